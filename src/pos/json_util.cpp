@@ -1,0 +1,125 @@
+#include "pos/json_util.h"
+
+#include <limits>
+
+json::value parseJson(std::string_view text) {
+    boost::system::error_code ec;
+    json::value value = json::parse(text, ec);
+    if (ec) throw FormatError(QStringLiteral("Arquivo inválido: o texto não é JSON."));
+    return value;
+}
+
+json::value parseJson(const QByteArray& text) {
+    return parseJson(std::string_view(text.constData(), std::size_t(text.size())));
+}
+
+std::string serializeJson(const json::value& value) { return json::serialize(value); }
+
+void throwFormat(std::string_view key, const char* what) {
+    throw FormatError(QStringLiteral("Arquivo inválido: campo \"%1\" (%2).")
+                          .arg(fromJson(key), QString::fromUtf8(what)));
+}
+
+const json::object& asObject(const json::value& value, std::string_view what) {
+    if (!value.is_object()) throwFormat(what, "objeto esperado");
+    return value.get_object();
+}
+
+const json::value* lookup(const json::object& object, std::string_view key) {
+    const json::value* v = object.if_contains(key);
+    if (!v || v->is_null()) return nullptr;
+    return v;
+}
+
+std::optional<qint64> intValue(const json::value& value) {
+    if (value.is_int64()) return value.get_int64();
+    if (value.is_uint64() && value.get_uint64() <= std::uint64_t(std::numeric_limits<qint64>::max()))
+        return qint64(value.get_uint64());
+    return std::nullopt;
+}
+
+qint64 requireInt(const json::object& object, std::string_view key) {
+    const json::value* v = lookup(object, key);
+    if (!v) throwFormat(key, "inteiro ausente");
+    const auto n = intValue(*v);
+    if (!n) throwFormat(key, "inteiro esperado");
+    return *n;
+}
+
+std::optional<qint64> optionalInt(const json::object& object, std::string_view key) {
+    if (!lookup(object, key)) return std::nullopt;
+    return requireInt(object, key);
+}
+
+qint64 intOr(const json::object& object, std::string_view key, qint64 fallback) {
+    return optionalInt(object, key).value_or(fallback);
+}
+
+QString requireString(const json::object& object, std::string_view key) {
+    const json::value* v = lookup(object, key);
+    if (!v || !v->is_string()) throwFormat(key, "texto esperado");
+    return fromJson(v->get_string());
+}
+
+std::optional<QString> optionalString(const json::object& object, std::string_view key) {
+    if (!lookup(object, key)) return std::nullopt;
+    return requireString(object, key);
+}
+
+bool requireBool(const json::object& object, std::string_view key) {
+    const json::value* v = lookup(object, key);
+    if (!v || !v->is_bool()) throwFormat(key, "booleano esperado");
+    return v->get_bool();
+}
+
+std::optional<bool> optionalBool(const json::object& object, std::string_view key) {
+    if (!lookup(object, key)) return std::nullopt;
+    return requireBool(object, key);
+}
+
+const json::object& requireObject(const json::object& object, std::string_view key) {
+    const json::value* v = lookup(object, key);
+    if (!v || !v->is_object()) throwFormat(key, "objeto esperado");
+    return v->get_object();
+}
+
+const json::object* optionalObject(const json::object& object, std::string_view key) {
+    if (!lookup(object, key)) return nullptr;
+    return &requireObject(object, key);
+}
+
+const json::array& requireArray(const json::object& object, std::string_view key) {
+    const json::value* v = lookup(object, key);
+    if (!v || !v->is_array()) throwFormat(key, "lista esperada");
+    return v->get_array();
+}
+
+const json::array* optionalArray(const json::object& object, std::string_view key) {
+    if (!lookup(object, key)) return nullptr;
+    return &requireArray(object, key);
+}
+
+Moment requireMoment(const json::object& object, std::string_view key) {
+    const json::value* v = lookup(object, key);
+    if (!v || !v->is_string()) throwFormat(key, "data esperada");
+    const auto m = Moment::parse(fromJson(v->get_string()));
+    if (!m) throwFormat(key, "data inválida");
+    return *m;
+}
+
+std::optional<Moment> optionalMoment(const json::object& object, std::string_view key) {
+    if (!lookup(object, key)) return std::nullopt;
+    return requireMoment(object, key);
+}
+
+qint64 looseInt(const json::object& object, std::string_view key) {
+    const json::value* v = lookup(object, key);
+    if (!v) return 0;
+    return intValue(*v).value_or(0);
+}
+
+QString looseString(const json::object& object, std::string_view key) {
+    const json::value* v = lookup(object, key);
+    if (!v || !v->is_string()) return {};
+    return fromJson(v->get_string());
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// A small map that keeps keys in the order they were first inserted.
+template <class K, class V>
+class OrderedMap {
+public:
+    using value_type = std::pair<K, V>;
+    using const_iterator = typename std::vector<value_type>::const_iterator;
+
+    OrderedMap() = default;
+    OrderedMap(std::initializer_list<value_type> init) {
+        for (const auto& [k, v] : init) insert(k, v);
+    }
+
+    bool contains(const K& key) const { return find(key) != entries_.end(); }
+    std::size_t size() const { return entries_.size(); }
+    bool isEmpty() const { return entries_.empty(); }
+    bool empty() const { return entries_.empty(); }
+
+    // Sets the value; a new key goes to the end, an existing key keeps its place.
+    void insert(const K& key, V value) {
+        auto it = findMutable(key);
+        if (it != entries_.end())
+            it->second = std::move(value);
+        else
+            entries_.emplace_back(key, std::move(value));
+    }
+
+    V& operator[](const K& key) {
+        auto it = findMutable(key);
+        if (it != entries_.end()) return it->second;
+        entries_.emplace_back(key, V{});
+        return entries_.back().second;
+    }
+
+    V value(const K& key, V fallback = V{}) const {
+        auto it = find(key);
+        return it == entries_.end() ? fallback : it->second;
+    }
+
+    std::optional<V> get(const K& key) const {
+        auto it = find(key);
+        if (it == entries_.end()) return std::nullopt;
+        return it->second;
+    }
+
+    bool remove(const K& key) {
+        auto it = findMutable(key);
+        if (it == entries_.end()) return false;
+        entries_.erase(it);
+        return true;
+    }
+
+    void clear() { entries_.clear(); }
+
+    std::vector<K> keys() const {
+        std::vector<K> out;
+        out.reserve(entries_.size());
+        for (const auto& e : entries_) out.push_back(e.first);
+        return out;
+    }
+
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
+    const_iterator find(const K& key) const {
+        return std::find_if(entries_.begin(), entries_.end(), [&](const value_type& e) { return e.first == key; });
+    }
+
+    bool operator==(const OrderedMap& other) const = default;
+
+private:
+    typename std::vector<value_type>::iterator findMutable(const K& key) {
+        return std::find_if(entries_.begin(), entries_.end(), [&](const value_type& e) { return e.first == key; });
+    }
+    std::vector<value_type> entries_;
+};
+
+// A set that keeps its members in the order they were first inserted.
+template <class T>
+class OrderedSet {
+public:
+    using const_iterator = typename std::vector<T>::const_iterator;
+
+    OrderedSet() = default;
+    OrderedSet(std::initializer_list<T> init) {
+        for (const auto& v : init) insert(v);
+    }
+
+    bool contains(const T& v) const { return std::find(items_.begin(), items_.end(), v) != items_.end(); }
+    // Answers true when the value was not there yet.
+    bool insert(const T& v) {
+        if (contains(v)) return false;
+        items_.push_back(v);
+        return true;
+    }
+    bool remove(const T& v) {
+        auto it = std::find(items_.begin(), items_.end(), v);
+        if (it == items_.end()) return false;
+        items_.erase(it);
+        return true;
+    }
+    void clear() { items_.clear(); }
+    std::size_t size() const { return items_.size(); }
+    bool isEmpty() const { return items_.empty(); }
+    bool empty() const { return items_.empty(); }
+    const std::vector<T>& values() const { return items_; }
+    const_iterator begin() const { return items_.begin(); }
+    const_iterator end() const { return items_.end(); }
+    bool operator==(const OrderedSet& other) const = default;
+
+private:
+    std::vector<T> items_;
+};

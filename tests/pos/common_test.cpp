@@ -1,0 +1,121 @@
+#include "pos/json_util.h"
+#include "pos/moment.h"
+#include "pos/observable.h"
+#include "pos/ordered_map.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Counter : public Observable {
+public:
+    void change() { notifyListeners(); }
+};
+
+TEST(Observable, ListenersAddedOrRemovedDuringNotificationAreSafe) {
+    Counter c;
+    int a = 0, b = 0, late = 0;
+    Observable::Handle hb = 0;
+    const Observable::Handle ha = c.addListener([&] {
+        ++a;
+        c.removeListener(hb);                   // removed before its turn: not called
+        c.addListener([&] { ++late; });         // added now: first called next round
+    });
+    hb = c.addListener([&] { ++b; });
+    c.change();
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 0);
+    EXPECT_EQ(late, 0);
+    c.removeListener(ha);
+    c.change();
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(late, 1);
+}
+
+TEST(Observable, ListenerRemovingItselfAndThrowingListener) {
+    Counter c;
+    int calls = 0, after = 0;
+    Observable::Handle self = 0;
+    self = c.addListener([&] {
+        ++calls;
+        c.removeListener(self);
+        throw std::runtime_error("boom");
+    });
+    c.addListener([&] { ++after; });
+    c.change();
+    c.change();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(after, 2);
+}
+
+TEST(Moment, TextRoundTripsWithMicroseconds) {
+    for (const char* text : {"2026-03-05T09:07:03.120500", "2026-03-05T09:07:03.120", "1999-12-31T23:59:59.999999",
+                             "2026-01-01T00:00:00.000"}) {
+        const auto m = Moment::parse(QString::fromLatin1(text));
+        ASSERT_TRUE(m) << text;
+        EXPECT_EQ(m->toText(), QString::fromLatin1(text));
+    }
+    const Moment a = *Moment::parse(u"2026-03-05T09:07:03.1205");
+    EXPECT_EQ(a.toText(), QStringLiteral("2026-03-05T09:07:03.120500"));
+}
+
+TEST(Moment, ParserAcceptsIsoFormsAndRefusesImpossibleDates) {
+    EXPECT_EQ(Moment::parse(u"2026-03-05 09:07")->toText(), QStringLiteral("2026-03-05T09:07:00.000"));
+    EXPECT_EQ(Moment::parse(u"20260305T090703")->toText(), QStringLiteral("2026-03-05T09:07:03.000"));
+    EXPECT_EQ(Moment::parse(u"2026-03-05")->toText(), QStringLiteral("2026-03-05T00:00:00.000"));
+    const auto utc = Moment::parse(u"2026-03-05T12:00:00Z");
+    ASSERT_TRUE(utc);
+    EXPECT_EQ(utc->toDateTime(), QDateTime(QDate(2026, 3, 5), QTime(12, 0), Qt::UTC).toLocalTime());
+    for (const char* bad : {"2026-02-30T10:00:00", "2026-13-01", "2026-03-05T24:00:00", "ontem", "",
+                            "2026-03-05T09:07:03\n", "2026-03-05T09:61"})
+        EXPECT_FALSE(Moment::parse(QString::fromLatin1(bad))) << bad;
+}
+
+TEST(Moment, OrderingAndArithmetic) {
+    const Moment a(QDate(2026, 1, 31), QTime(23, 59, 59, 999), 500);
+    const Moment b = a.addMicroseconds(500);
+    EXPECT_EQ(b.toText(), QStringLiteral("2026-02-01T00:00:00.000"));
+    EXPECT_LT(a, b);
+    EXPECT_EQ(a.secsTo(a.addSecs(90)), 90);
+    EXPECT_EQ(a.addDays(1).date(), QDate(2026, 2, 1));
+}
+
+TEST(OrderedMap, KeepsFirstInsertionOrder) {
+    OrderedMap<QString, int> m;
+    m.insert(QStringLiteral("b"), 1);
+    m.insert(QStringLiteral("a"), 2);
+    m[QStringLiteral("b")] += 5;
+    EXPECT_EQ(m.keys(), (std::vector<QString>{QStringLiteral("b"), QStringLiteral("a")}));
+    EXPECT_EQ(m.value(QStringLiteral("b")), 6);
+    EXPECT_EQ(m.value(QStringLiteral("z"), -1), -1);
+    m.remove(QStringLiteral("b"));
+    m.insert(QStringLiteral("b"), 0);
+    EXPECT_EQ(m.keys().back(), QStringLiteral("b"));
+    OrderedSet<int> s{3, 1, 3, 2};
+    EXPECT_EQ(s.values(), (std::vector<int>{3, 1, 2}));
+}
+
+TEST(JsonRead, RequiredIntegerRefusesOtherTypes) {
+    const json::object o = parseJson(std::string_view(
+                                         R"({"n":5,"s":"5","f":5.5,"b":true,"z":null,"big":18446744073709551615})"))
+                               .as_object();
+    EXPECT_EQ(requireInt(o, "n"), 5);
+    for (const char* key : {"s", "f", "b", "z", "missing", "big"}) EXPECT_THROW(requireInt(o, key), FormatError) << key;
+    EXPECT_FALSE(optionalInt(o, "z"));
+    EXPECT_FALSE(optionalInt(o, "missing"));
+    EXPECT_THROW(optionalInt(o, "s"), FormatError);
+    EXPECT_EQ(looseInt(o, "s"), 0);
+    EXPECT_EQ(looseInt(o, "n"), 5);
+    EXPECT_THROW(parseJson(std::string_view("{nope")), FormatError);
+}
+
+TEST(JsonRead, KeepsKeyOrderAndUtf8) {
+    json::object o;
+    o["z"] = toJson(QStringLiteral("pão"));
+    o["a"] = 1;
+    const std::string text = serializeJson(o);
+    EXPECT_EQ(text, "{\"z\":\"pão\",\"a\":1}");
+    EXPECT_EQ(requireString(parseJson(text).as_object(), "z"), QStringLiteral("pão"));
+}
+
+}  // namespace
