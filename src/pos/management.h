@@ -128,7 +128,12 @@ class ManagementController : public Observable {
     json::object* findVoucher(const QString& code);
     const json::object* findVoucher(const QString& code) const;
 
+    // Books what is new in the counter engine; notifies once when anything was booked.
     void onSaleChange();
+    // Each answers whether it booked something.
+    bool bookReceipt(const PaymentReceipt& receipt);
+    bool bookSale(const SaleRecord& record);
+    void reconcileReturn(const SaleReturn& saleReturn);
 
     PosController& pos_;
     std::optional<Observable::Handle> posListener_;
