@@ -1,0 +1,237 @@
+#include "fixture.h"
+
+#include "pos/snapshot.h"
+
+namespace {
+
+QList<FinanceTitlePtr> oldestFirst(const QList<FinanceTitlePtr>& titles) {
+    return {titles.crbegin(), titles.crend()};
+}
+
+QStringList actions(const ManagementController& m) {
+    QStringList out;
+    for (const json::object& entry : m.audit()) out.prepend(text(entry, "action"));
+    return out;
+}
+
+TEST_F(ManagementTest, CardPaymentBecomesInstalmentReceivablesNetOfFee) {
+    const SaleRecordPtr record = sell({{piece("P1", 10000), 1}}, PaymentMethod::card, 3);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(notes, 1);  // receipt and sale booked in one go
+    const PaymentReceipt receipt = record->receipts.first();
+    const QList<FinanceTitlePtr> titles = oldestFirst(m.titles());
+    ASSERT_EQ(titles.size(), 3);
+    const qint64 amounts[] = {3234, 3233, 3233};
+    for (int j = 0; j < 3; ++j) {
+        const FinanceTitle& t = *titles[j];
+        EXPECT_EQ(t.id, QStringLiteral("C%1-%2").arg(receipt.id).arg(j + 1));
+        EXPECT_EQ(t.name, QStringLiteral("Crédito · %1/3").arg(j + 1));
+        EXPECT_FALSE(t.payable);
+        EXPECT_EQ(t.amount, amounts[j]);
+        EXPECT_EQ(t.due, receipt.at->addSecs(qint64(30) * (j + 1) * 86400));
+        EXPECT_EQ(t.category, "Recebíveis de cartão");
+        EXPECT_EQ(t.source, QStringLiteral("Pagamento #%1").arg(receipt.id));
+    }
+    EXPECT_EQ(actions(m), QStringList({"Venda concluída"}));
+    EXPECT_EQ(text(m.audit().first(), "detail"), QStringLiteral("#%1").arg(record->sale.number));
+    EXPECT_EQ(m.realizedCents(), 0);
+    EXPECT_EQ(m.forecastCents(), 9700);
+}
+
+TEST_F(ManagementTest, FeesRoundHalfUpAndEmptyPartsAreDropped) {
+    const struct {
+        PaymentMethod method;
+        qint64 price;
+        qint64 installments;
+        std::vector<qint64> parts;
+        QString name;
+    } cases[] = {
+        {PaymentMethod::debit, 5000, 1, {4900}, "Débito · 1/1"},
+        {PaymentMethod::card, 2550, 1, {2473}, "Crédito · 1/1"},
+        {PaymentMethod::card, 2549, 1, {2473}, "Crédito · 1/1"},
+        {PaymentMethod::card, 2, 3, {1, 1}, "Crédito · 1/3"},
+    };
+    for (const auto& c : cases) {
+        PosController counter("Ana");
+        ManagementController engine(counter, {});
+        counter.openCash(0);
+        counter.addCounterProduct(piece("X", c.price), 1);
+        const CheckoutPtr checkout = counter.beginPayment();
+        counter.choosePaymentMethod(checkout, c.method);
+        const SaleRecordPtr record = counter.approvePayment(checkout, c.price, c.installments);
+        ASSERT_TRUE(record);
+        std::vector<qint64> parts;
+        for (const FinanceTitlePtr& t : oldestFirst(engine.titles())) parts.push_back(t->amount);
+        EXPECT_EQ(parts, c.parts) << c.price;
+        EXPECT_EQ(oldestFirst(engine.titles()).first()->name, c.name);
+        if (c.method == PaymentMethod::debit) {
+            EXPECT_EQ(engine.titles().first()->due, record->receipts.first().at->addSecs(86400));
+        }
+    }
+}
+
+TEST_F(ManagementTest, CashPartAloneBooksNothingVisible) {
+    pos.openCash(0);
+    pos.addCounterProduct(piece("P1", 1000), 2);
+    const CheckoutPtr checkout = pos.beginPayment();
+    pos.choosePaymentMethod(checkout, PaymentMethod::cash);
+    notes = 0;
+    ASSERT_FALSE(pos.approvePayment(checkout, 500, 1, 500));  // a first part, sale still open
+    EXPECT_EQ(pos.receipts().size(), 1);
+    EXPECT_EQ(notes, 0);
+    EXPECT_TRUE(m.titles().isEmpty());
+    EXPECT_EQ(m.realizedCents(), 500);
+}
+
+TEST_F(ManagementTest, SaleSplitsIntoConsumerAndServiceDocumentsThatAddUp) {
+    // Goods 1 000, services 500, sale discount 150.
+    ASSERT_TRUE(sell({{piece("P1", 1000), 1}, {service("S1", 500), 1}}, PaymentMethod::pix, 1, 150));
+    QList<FiscalDocumentPtr> docs = m.documents();
+    ASSERT_EQ(docs.size(), 2);
+    const FiscalDocument& consumer = *docs[1];
+    const FiscalDocument& services = *docs[0];
+    EXPECT_EQ(consumer.model, FiscalModel::consumer);
+    EXPECT_EQ(consumer.total, 900);
+    EXPECT_EQ(consumer.lines.size(), 1);
+    EXPECT_EQ(services.model, FiscalModel::service);
+    EXPECT_EQ(services.total, 450);
+    EXPECT_LT(consumer.id, services.id);
+    EXPECT_EQ(consumer.status, FiscalStatus::queued);
+    EXPECT_TRUE(consumer.recipient.isEmpty());
+    EXPECT_TRUE(consumer.events.isEmpty());
+
+    // Rounding goes to the service document: 1 000 goods and 1 000 services less 1.
+    ASSERT_TRUE(sell({{piece("P1", 1000), 1}, {service("S1", 1000), 1}}, PaymentMethod::pix, 1, 1));
+    docs = m.documents();
+    ASSERT_EQ(docs.size(), 4);
+    EXPECT_EQ(docs[1]->total, 999);
+    EXPECT_EQ(docs[0]->total, 1000);
+
+    ASSERT_TRUE(sell({{piece("P1", 700), 2}}, PaymentMethod::pix));
+    EXPECT_EQ(m.documents().size(), 5);
+    EXPECT_EQ(m.documents().first()->total, 1400);
+    EXPECT_EQ(m.documents().first()->sale, pos.sales().first()->sale.number);
+}
+
+TEST_F(ManagementTest, CanceledServiceRecordGetsNoDocumentButItsReturnIsLogged) {
+    pos.openCash(10000);
+    const QList<SaleLine> lines{SaleLine{.product = piece("P1", 1000), .quantity = 2}};
+    const auto receipt = pos.recordServicePayment(500, 1, lines, PaymentMethod::card, SaleMode::table, {},
+                                                  "Mesa 1", std::nullopt);
+    ASSERT_TRUE(receipt);
+    ASSERT_EQ(m.titles().size(), 1);
+    notes = 0;
+    ASSERT_TRUE(pos.reversePartialService(lines, SaleMode::table, "Desistência", {*receipt}, "Mesa 1"));
+    EXPECT_EQ(notes, 1);
+    EXPECT_TRUE(m.documents().isEmpty());
+    EXPECT_EQ(actions(m), QStringList({"Devolução registrada"}));
+    // The card part is taken back from its receivable, net of fee.
+    EXPECT_EQ(m.titles().first()->reversed, 485);
+    EXPECT_EQ(m.titles().first()->openBalance(), 0);
+}
+
+TEST_F(ManagementTest, RepeatedNotificationsBookNothingTwice) {
+    ASSERT_TRUE(sell({{piece("P1", 1000), 1}}, PaymentMethod::card, 2));
+    const QString before = QString::fromStdString(serializeJson(m.snapshot()));
+    notes = 0;
+    ASSERT_TRUE(pos.moveCash(100, "Troco"));
+    ASSERT_TRUE(pos.moveCash(-50, "Sangria"));
+    EXPECT_EQ(notes, 0);
+    EXPECT_EQ(QString::fromStdString(serializeJson(m.snapshot())), before);
+}
+
+TEST_F(ManagementTest, CardReturnReversesNewestInstalmentFirstOrPostsWhenSettled) {
+    const SaleRecordPtr record = sell({{piece("P1", 1000), 10}}, PaymentMethod::card, 3);
+    ASSERT_TRUE(record);
+    notes = 0;
+    ASSERT_TRUE(pos.refund(record, 0, 1, "Cliente desistiu", false));
+    EXPECT_EQ(notes, 1);
+    QList<FinanceTitlePtr> titles = oldestFirst(m.titles());
+    EXPECT_EQ(titles[2]->reversed, 970);
+    EXPECT_EQ(titles[1]->reversed, 0);
+    EXPECT_EQ(text(m.audit().first(), "action"), "Devolução registrada");
+    EXPECT_EQ(text(m.audit().first(), "detail"),
+              QStringLiteral("#%1 · Cliente desistiu").arg(record->sale.number));
+
+    // Once every instalment is settled, a return has nothing left to absorb it.
+    for (const FinanceTitlePtr& t : titles) ASSERT_TRUE(m.settle(t, t->openBalance()));
+    const qint64 realized = m.realizedCents();
+    ASSERT_TRUE(pos.refund(record, 0, 1, "Outro", false));
+    EXPECT_EQ(m.realizedCents(), realized - 970);
+    EXPECT_EQ(m.snapshot().at("postedReversals").as_int64(), -970);
+    EXPECT_EQ(m.snapshot().at("reversedReceipts").as_object().at(std::to_string(record->receipts[0].id)),
+              2000);
+}
+
+TEST_F(ManagementTest, CashReturnOnlyWritesTheAuditEntry) {
+    const SaleRecordPtr record = sell({{piece("P1", 1000), 2}});
+    ASSERT_TRUE(sell({{piece("P1", 1000), 1}}, PaymentMethod::card));
+    const qint64 realized = m.realizedCents();
+    ASSERT_TRUE(pos.refund(record, 0, 1, "Troca", true));
+    EXPECT_EQ(m.titles().first()->reversed, 0);
+    EXPECT_EQ(m.realizedCents(), realized - 1000);
+    EXPECT_EQ(actions(m).last(), "Devolução registrada");
+}
+
+// A counter engine restored from a hand-made "pos" object, to feed the back office what the
+// counter itself never produces.
+json::object posWith(const json::array& receipts, const json::array& returns) {
+    PosController blank("Ana");
+    json::object object = blank.snapshot();
+    object["receipts"] = receipts;
+    object["returns"] = returns;
+    return object;
+}
+
+TEST(ManagementRegister, ReceiptWithoutInstalmentsIsBookedInOnePart) {
+    PosController pos("Ana");
+    ManagementController m(pos, {});
+    const json::object receipt = receiptSnapshot(PaymentReceipt{.session = 1,
+                                                                .amount = 1000,
+                                                                .method = PaymentMethod::card,
+                                                                .id = 7,
+                                                                .at = Moment::now(),
+                                                                .installments = 0});
+    pos.restore(posWith({receipt}, {}));
+    int notes = 0;
+    m.addListener([&] { ++notes; });
+    ASSERT_TRUE(pos.openCash(0));
+    ASSERT_EQ(m.titles().size(), 1);
+    EXPECT_EQ(m.titles().first()->id, "C7-1");
+    EXPECT_EQ(m.titles().first()->name, "Crédito · 1/1");
+    EXPECT_EQ(m.titles().first()->amount, 970);
+    EXPECT_EQ(notes, 1);
+}
+
+TEST(ManagementRegister, ReturnOfAnUnknownSaleIsLoggedAndCountedOnly) {
+    PosController pos("Ana");
+    ManagementController m(pos, {});
+    Tender tender;
+    tender.insert(PaymentMethod::card, 500);
+    const json::object orphan = returnSnapshot(SaleReturn{.sale = 99,
+                                                          .session = 1,
+                                                          .quantity = 1,
+                                                          .amount = 500,
+                                                          .at = Moment::now(),
+                                                          .reason = "Sem venda",
+                                                          .tender = tender});
+    pos.restore(posWith({}, {orphan}));
+    ASSERT_TRUE(pos.openCash(0));
+    ASSERT_EQ(m.audit().size(), 1);
+    EXPECT_EQ(text(m.audit().first(), "detail"), "#99 · Sem venda");
+    EXPECT_EQ(m.snapshot().at("processedReturns").as_int64(), 1);
+    EXPECT_EQ(m.snapshot().at("postedReversals").as_int64(), 0);
+    ASSERT_TRUE(pos.moveCash(10, "Troco"));
+    EXPECT_EQ(m.audit().size(), 1);
+}
+
+TEST(ManagementRegister, DisposeStopsBooking) {
+    PosController pos("Ana");
+    ManagementController m(pos, {});
+    const int before = pos.listenerCount();
+    m.dispose();
+    m.dispose();
+    EXPECT_EQ(pos.listenerCount(), before - 1);
+}
+
+}  // namespace
