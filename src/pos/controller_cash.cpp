@@ -1,0 +1,142 @@
+#include "pos/controller.h"
+
+#include <algorithm>
+#include <array>
+
+std::optional<CashTotals> PosController::totals() const {
+    if (!session_) return std::nullopt;
+    const qint64 number = session_->number;
+    Tender byMethod;
+    for (const PaymentReceipt& receipt : receipts_)
+        if (receipt.session == number) byMethod[receipt.method] += receipt.amount;
+    for (const SaleReturn& ret : returns_)
+        if (ret.session == number)
+            for (const auto& [method, amount] : ret.tender) byMethod[method] -= amount;
+    qint64 movement = 0;
+    for (const CashMovement& m : movements_)
+        if (m.session == number) movement += m.amount;
+    return CashTotals{.opening = session_->opening, .byMethod = byMethod, .movement = movement};
+}
+
+bool PosController::moveCash(qint64 amount, const QString& reason) {
+    const QString trimmed = reason.trimmed();
+    if (!session_ || amount == 0 || trimmed.isEmpty()) return false;
+    if (totals()->expectedCashCents() + amount < 0) return false;
+    movements_.append(
+        CashMovement{.session = session_->number, .amount = amount, .reason = trimmed, .at = Moment::now()});
+    notifyListeners();
+    return true;
+}
+
+bool PosController::closeCash(qint64 counted, bool force, const std::optional<QString>& reason) {
+    if (!session_ || draft_ || counted < 0) return false;
+    const CashTotals current = *totals();
+    if (counted != current.expectedCashCents() && !force) return false;
+    closings_.append(
+        CashClosing{.session = *session_,
+                    .at = Moment::now(),
+                    .totals = current,
+                    .counted = counted,
+                    .reason = reason ? std::optional<QString>(reason->trimmed()) : std::nullopt});
+    session_.reset();
+    notifyListeners();
+    return true;
+}
+
+qint64 PosController::returnedQuantity(qint64 sale, qint64 line) const {
+    qint64 quantity = 0;
+    for (const SaleReturn& ret : returns_)
+        if (ret.sale == sale && ret.line == line) quantity += ret.quantity;
+    return quantity;
+}
+
+bool PosController::refund(const SaleRecordPtr& record, std::optional<qint64> line,
+                           std::optional<qint64> quantity, const QString& reason, bool restock) {
+    const QString trimmed = reason.trimmed();
+    if (!session_ || !record || record->sale.status != SaleStatus::completed || trimmed.isEmpty())
+        return false;
+    if (!sales_.contains(record)) return false;
+
+    const Sale& sale = record->sale;
+    Tender available;
+    for (const PaymentReceipt& receipt : record->receipts) available[receipt.method] += receipt.amount;
+    for (const SaleReturn& ret : returns_) {
+        if (ret.sale != sale.number) continue;
+        for (const auto& [method, amount] : ret.originalTender.value_or(ret.tender))
+            available[method] -= amount;
+    }
+
+    static constexpr std::array<PaymentMethod, 5> drawOrder{PaymentMethod::cash, PaymentMethod::pix,
+                                                            PaymentMethod::card, PaymentMethod::debit,
+                                                            PaymentMethod::voucher};
+    const qint64 total = sale.lineTotalCents();
+    const qint64 net = total - sale.discountCents;
+    const Moment at = Moment::now();
+    QList<SaleReturn> made;
+    qint64 cashOut = 0;
+    qint64 before = 0;  // running sum of the subtotals before line i
+    for (qsizetype i = 0; i < sale.lines.size(); ++i) {
+        const SaleLine& saleLine = sale.lines[i];
+        const qint64 after = before + saleLine.subtotalCents();
+        const qint64 runningBefore = before;
+        before = after;
+        if (line && *line != i) continue;
+
+        const qint64 already = returnedQuantity(sale.number, i);
+        const qint64 lineQuantity = saleLine.quantity;
+        const qint64 returned = quantity.value_or(lineQuantity - already);
+        if (!quantity && returned == 0) continue;
+        if (returned < 1 || already + returned > lineQuantity) return false;
+
+        // The line's share of the sale after the sale discount; the shares add up to exactly net.
+        const qint64 lineNet = total == 0 ? 0 : net * after / total - net * runningBefore / total;
+        // Successive partial returns of one line add up to exactly its share.
+        const qint64 amount =
+            (already + returned) * lineNet / lineQuantity - already * lineNet / lineQuantity;
+
+        Tender tender;
+        qint64 toTake = amount;
+        for (PaymentMethod method : drawOrder) {
+            const qint64 part =
+                std::clamp<qint64>(available.value(method, 0), 0, std::max<qint64>(toTake, 0));
+            if (part > 0) {
+                available[method] -= part;
+                tender.insert(method, part);
+                toTake -= part;
+            }
+        }
+        if (toTake > 0) return false;
+        cashOut += tender.value(PaymentMethod::cash, 0);
+        made.append(SaleReturn{.sale = sale.number,
+                               .session = session_->number,
+                               .line = i,
+                               .quantity = returned,
+                               .amount = amount,
+                               .at = at,
+                               .reason = trimmed,
+                               .tender = tender,
+                               .restock = restock});
+    }
+    if (made.isEmpty()) return false;
+    if (cashOut > totals()->expectedCashCents()) return false;
+    returns_.append(made);
+    notifyListeners();
+    return true;
+}
+
+OrderedMap<SaleMode, qint64> PosController::currentSalesByOrigin() const {
+    OrderedMap<SaleMode, qint64> byOrigin;
+    if (!session_) return byOrigin;
+    const qint64 number = session_->number;
+    for (const PaymentReceipt& receipt : receipts_)
+        if (receipt.session == number) byOrigin[receipt.origin] += receipt.amount;
+    for (const SaleReturn& ret : returns_) {
+        if (ret.session != number) continue;
+        const auto it = std::find_if(sales_.cbegin(), sales_.cend(),
+                                     [&](const SaleRecordPtr& r) { return r->sale.number == ret.sale; });
+        // A return whose sale is not in the history has no origin to charge it to.
+        if (it == sales_.cend()) continue;
+        byOrigin[(*it)->sale.origin] -= ret.amount;
+    }
+    return byOrigin;
+}

@@ -1,0 +1,105 @@
+#include "pos/controller.h"
+
+namespace {
+
+qint64 linesTotal(const QList<SaleLine>& lines) {
+    qint64 total = 0;
+    for (const SaleLine& line : lines) total += line.subtotalCents();
+    return total;
+}
+
+qint64 receiptsTotal(const QList<PaymentReceipt>& receipts) {
+    qint64 total = 0;
+    for (const PaymentReceipt& receipt : receipts) total += receipt.amount;
+    return total;
+}
+
+}  // namespace
+
+bool PosController::hasRegisteredServiceReceipt(const QList<PaymentReceipt>& receipts) const {
+    for (const SaleRecordPtr& record : sales_)
+        for (const PaymentReceipt& held : record->receipts)
+            for (const PaymentReceipt& given : receipts)
+                if (held.id == given.id) return true;
+    return false;
+}
+
+qint64 PosController::recordServedSale(const QList<SaleLine>& lines, SaleMode origin,
+                                       const QList<PaymentReceipt>& receipts, const QString& source,
+                                       qint64 session) {
+    const qint64 number = nextSale_++;
+    sales_.append(std::make_shared<const SaleRecord>(SaleRecord{
+        .sale = Sale{.number = number, .origin = origin, .status = SaleStatus::completed, .lines = lines},
+        .session = session,
+        .at = Moment::now(),
+        .attempt = std::nullopt,
+        .receipts = receipts,
+        .source = source,
+        .operator_ = operator_}));
+    return number;
+}
+
+std::optional<PaymentReceipt> PosController::recordServicePayment(
+    qint64 amount, qint64 installments, const QList<SaleLine>& lines, PaymentMethod method, SaleMode origin,
+    const QList<PaymentReceipt>& earlier, const QString& source, std::optional<qint64> tendered) {
+    // A counter draft being edited does not stand in the way; one being paid does.
+    if (!session_ || checkout_ || amount <= 0 || installments < 1 || installments > 12) return std::nullopt;
+    const qint64 due = linesTotal(lines) - receiptsTotal(earlier);
+    if (amount > due) return std::nullopt;
+    if (method == PaymentMethod::cash && (!tendered || *tendered < amount)) return std::nullopt;
+
+    const PaymentReceipt receipt =
+        newReceipt(session_->number, method, origin, amount, tendered, installments);
+    receipts_.append(receipt);
+    if (amount == due)
+        recordServedSale(lines, origin, QList<PaymentReceipt>(earlier) << receipt, source, session_->number);
+    notifyListeners();
+    return receipt;
+}
+
+std::optional<qint64> PosController::completeServiceFromReceipts(const QList<SaleLine>& lines,
+                                                                 SaleMode origin,
+                                                                 const QList<PaymentReceipt>& receipts,
+                                                                 const QString& source) {
+    const qint64 total = linesTotal(lines);
+    if (total <= 0 || total != receiptsTotal(receipts) || receipts.isEmpty()) return std::nullopt;
+    if (hasRegisteredServiceReceipt(receipts)) return std::nullopt;
+    // The sale belongs to the session of its last payment; no open session is needed.
+    const qint64 number = recordServedSale(lines, origin, receipts, source, receipts.last().session);
+    notifyListeners();
+    return number;
+}
+
+std::optional<qint64> PosController::reversePartialService(const QList<SaleLine>& lines, SaleMode origin,
+                                                           const QString& reason,
+                                                           const QList<PaymentReceipt>& receipts,
+                                                           const QString& source) {
+    const QString trimmed = reason.trimmed();
+    if (!session_ || receipts.isEmpty() || lines.isEmpty() || trimmed.isEmpty()) return std::nullopt;
+    if (hasRegisteredServiceReceipt(receipts)) return std::nullopt;
+    Tender byMethod;
+    for (const PaymentReceipt& receipt : receipts) byMethod[receipt.method] += receipt.amount;
+    if (byMethod.value(PaymentMethod::cash, 0) > totals()->expectedCashCents()) return std::nullopt;
+
+    const Moment at = Moment::now();
+    const qint64 number = nextSale_++;
+    sales_.append(std::make_shared<const SaleRecord>(SaleRecord{
+        .sale = Sale{.number = number, .origin = origin, .status = SaleStatus::canceled, .lines = lines},
+        .session = session_->number,
+        .at = at,
+        .attempt = std::nullopt,
+        .receipts = receipts,
+        .source = source,
+        .operator_ = operator_}));
+    returns_.append(SaleReturn{.sale = number,
+                               .session = session_->number,
+                               .line = 0,
+                               .quantity = 0,
+                               .amount = receiptsTotal(receipts),
+                               .at = at,
+                               .reason = trimmed,
+                               .tender = byMethod,
+                               .restock = false});
+    notifyListeners();
+    return number;
+}

@@ -1,0 +1,73 @@
+#include "pos/controller.h"
+#include "pos/snapshot.h"
+
+namespace {
+
+template <class T, class Writer>
+json::array arrayOf(const QList<T>& list, Writer writer) {
+    json::array out;
+    out.reserve(std::size_t(list.size()));
+    for (const T& item : list) out.push_back(writer(item));
+    return out;
+}
+
+}  // namespace
+
+json::object PosController::snapshot() const {
+    json::object pos;
+    pos["nextSale"] = nextSale_;
+    pos["nextSession"] = nextSession_;
+    pos["nextReceipt"] = nextReceipt_;
+    pos["session"] = session_ ? json::value(sessionSnapshot(*session_)) : json::value(nullptr);
+    pos["draft"] = draft_ ? json::value(saleSnapshot(*draft_)) : json::value(nullptr);
+    pos["payment"] = payment_ ? json::value(attemptSnapshot(*payment_)) : json::value(nullptr);
+    pos["pending"] = pending_ ? json::value(*pending_) : json::value(nullptr);
+    pos["pendingInstallments"] = pendingInstallments_;
+    pos["sales"] = arrayOf(sales_, [](const SaleRecordPtr& record) { return recordSnapshot(*record); });
+    pos["receipts"] = arrayOf(receipts_, receiptSnapshot);
+    pos["draftReceipts"] = arrayOf(draftReceipts_, receiptSnapshot);
+    pos["closings"] = arrayOf(closings_, closingSnapshot);
+    pos["movements"] = arrayOf(movements_, movementSnapshot);
+    pos["returns"] = arrayOf(returns_, returnSnapshot);
+    pos["suspended"] = arrayOf(suspended_, saleSnapshot);
+    return pos;
+}
+
+void PosController::restore(const json::object& pos) {
+    // Each field is assigned as soon as it is read; a failure part-way leaves what was read so far.
+    nextSale_ = requireInt(pos, "nextSale");
+    nextSession_ = requireInt(pos, "nextSession");
+    nextReceipt_ = requireInt(pos, "nextReceipt");
+    const json::object* session = optionalObject(pos, "session");
+    session_ = session ? std::optional<CashSession>(restoreSession(*session)) : std::nullopt;
+    const json::object* draft = optionalObject(pos, "draft");
+    draft_ = draft ? std::optional<Sale>(restoreSale(*draft)) : std::nullopt;
+    pending_ = optionalInt(pos, "pending");
+    pendingInstallments_ = requireInt(pos, "pendingInstallments");
+    payment_ = pending_ ? std::optional<PaymentAttempt>(restoreAttempt(requireObject(pos, "payment")))
+                        : std::nullopt;
+    if (pending_) {
+        // A payment of unknown outcome keeps its sale in payment across a restart.
+        if (!draft_) throwFormat("draft", "venda ausente com pagamento pendente");
+        if (!session_) throwFormat("session", "caixa ausente com pagamento pendente");
+        checkout_ = std::make_shared<const Checkout>(Checkout{.sale = *draft_, .session = *session_});
+    } else {
+        checkout_.reset();
+        if (draft_) draft_ = draft_->withStatus(SaleStatus::editing);
+    }
+
+    sales_.clear();
+    for (const json::object& row : rows(pos, "sales")) sales_.append(restoreRecord(row));
+    receipts_.clear();
+    for (const json::object& row : rows(pos, "receipts")) receipts_.append(restoreReceipt(row));
+    draftReceipts_.clear();
+    for (const json::object& row : rows(pos, "draftReceipts")) draftReceipts_.append(restoreReceipt(row));
+    closings_.clear();
+    for (const json::object& row : rows(pos, "closings")) closings_.append(restoreClosing(row));
+    movements_.clear();
+    for (const json::object& row : rows(pos, "movements")) movements_.append(restoreMovement(row));
+    returns_.clear();
+    for (const json::object& row : rows(pos, "returns")) returns_.append(restoreReturn(row));
+    suspended_.clear();
+    for (const json::object& row : rows(pos, "suspended")) suspended_.append(restoreSale(row));
+}

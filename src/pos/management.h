@@ -1,0 +1,158 @@
+#pragma once
+
+#include "pos/json_util.h"
+#include "pos/management_records.h"
+#include "pos/models.h"
+#include "pos/moment.h"
+#include "pos/observable.h"
+#include "pos/ordered_map.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class PosController;
+
+// The back-office engine: catalogue, stock ledger, contacts, finance titles, simulated fiscal
+// documents, settings, vouchers, the audit log and the print log. It listens to the counter engine
+// and books each new receipt, completed sale and return exactly once.
+class ManagementController : public Observable {
+  public:
+    // Product code -> quantity held elsewhere (counter orders, restaurant bills in payment).
+    using ReservationHook = std::function<qint64(const QString& code)>;
+    using StockNeeds = OrderedMap<QString, qint64>;
+
+    ManagementController(PosController& pos, const QList<Product>& catalogue);
+    ~ManagementController() override;
+
+    // Stops listening to the counter engine. Safe to call more than once.
+    void dispose();
+
+    // Empty means nothing reserved.
+    ReservationHook reservedQuantityHook;
+    ReservationHook reservedDuringPaymentHook;
+
+    // ---- catalogue --------------------------------------------------------------------------------
+    // Order of first insertion; an edited product keeps its place.
+    QList<Product> products() const;
+    bool saveProduct(const Product& product, bool editing);
+
+    // ---- stock --------------------------------------------------------------------------------------
+    // Movements {"code", "quantity", "reason", "at"}, newest first.
+    QList<json::object> stockMovements() const;
+    // Ledger less completed sales (lines and recipe components) plus restocked returns; may be negative.
+    qint64 stockFor(const QString& code) const;
+    StockNeeds stockNeeded(const QList<SaleLine>& lines) const;
+    // stockFor less both reservations.
+    qint64 availableStock(const QString& code) const;
+    bool canSupply(const QList<SaleLine>& lines) const;
+    // A purchase (positive quantity, cost of at least 1 centavo) also creates a payable due in 30 days.
+    bool adjustStock(const QString& code, qint64 quantity, const QString& reason,
+                     std::optional<qint64> cost = std::nullopt, bool purchase = false);
+
+    // ---- contacts -----------------------------------------------------------------------------------
+    // {"supplier", "name", "reference"}, oldest first.
+    QList<json::object> contacts() const;
+    void addContact(const QString& name, const QString& reference, bool supplier);
+
+    // ---- finance titles -------------------------------------------------------------------------
+    // Newest first.
+    QList<FinanceTitlePtr> titles() const;
+    bool createTitle(const QString& name, qint64 amount, bool payable, const Moment& due,
+                     const QString& category);
+    bool settle(const FinanceTitlePtr& title, qint64 amount,
+                const std::optional<QString>& reconciliation = std::nullopt);
+    // Settles card receivables from statement lines "reference;title id;amount"; answers how many
+    // settlements were made. Lines that do not fit are skipped.
+    int reconcile(const QString& statement);
+    qint64 realizedCents() const;
+    qint64 forecastCents() const;
+
+    // ---- fiscal documents -----------------------------------------------------------------------
+    // Newest first.
+    QList<FiscalDocumentPtr> documents() const;
+    bool fiscalEvent(const FiscalDocumentPtr& document, FiscalStatus status, const QString& note = {});
+    bool editFiscal(const FiscalDocumentPtr& document, FiscalModel model, const QString& recipient);
+
+    // ---- settings and operator ----------------------------------------------------------------------
+    bool manager() const { return manager_; }
+    QString issuer() const { return issuer_; }
+    QString state() const { return state_; }
+    QString city() const { return city_; }
+    QString device() const { return device_; }
+    QString operatorName() const { return operator_; }
+    qint64 printWidth() const { return printWidth_; }
+
+    // Plain assignments for the shell's store data: no audit entry, no notification.
+    void setIssuer(const QString& issuer) { issuer_ = issuer; }
+    void setState(const QString& state) { state_ = state; }
+    void setCity(const QString& city) { city_ = city; }
+    void setDevice(const QString& device) { device_ = device; }
+    // Also copied to the counter engine, so sale records and audit entries name the same person.
+    void setOperatorName(const QString& name);
+
+    void updateSettings(const QString& issuer, const QString& state, const QString& city,
+                        const QString& device, const QString& operatorName, bool manager, qint64 printWidth);
+    void selectOperator(const QString& name, bool manager);
+
+    // ---- vouchers -----------------------------------------------------------------------------------
+    qint64 voucherBalance(const QString& code) const;
+    void useVoucher(const QString& code, qint64 amount);
+
+    // ---- logs ---------------------------------------------------------------------------------------
+    // Appends {"action", "detail", "operator", "at"} and notifies.
+    void recordActivity(const QString& action, const QString& detail);
+    // Newest first.
+    QList<json::object> audit() const;
+    void printResult(const QString& document, const QString& status);
+    // {"document", "status", "at"}, newest first.
+    QList<json::object> printAttempts() const;
+
+    // ---- saved state --------------------------------------------------------------------------------
+    json::object snapshot() const;
+    // Replaces the saved state; raises FormatError on malformed input and does not roll back.
+    // Restore the counter engine first. Sends no notification.
+    void restore(const json::object& management);
+
+  private:
+    // Components a line consumes through its product's recipe, rounded up per yield.
+    StockNeeds components(const SaleLine& line) const;
+    qint64 reserved(const QString& code) const;
+    void log(const QString& action, const QString& detail);
+    void createTitleUnchecked(const QString& name, qint64 amount, bool payable, const Moment& due,
+                              const QString& category);
+    bool ownsTitle(const FinanceTitlePtr& title) const;
+    bool ownsDocument(const FiscalDocumentPtr& document) const;
+    json::object* findVoucher(const QString& code);
+    const json::object* findVoucher(const QString& code) const;
+
+    void onSaleChange();
+
+    PosController& pos_;
+    std::optional<Observable::Handle> posListener_;
+
+    OrderedMap<QString, Product> products_;
+    QList<json::object> stock_;
+    QList<json::object> contacts_;
+    QList<FiscalDocumentPtr> documents_;
+    QList<FinanceTitlePtr> titles_;
+    QList<json::object> prints_;
+    QList<json::object> audit_;
+    QList<json::object> vouchers_;
+    OrderedSet<qint64> registeredSales_;
+    OrderedSet<qint64> registeredReceipts_;
+    OrderedMap<QString, qint64> reversedReceipts_;
+    qint64 processedReturns_ = 0;
+    qint64 postedReversals_ = 0;
+    qint64 nextTitle_ = 1;
+    qint64 nextDocument_ = 1;
+    bool manager_ = false;
+    QString issuer_ = QStringLiteral("Emitente de demonstração");
+    QString state_ = QStringLiteral("CE");
+    QString city_ = QStringLiteral("Fortaleza");
+    QString device_ = QStringLiteral("Caixa 1");
+    QString operator_ = QStringLiteral("Operador de teste");
+    qint64 printWidth_ = 80;
+};

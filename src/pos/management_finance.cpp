@@ -1,0 +1,108 @@
+#include "pos/controller.h"
+#include "pos/management.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+qint64 FinanceTitle::paid() const {
+    qint64 sum = 0;
+    for (const json::object& settlement : settlements) sum += looseInt(settlement, "amount");
+    return sum;
+}
+
+QList<FinanceTitlePtr> ManagementController::titles() const {
+    QList<FinanceTitlePtr> out(titles_.crbegin(), titles_.crend());
+    return out;
+}
+
+bool ManagementController::ownsTitle(const FinanceTitlePtr& title) const {
+    return title && std::find(titles_.cbegin(), titles_.cend(), title) != titles_.cend();
+}
+
+void ManagementController::createTitleUnchecked(const QString& name, qint64 amount, bool payable,
+                                                const Moment& due, const QString& category) {
+    const qint64 number = nextTitle_++;
+    titles_.append(std::make_shared<FinanceTitle>(FinanceTitle{
+        .id = QStringLiteral("M") + QString::number(number),
+        .name = name,
+        .payable = payable,
+        .amount = amount,
+        .due = due,
+        .category = category,
+    }));
+}
+
+bool ManagementController::createTitle(const QString& name, qint64 amount, bool payable, const Moment& due,
+                                       const QString& category) {
+    const QString trimmedName = name.trimmed();
+    const QString trimmedCategory = category.trimmed();
+    if (trimmedName.isEmpty() || amount < 1 || trimmedCategory.isEmpty()) return false;
+    createTitleUnchecked(trimmedName, amount, payable, due, trimmedCategory);
+    log(payable ? QStringLiteral("Conta a pagar criada") : QStringLiteral("Recebível criado"), trimmedName);
+    notifyListeners();
+    return true;
+}
+
+bool ManagementController::settle(const FinanceTitlePtr& title, qint64 amount,
+                                  const std::optional<QString>& reconciliation) {
+    if (!ownsTitle(title) || amount <= 0 || amount > title->openBalance()) return false;
+    json::object settlement{{"amount", amount}, {"at", toJson(Moment::now().toText())}};
+    if (reconciliation) settlement["reconciliation"] = toJson(*reconciliation);
+    title->settlements.append(std::move(settlement));
+    log(QStringLiteral("Baixa financeira"), title->name);
+    notifyListeners();
+    return true;
+}
+
+int ManagementController::reconcile(const QString& statement) {
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    int settled = 0;
+    for (const QString& rawLine : statement.split(lineBreak)) {
+        const QStringList fields = rawLine.trimmed().split(QLatin1Char(';'));
+        if (fields.size() != 3 || fields[0].isEmpty()) continue;
+        const QString& reference = fields[0];
+        const QString& titleId = fields[1];
+
+        const bool used = std::any_of(titles_.cbegin(), titles_.cend(), [&](const FinanceTitlePtr& title) {
+            return std::any_of(
+                title->settlements.cbegin(), title->settlements.cend(), [&](const json::object& s) {
+                    const json::value* mark = lookup(s, "reconciliation");
+                    return mark && mark->is_string() && fromJson(mark->get_string()) == reference;
+                });
+        });
+        if (used) continue;
+
+        bool whole = false;
+        const qint64 amount = fields[2].trimmed().toLongLong(&whole);
+        if (!whole || amount <= 0) continue;
+
+        // Settling appends to the titles' settlements, never to the list itself, so a copy of the
+        // pointers is enough to walk it safely.
+        const QList<FinanceTitlePtr> candidates = titles_;
+        for (const FinanceTitlePtr& title : candidates) {
+            if (title->id != titleId || !title->source) continue;
+            if (settle(title, amount, reference)) ++settled;
+        }
+    }
+    return settled;
+}
+
+qint64 ManagementController::realizedCents() const {
+    qint64 total = postedReversals_;
+    for (const PaymentReceipt& receipt : pos_.receipts())
+        if (receipt.method == PaymentMethod::cash || receipt.method == PaymentMethod::pix)
+            total += receipt.amount;
+    for (const SaleReturn& saleReturn : pos_.returns())
+        total -=
+            saleReturn.tender.value(PaymentMethod::cash, 0) + saleReturn.tender.value(PaymentMethod::pix, 0);
+    for (const FinanceTitlePtr& title : titles_) total += title->payable ? -title->paid() : title->paid();
+    return total;
+}
+
+qint64 ManagementController::forecastCents() const {
+    qint64 total = realizedCents();
+    for (const FinanceTitlePtr& title : titles_)
+        total += title->payable ? -title->openBalance() : title->openBalance();
+    return total;
+}

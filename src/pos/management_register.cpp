@@ -1,0 +1,4 @@
+#include "pos/controller.h"
+#include "pos/management.h"
+
+void ManagementController::onSaleChange() {}
