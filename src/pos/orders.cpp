@@ -1,0 +1,229 @@
+#include "pos/orders.h"
+
+#include "pos/controller.h"
+#include "pos/management.h"
+#include "pos/snapshot.h"
+
+QString orderStageLabel(OrderStage stage) {
+    switch (stage) {
+        case OrderStage::proposal:
+            return QStringLiteral("Orçamento");
+        case OrderStage::confirmed:
+            return QStringLiteral("Confirmado");
+        case OrderStage::picking:
+            return QStringLiteral("Em separação");
+        case OrderStage::ready:
+            return QStringLiteral("Pronto");
+        case OrderStage::delivered:
+            return QStringLiteral("Entregue");
+        case OrderStage::canceled:
+            return QStringLiteral("Cancelado");
+    }
+    return {};
+}
+
+CounterOrder::CounterOrder(qint64 id, QString customer, SaleMode origin, Moment due, QString address,
+                           QList<SaleLine> lines, qint64 freight, OrderStage stage,
+                           QList<PaymentReceipt> receipts)
+    : id_(id),
+      customer_(std::move(customer)),
+      origin_(origin),
+      due_(due),
+      address_(std::move(address)),
+      lines_(std::move(lines)),
+      receipts_(std::move(receipts)),
+      freight_(freight),
+      stage_(stage) {}
+
+qint64 CounterOrder::total() const {
+    qint64 sum = freight_;
+    for (const SaleLine& line : lines_) sum += line.subtotalCents();
+    return sum;
+}
+
+qint64 CounterOrder::paid() const {
+    qint64 sum = 0;
+    for (const PaymentReceipt& receipt : receipts_) sum += receipt.amount;
+    return sum;
+}
+
+bool CounterOrder::holdsStock() const {
+    return stage_ != OrderStage::proposal && stage_ != OrderStage::canceled && balance() >= 1;
+}
+
+QList<SaleLine> CounterOrder::payableLines() const {
+    QList<SaleLine> out = lines_;
+    if (freight_ > 0) {
+        const Product freight{.code = QStringLiteral("frete-pedido"),
+                              .name = QStringLiteral("Frete"),
+                              .price = freight_,
+                              .category = ProductCategory::home,
+                              .unit = ProductUnit::piece};
+        out.append(SaleLine{freight, 1, 0});
+    }
+    return out;
+}
+
+json::object CounterOrder::snapshot() const {
+    json::object o;
+    o["id"] = id_;
+    o["customer"] = toJson(customer_);
+    o["origin"] = enumJson(origin_);
+    o["due"] = toJson(due_.toText());
+    o["address"] = toJson(address_);
+    json::array lines;
+    for (const SaleLine& line : lines_) lines.push_back(lineSnapshot(line));
+    o["lines"] = std::move(lines);
+    o["stage"] = enumJson(stage_);
+    o["freight"] = freight_;
+    json::array receipts;
+    for (const PaymentReceipt& receipt : receipts_) receipts.push_back(receiptSnapshot(receipt));
+    o["receipts"] = std::move(receipts);
+    return o;
+}
+
+CounterOrderPtr CounterOrder::restore(const json::object& object) {
+    QList<SaleLine> lines;
+    for (const json::object& row : rows(object, "lines")) lines.append(restoreLine(row));
+    QList<PaymentReceipt> receipts;
+    for (const json::object& row : rows(object, "receipts")) receipts.append(restoreReceipt(row));
+    return std::make_shared<CounterOrder>(
+        requireInt(object, "id"), requireString(object, "customer"), requireEnum<SaleMode>(object, "origin"),
+        snapshotDate(object, "due"), requireString(object, "address"), std::move(lines),
+        intOr(object, "freight", 0), requireEnum<OrderStage>(object, "stage"), std::move(receipts));
+}
+
+OrdersController::OrdersController(PosController& pos, ManagementController& management)
+    : pos_(pos), management_(management) {
+    management_.reservedQuantityHook = [this](const QString& code) { return reservedQuantity(code); };
+}
+
+OrdersController::~OrdersController() {
+    dispose();
+}
+
+void OrdersController::dispose() {
+    if (disposed_) return;
+    disposed_ = true;
+    management_.reservedQuantityHook = nullptr;
+}
+
+QList<CounterOrderPtr> OrdersController::orders() const {
+    QList<CounterOrderPtr> out(orders_.rbegin(), orders_.rend());
+    return out;
+}
+
+bool OrdersController::owns(const CounterOrderPtr& order) const {
+    return order && orders_.contains(order);
+}
+
+bool OrdersController::hasStock(const CounterOrder& order) const {
+    OrderedMap<QString, qint64> needed;
+    for (const SaleLine& line : order.lines()) needed[line.product.code] += line.quantity;
+    for (const auto& [code, quantity] : needed)
+        if (management_.availableStock(code) < quantity) return false;
+    return true;
+}
+
+CounterOrderPtr OrdersController::create(const NewCounterOrder& request) {
+    if (request.customer.isEmpty() || request.quantity <= 0 || request.freight < 0) return nullptr;
+    if (request.origin == SaleMode::delivery && request.address.isEmpty()) return nullptr;
+    auto order = std::make_shared<CounterOrder>(
+        next_, request.customer, request.origin, request.due, request.address,
+        QList<SaleLine>{SaleLine{request.product, request.quantity, 0}},
+        request.origin == SaleMode::delivery ? request.freight : 0, OrderStage::confirmed);
+    if (!hasStock(*order)) return nullptr;
+    orders_.append(order);
+    ++next_;
+    notifyListeners();
+    return order;
+}
+
+bool OrdersController::addLine(const CounterOrderPtr& order, const Product& product, qint64 quantity) {
+    if (!owns(order) || order->stage_ != OrderStage::proposal || quantity < 1) return false;
+    bool merged = false;
+    for (SaleLine& line : order->lines_) {
+        if (line.product.code == product.code) {
+            line = SaleLine{line.product, line.quantity + quantity, 0};
+            merged = true;
+            break;
+        }
+    }
+    if (!merged) order->lines_.append(SaleLine{product, quantity, 0});
+    notifyListeners();
+    return true;
+}
+
+bool OrdersController::advance(const CounterOrderPtr& order) {
+    if (!owns(order)) return false;
+    switch (order->stage_) {
+        case OrderStage::proposal:
+            if (!hasStock(*order)) return false;
+            order->stage_ = OrderStage::confirmed;
+            break;
+        case OrderStage::confirmed:
+            order->stage_ = OrderStage::picking;
+            break;
+        case OrderStage::picking:
+            order->stage_ = OrderStage::ready;
+            break;
+        case OrderStage::ready:
+            order->stage_ = OrderStage::delivered;
+            break;
+        case OrderStage::delivered:
+        case OrderStage::canceled:
+            return false;
+    }
+    notifyListeners();
+    return true;
+}
+
+bool OrdersController::receive(const CounterOrderPtr& order, PaymentMethod method, qint64 amount,
+                               std::optional<qint64> tendered, qint64 installments) {
+    if (!owns(order)) return false;
+    if (order->stage_ == OrderStage::proposal || order->stage_ == OrderStage::canceled) return false;
+    if (order->balance() <= 0) return false;
+    const QString source = QStringLiteral("Pedido #%1 · %2").arg(order->id_).arg(order->customer_);
+    const auto receipt = pos_.recordServicePayment(amount, installments, order->payableLines(), method,
+                                                   order->origin_, order->receipts_, source, tendered);
+    if (!receipt) return false;
+    order->receipts_.append(*receipt);
+    notifyListeners();
+    return true;
+}
+
+bool OrdersController::cancel(const CounterOrderPtr& order) {
+    if (!owns(order) || order->paid() >= 1) return false;
+    if (order->stage_ == OrderStage::delivered || order->stage_ == OrderStage::canceled) return false;
+    order->stage_ = OrderStage::canceled;
+    notifyListeners();
+    return true;
+}
+
+qint64 OrdersController::reservedQuantity(const QString& code) const {
+    qint64 sum = 0;
+    for (const CounterOrderPtr& order : orders_) {
+        if (!order->holdsStock()) continue;
+        for (const SaleLine& line : order->lines())
+            if (line.product.code == code) sum += line.quantity;
+    }
+    return sum;
+}
+
+json::object OrdersController::snapshot() const {
+    json::object o;
+    o["next"] = next_;
+    json::array orders;
+    for (const CounterOrderPtr& order : orders_) orders.push_back(order->snapshot());
+    o["orders"] = std::move(orders);
+    return o;
+}
+
+void OrdersController::restore(const json::object& segment) {
+    // Read everything first, so a malformed document leaves the engine as it was.
+    const qint64 next = requireInt(segment, "next");
+    QList<CounterOrderPtr> orders;
+    for (const json::object& row : rows(segment, "orders")) orders.append(CounterOrder::restore(row));
+    next_ = next;
+    orders_ = std::move(orders);
+}
