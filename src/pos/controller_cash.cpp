@@ -3,6 +3,16 @@
 #include <algorithm>
 #include <array>
 
+namespace {
+
+// a × b ÷ c truncated toward zero; the product of two amounts can pass 64 bits before the division.
+qint64 mulDiv(qint64 a, qint64 b, qint64 c) {
+    __extension__ using Wide = __int128;
+    return qint64(Wide(a) * b / c);
+}
+
+}  // namespace
+
 std::optional<CashTotals> PosController::totals() const {
     if (!session_) return std::nullopt;
     const qint64 number = session_->number;
@@ -89,10 +99,10 @@ bool PosController::refund(const SaleRecordPtr& record, std::optional<qint64> li
         if (returned < 1 || already + returned > lineQuantity) return false;
 
         // The line's share of the sale after the sale discount; the shares add up to exactly net.
-        const qint64 lineNet = total == 0 ? 0 : net * after / total - net * runningBefore / total;
+        const qint64 lineNet = total == 0 ? 0 : mulDiv(net, after, total) - mulDiv(net, runningBefore, total);
         // Successive partial returns of one line add up to exactly its share.
         const qint64 amount =
-            (already + returned) * lineNet / lineQuantity - already * lineNet / lineQuantity;
+            mulDiv(already + returned, lineNet, lineQuantity) - mulDiv(already, lineNet, lineQuantity);
 
         Tender tender;
         qint64 toTake = amount;

@@ -203,3 +203,28 @@ TEST_F(CashBook, RefundOfALineInFullAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CashBook, RefundOfAVeryLargeLineKeepsItsShareExact) {
+    // Ten million kilograms: the line is worth 10^10 centavos, so share × running sum passes 2^63.
+    ASSERT_TRUE(pos.addCounterProduct(kilo("1", 1000), 9'999'999'999));
+    ASSERT_TRUE(pos.addCounterProduct(piece("2", 1)));
+    ASSERT_TRUE(pos.setDiscount(3));
+    const SaleRecordPtr sale = payDraft(PaymentMethod::pix);
+    ASSERT_TRUE(sale);
+    const qint64 total = sale->sale.lineTotalCents();  // 9'999'999'999 + 1
+    ASSERT_EQ(total, 10'000'000'000);
+    const qint64 net = total - 3;
+
+    ASSERT_TRUE(pos.refund(sale, 0, 3'333'333'333, "Troca", false));
+    ASSERT_TRUE(pos.refund(sale, std::nullopt, std::nullopt, "Troca", false));
+    const QList<SaleReturn> returns = pos.returns();
+    ASSERT_EQ(returns.size(), 3);
+    // The line's share is (T − D) × C′ ÷ T; the two parts of line 0 add up to it.
+    EXPECT_EQ(returns[0].amount + returns[1].amount, 9'999'999'996);
+    EXPECT_EQ(returns[2].amount, net - 9'999'999'996);
+    EXPECT_EQ(returns[0].amount, 3'333'333'332);
+}
+
+}  // namespace
