@@ -96,7 +96,8 @@ bool PosController::refund(const SaleRecordPtr& record, std::optional<qint64> li
         const qint64 lineQuantity = saleLine.quantity;
         const qint64 returned = quantity.value_or(lineQuantity - already);
         if (!quantity && returned == 0) continue;
-        if (returned < 1 || already + returned > lineQuantity) return false;
+        // A line of no quantity has nothing to return, whatever stored returns claim.
+        if (returned < 1 || already + returned > lineQuantity || lineQuantity < 1) return false;
 
         // The line's share of the sale after the sale discount; the shares add up to exactly net.
         const qint64 lineNet = total == 0 ? 0 : mulDiv(net, after, total) - mulDiv(net, runningBefore, total);

@@ -228,3 +228,30 @@ TEST_F(CashBook, RefundOfAVeryLargeLineKeepsItsShareExact) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CashBook, StoredLineOfNoQuantityIsNotRefunded) {
+    ASSERT_TRUE(pos.addCounterProduct(piece("1", 500)));
+    ASSERT_TRUE(payDraft(PaymentMethod::pix));
+    // Hand-edited data: a line of quantity 0 and a return of quantity −1 leave "one" to return.
+    json::object state = pos.snapshot();
+    json::object& sale = state["sales"].as_array()[0].as_object()["sale"].as_object();
+    sale["lines"].as_array()[0].as_object()["quantity"] = 0;
+    state["returns"] = json::array{json::object{{"sale", 1},
+                                                {"session", 1},
+                                                {"line", 0},
+                                                {"quantity", -1},
+                                                {"amount", 0},
+                                                {"reason", "Ajuste"},
+                                                {"at", "2026-01-05T10:00:00.000"},
+                                                {"tender", json::object{}},
+                                                {"restock", false}}};
+    pos.restore(state);
+    EXPECT_EQ(notesOf([&] {
+                  EXPECT_FALSE(pos.refund(pos.sales().first(), std::nullopt, std::nullopt, "Troca", false));
+              }),
+              0);
+}
+
+}  // namespace
