@@ -1,5 +1,7 @@
 #include "pos/models.h"
 
+#include <limits>
+
 QString unitLabel(ProductUnit unit) {
     switch (unit) {
         case ProductUnit::piece: return QStringLiteral("un");
@@ -39,7 +41,12 @@ qint64 SaleLine::grossCents() const {
     const qint64 unitPrice = (product.offerQuantity >= 1 && quantity >= product.offerQuantity) ? product.offerPrice
                                                                                               : product.price;
     const qint64 scale = product.scale();
-    return (quantity * unitPrice + scale / 2) / scale;
+    // Wide arithmetic so an absurd stored quantity or price saturates instead of overflowing.
+    __extension__ using Wide = __int128;
+    const Wide gross = (Wide(quantity) * unitPrice + scale / 2) / scale;
+    return gross > std::numeric_limits<qint64>::max()   ? std::numeric_limits<qint64>::max()
+           : gross < std::numeric_limits<qint64>::min() ? std::numeric_limits<qint64>::min()
+                                                        : qint64(gross);
 }
 
 qint64 Sale::lineTotalCents() const {

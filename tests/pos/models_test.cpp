@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 Product kiloProduct() { return Product{.code = "2001", .name = "Pão francês", .price = 1990, .unit = ProductUnit::kilogram}; }
@@ -23,6 +25,9 @@ TEST(SaleLine, GrossRoundsHalfUpAndAppliesOfferToWholeQuantity) {
     noOffer.offerQuantity = 0;
     noOffer.offerPrice = 1;
     EXPECT_EQ((SaleLine{noOffer, 12, 0}.grossCents()), 4200);
+    Product huge = kiloProduct();
+    huge.price = std::numeric_limits<qint64>::max() / 2;
+    EXPECT_EQ((SaleLine{huge, 4000, 0}.grossCents()), std::numeric_limits<qint64>::max());
     Product plain = pieceProduct();
     plain.offerQuantity = 0;
     EXPECT_EQ((SaleLine{plain, 3, 100}.subtotalCents()), 950);
