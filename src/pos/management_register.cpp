@@ -61,7 +61,7 @@ bool ManagementController::bookReceipt(const PaymentReceipt& receipt) {
     const QString receiptId = QString::number(receipt.id);
     // Parts after the remainder are empty when the share is 0; a stored receipt may claim any
     // number of instalments, so those are never walked.
-    const qint64 lastPart = share > 0 ? parts : rest;
+    const qint64 lastPart = share != 0 ? parts : rest;
     for (qint64 j = 1; j <= lastPart; ++j) {
         const qint64 amount = share + (j <= rest ? 1 : 0);
         titles_.append(std::make_shared<FinanceTitle>(FinanceTitle{
