@@ -16,6 +16,12 @@ QString voucherKey(const QString& code) {
     return code.trimmed().toUpper();
 }
 
+// A voucher without a text code matches nothing, not even a blank code.
+bool hasCode(const json::object& voucher, const QString& key) {
+    const json::value* code = lookup(voucher, "code");
+    return code && code->is_string() && fromJson(code->get_string()) == key;
+}
+
 }  // namespace
 
 ManagementController::ManagementController(PosController& pos, const QList<Product>& catalogue) : pos_(pos) {
@@ -115,14 +121,14 @@ void ManagementController::selectOperator(const QString& name, bool manager) {
 const json::object* ManagementController::findVoucher(const QString& code) const {
     const QString key = voucherKey(code);
     for (const json::object& voucher : vouchers_)
-        if (looseString(voucher, "code") == key) return &voucher;
+        if (hasCode(voucher, key)) return &voucher;
     return nullptr;
 }
 
 json::object* ManagementController::findVoucher(const QString& code) {
     const QString key = voucherKey(code);
     for (json::object& voucher : vouchers_)
-        if (looseString(voucher, "code") == key) return &voucher;
+        if (hasCode(voucher, key)) return &voucher;
     return nullptr;
 }
 

@@ -59,9 +59,11 @@ bool ManagementController::bookReceipt(const PaymentReceipt& receipt) {
     const qint64 share = net / parts;
     const qint64 rest = net % parts;
     const QString receiptId = QString::number(receipt.id);
-    for (qint64 j = 1; j <= parts; ++j) {
+    // Parts after the remainder are empty when the share is 0; a stored receipt may claim any
+    // number of instalments, so those are never walked.
+    const qint64 lastPart = share != 0 ? parts : rest;
+    for (qint64 j = 1; j <= lastPart; ++j) {
         const qint64 amount = share + (j <= rest ? 1 : 0);
-        if (amount == 0) continue;
         titles_.append(std::make_shared<FinanceTitle>(FinanceTitle{
             .id = QStringLiteral("C%1-%2").arg(receiptId).arg(j),
             .name = (card ? QStringLiteral("Crédito") : QStringLiteral("Débito")) +

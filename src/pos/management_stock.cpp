@@ -7,6 +7,12 @@ namespace {
 
 constexpr qint64 kPurchaseTermSecs = 30 * 24 * 60 * 60;
 
+// A movement without a text code belongs to no product, not even one with an empty code.
+bool movesCode(const json::object& movement, const QString& code) {
+    const json::value* stored = lookup(movement, "code");
+    return stored && stored->is_string() && fromJson(stored->get_string()) == code;
+}
+
 }  // namespace
 
 ManagementController::StockNeeds ManagementController::components(const SaleLine& line) const {
@@ -23,7 +29,7 @@ ManagementController::StockNeeds ManagementController::components(const SaleLine
 qint64 ManagementController::stockFor(const QString& code) const {
     qint64 total = 0;
     for (const json::object& movement : stock_)
-        if (looseString(movement, "code") == code) total += looseInt(movement, "quantity");
+        if (movesCode(movement, code)) total += looseInt(movement, "quantity");
 
     const QList<SaleReturn> returns = pos_.returns();
     for (const SaleRecordPtr& record : pos_.sales()) {

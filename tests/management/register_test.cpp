@@ -203,6 +203,25 @@ TEST(ManagementRegister, ReceiptWithoutInstalmentsIsBookedInOnePart) {
     EXPECT_EQ(notes, 1);
 }
 
+TEST(ManagementRegister, StoredReceiptWithHugeInstalmentCountBooksOnlyItsNonEmptyParts) {
+    PosController pos("Ana");
+    ManagementController m(pos, {});
+    const json::object receipt = receiptSnapshot(PaymentReceipt{.session = 1,
+                                                                .amount = 3,
+                                                                .method = PaymentMethod::debit,
+                                                                .id = 4,
+                                                                .at = Moment::now(),
+                                                                .installments = qint64(1) << 60});
+    pos.restore(posWith({receipt}, {}));
+    ASSERT_TRUE(pos.openCash(0));
+    const QList<FinanceTitlePtr> titles = m.titles();
+    ASSERT_EQ(titles.size(), 3);
+    EXPECT_EQ(titles.last()->id, "C4-1");
+    EXPECT_EQ(titles.first()->id, "C4-3");
+    EXPECT_EQ(titles.first()->amount, 1);
+    EXPECT_EQ(titles.first()->name, QStringLiteral("Débito · 3/%1").arg(qint64(1) << 60));
+}
+
 TEST(ManagementRegister, ReturnOfAnUnknownSaleIsLoggedAndCountedOnly) {
     PosController pos("Ana");
     ManagementController m(pos, {});

@@ -207,6 +207,23 @@ TEST_F(ManagementTest, HeldEntriesKeepTheirKeysAndBadValuesCountAsZero) {
     EXPECT_EQ(serializeJson(again.at("contacts")), R"([{"name":"Bia","supplier":"sim"}])");
 }
 
+TEST_F(ManagementTest, HeldEntriesWithoutTextCodeMatchNoBlankCode) {
+    json::object stored = minimal();
+    stored["products"] = json::array{productSnapshot(piece(""))};
+    stored["stock"] = json::array{json::object{{"quantity", 7}}, json::object{{"code", 1}, {"quantity", 5}}};
+    stored["vouchers"] =
+        json::array{json::object{{"balance", 1000}}, json::object{{"code", nullptr}, {"balance", 9}}};
+    m.restore(stored);
+
+    EXPECT_EQ(m.stockFor(""), 0);
+    EXPECT_EQ(m.voucherBalance("  "), 0);
+    notes = 0;
+    m.useVoucher("", 100);
+    EXPECT_EQ(notes, 0);
+    EXPECT_TRUE(m.audit().isEmpty());
+    EXPECT_EQ(serializeJson(m.snapshot().at("vouchers")), R"([{"balance":1000},{"code":null,"balance":9}])");
+}
+
 TEST_F(ManagementTest, ReconcileSettlesCardReceivablesOncePerReference) {
     ASSERT_TRUE(sell({{piece("P1", 10000), 1}}, PaymentMethod::card, 2));
     const QList<FinanceTitlePtr> titles = m.titles();  // C1-2 then C1-1
