@@ -13,9 +13,14 @@ constexpr const char* saveStatement =
 constexpr const char* clearStatement = "DELETE FROM workspace";
 
 // Streams the envelope without copying the snapshot into a new tree; the text is what serialising
-// {"version": 1, "edition": ..., "data": snapshot} gives.
-std::string encodeEnvelope(const std::string& edition, const json::object& snapshot) {
-    std::string out = "{\"version\":" + std::to_string(schemaVersion) + ",\"edition\":";
+// {"version": 1, "edition": ..., "data": snapshot} gives. The size of the previous text is reserved
+// up front, since growing a string of many megabytes step by step costs more than the writing.
+std::string encodeEnvelope(const std::string& edition, const json::object& snapshot,
+                           std::atomic<std::size_t>& sizeHint) {
+    std::string out;
+    const std::size_t hint = sizeHint.load(std::memory_order_relaxed);
+    out.reserve(hint + hint / 8 + 64);
+    out += "{\"version\":" + std::to_string(schemaVersion) + ",\"edition\":";
     out += json::serialize(json::string_view(edition));
     out += ",\"data\":";
     json::serializer serializer;
@@ -23,6 +28,7 @@ std::string encodeEnvelope(const std::string& edition, const json::object& snaps
     char buffer[64 * 1024];
     while (!serializer.done()) out.append(serializer.read(buffer, sizeof buffer));
     out += '}';
+    sizeHint.store(out.size(), std::memory_order_relaxed);
     return out;
 }
 
@@ -46,7 +52,8 @@ LocalStore::LocalStore(QString storageId, LockFile lock, std::unique_ptr<Databas
     : storageId_(std::move(storageId)),
       edition_(storageId_.toStdString()),
       lock_(std::move(lock)),
-      database_(std::move(database)) {}
+      database_(std::move(database)),
+      sizeHint_(std::make_shared<std::atomic<std::size_t>>(0)) {}
 
 LocalStore::~LocalStore() = default;
 
@@ -83,9 +90,10 @@ QFuture<std::optional<json::object>> LocalStore::load() {
 }
 
 QFuture<void> LocalStore::save(json::object snapshot) {
-    return database_->run([edition = edition_, snapshot = std::move(snapshot)](SqlConnection& connection) {
-        connection.execute(saveStatement, {encodeEnvelope(edition, snapshot)});
-    });
+    return database_->run(
+        [edition = edition_, hint = sizeHint_, snapshot = std::move(snapshot)](SqlConnection& connection) {
+            connection.execute(saveStatement, {encodeEnvelope(edition, snapshot, *hint)});
+        });
 }
 
 QFuture<void> LocalStore::clear() {
@@ -99,7 +107,7 @@ QFuture<void> LocalStore::close() {
 }
 
 std::string LocalStore::encode(const json::object& snapshot) const {
-    return encodeEnvelope(edition_, snapshot);
+    return encodeEnvelope(edition_, snapshot, *sizeHint_);
 }
 
 json::object LocalStore::decode(std::string_view text) const {

@@ -8,6 +8,7 @@
 #include <QFuture>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,4 +58,6 @@ class LocalStore {
     std::string edition_;  // storageId_ in UTF-8, as written into the envelope
     LockFile lock_;        // declared first: released after the database is closed
     std::unique_ptr<Database> database_;
+    std::shared_ptr<std::atomic<std::size_t>>
+        sizeHint_;  // length of the last envelope, shared with the worker
 };
