@@ -167,3 +167,20 @@ TEST_F(StoreTest, DroppingAnOpenStoreClosesItAndFreesTheLock) {
     reopened.reset();
     EXPECT_TRUE(LockFile::acquire(location().lockPath()).isHeld());
 }
+
+TEST_F(StoreTest, NewFileGetsItsTablesAndVersionTogetherOrNotAtAll) {
+    const QString path = dir_.filePath(QStringLiteral("new.sqlite"));
+    {
+        Database database(path,
+                          DatabaseSchema{.version = 1, .creation = {"CREATE TABLE a (x)", "CREATE TABLE ("}});
+        EXPECT_THROW(await(database.select("SELECT 1")), StorageError);
+    }
+    EXPECT_EQ(rawQuery(path, "PRAGMA user_version"), "0");
+    EXPECT_EQ(rawQuery(path, "SELECT count(*) FROM sqlite_master"), "0");
+
+    // The next open starts over on the same file.
+    Database database(path, DatabaseSchema{.version = 1, .creation = {"CREATE TABLE a (x)"}});
+    EXPECT_EQ(await(database.select("SELECT count(*) FROM a")).size(), 1u);
+    await(database.close());
+    EXPECT_EQ(rawQuery(path, "PRAGMA user_version"), "1");
+}
