@@ -1,0 +1,290 @@
+#include "storage/database.h"
+
+#include <QThread>
+
+#include <sqlite3.h>
+
+namespace {
+
+QString sqliteText(const char* text) {
+    return QString::fromUtf8(text ? text : "");
+}
+
+// A failed SQLite call inside one statement run; worded by SqlConnection::fail.
+struct SqliteFailure {
+    int code;
+};
+
+struct StatementDeleter {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+// Owns the connection on the worker thread, so that it is destroyed there.
+class Worker : public QObject {
+  public:
+    Worker(std::string path, DatabaseSchema schema) : connection(std::move(path), std::move(schema)) {}
+    SqlConnection connection;
+};
+
+}  // namespace
+
+// ---- connection ------------------------------------------------------------------------------------
+
+SqlConnection::SqlConnection(std::string path, DatabaseSchema schema)
+    : path_(std::move(path)), schema_(std::move(schema)) {}
+
+SqlConnection::~SqlConnection() {
+    closeQuietly();
+}
+
+void SqlConnection::fail(int code, std::string_view what) {
+    const QString detail = db_ ? sqliteText(sqlite3_errmsg(db_)) : sqliteText(sqlite3_errstr(code));
+    const QString context = QString::fromUtf8(what.data(), qsizetype(what.size()));
+    if ((code & 0xff) == SQLITE_NOTADB)
+        throw StorageError(StorageError::Kind::notDatabase,
+                           QStringLiteral("O arquivo de dados local não é um banco de dados válido."));
+    throw StorageError(StorageError::Kind::database,
+                       QStringLiteral("Falha no banco de dados local (%1): %2.").arg(context, detail));
+}
+
+sqlite3* SqlConnection::handle() {
+    if (db_) return db_;
+    const int code = sqlite3_open_v2(
+        path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (code != SQLITE_OK) {
+        const QString detail = db_ ? sqliteText(sqlite3_errmsg(db_)) : sqliteText(sqlite3_errstr(code));
+        closeQuietly();
+        throw StorageError(StorageError::Kind::unavailable,
+                           QStringLiteral("Não foi possível abrir o banco de dados local: %1.").arg(detail));
+    }
+    try {
+        prepareSchema();
+    } catch (...) {
+        closeQuietly();
+        throw;
+    }
+    return db_;
+}
+
+qint64 SqlConnection::userVersion() {
+    const auto row = selectRow("PRAGMA user_version");
+    if (!row || row->empty() || !std::holds_alternative<qint64>(row->front())) return 0;
+    return std::get<qint64>(row->front());
+}
+
+void SqlConnection::prepareSchema() {
+    // Only reads until the version is known, so a file that is not ours is never written.
+    const qint64 found = userVersion();
+    if (found == schema_.version) return;
+    if (found != 0)
+        throw StorageError(
+            StorageError::Kind::otherVersion,
+            QStringLiteral("O banco de dados local tem a versão %1; esta edição usa a versão %2.")
+                .arg(found)
+                .arg(schema_.version));
+    execute("BEGIN IMMEDIATE");
+    try {
+        if (userVersion() == 0) {
+            for (const std::string& statement : schema_.creation) execute(statement);
+            execute("PRAGMA user_version = " + std::to_string(schema_.version));
+        }
+        execute("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+namespace {
+
+Statement prepare(sqlite3* db, std::string_view sql) {
+    sqlite3_stmt* raw = nullptr;
+    const int code = sqlite3_prepare_v2(db, sql.data(), int(sql.size()), &raw, nullptr);
+    Statement statement(raw);
+    if (code != SQLITE_OK) throw SqliteFailure{code};
+    return statement;
+}
+
+void bind(sqlite3_stmt* statement, const std::vector<SqlValue>& params) {
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const int index = int(i) + 1;
+        int code = SQLITE_OK;
+        if (const auto* n = std::get_if<qint64>(&params[i]))
+            code = sqlite3_bind_int64(statement, index, *n);
+        else if (const auto* text = std::get_if<std::string>(&params[i]))
+            // The caller keeps the parameters alive until the statement is finalised.
+            code =
+                sqlite3_bind_text64(statement, index, text->data(), text->size(), SQLITE_STATIC, SQLITE_UTF8);
+        else
+            code = sqlite3_bind_null(statement, index);
+        if (code != SQLITE_OK) throw SqliteFailure{code};
+    }
+}
+
+SqlRow readRow(sqlite3_stmt* statement) {
+    const int columns = sqlite3_column_count(statement);
+    SqlRow row;
+    row.reserve(std::size_t(columns));
+    for (int c = 0; c < columns; ++c) {
+        switch (sqlite3_column_type(statement, c)) {
+            case SQLITE_NULL:
+                row.emplace_back(std::monostate{});
+                break;
+            case SQLITE_INTEGER:
+                row.emplace_back(qint64(sqlite3_column_int64(statement, c)));
+                break;
+            default: {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+                row.emplace_back(
+                    std::string(text ? text : "", std::size_t(sqlite3_column_bytes(statement, c))));
+            }
+        }
+    }
+    return row;
+}
+
+// Steps through the rows, handing each to `onRow` until it answers false.
+template <class OnRow>
+void query(sqlite3* db, std::string_view sql, const std::vector<SqlValue>& params, OnRow onRow) {
+    Statement statement = prepare(db, sql);
+    bind(statement.get(), params);
+    for (;;) {
+        const int code = sqlite3_step(statement.get());
+        if (code == SQLITE_DONE) return;
+        if (code != SQLITE_ROW) throw SqliteFailure{code};
+        if (!onRow(statement.get())) return;
+    }
+}
+
+}  // namespace
+
+void SqlConnection::execute(std::string_view sql, const std::vector<SqlValue>& params) {
+    sqlite3* db = handle();
+    try {
+        query(db, sql, params, [](sqlite3_stmt*) { return true; });
+    } catch (const SqliteFailure& failure) {
+        fail(failure.code, sql);
+    }
+}
+
+std::vector<SqlRow> SqlConnection::select(std::string_view sql, const std::vector<SqlValue>& params) {
+    sqlite3* db = handle();
+    std::vector<SqlRow> rows;
+    try {
+        query(db, sql, params, [&](sqlite3_stmt* s) {
+            rows.push_back(readRow(s));
+            return true;
+        });
+    } catch (const SqliteFailure& failure) {
+        fail(failure.code, sql);
+    }
+    return rows;
+}
+
+std::optional<SqlRow> SqlConnection::selectRow(std::string_view sql, const std::vector<SqlValue>& params) {
+    sqlite3* db = handle();
+    std::optional<SqlRow> row;
+    try {
+        query(db, sql, params, [&](sqlite3_stmt* s) {
+            row = readRow(s);
+            return false;
+        });
+    } catch (const SqliteFailure& failure) {
+        fail(failure.code, sql);
+    }
+    return row;
+}
+
+void SqlConnection::close() {
+    if (!db_) return;
+    sqlite3* db = std::exchange(db_, nullptr);
+    const int code = sqlite3_close(db);
+    if (code != SQLITE_OK) {
+        const QString detail = sqliteText(sqlite3_errmsg(db));
+        sqlite3_close_v2(db);  // let SQLite finish it once nothing holds it
+        throw StorageError(StorageError::Kind::database,
+                           QStringLiteral("Não foi possível fechar o banco de dados local: %1.").arg(detail));
+    }
+}
+
+void SqlConnection::closeQuietly() {
+    if (db_) sqlite3_close_v2(std::exchange(db_, nullptr));
+}
+
+// ---- database --------------------------------------------------------------------------------------
+
+Database::Database(const QString& path, DatabaseSchema schema) {
+    auto* worker = new Worker(path.toStdString(), std::move(schema));
+    connection_ = &worker->connection;
+    worker_ = worker;
+    thread_ = new QThread;
+    thread_->setObjectName(QStringLiteral("database"));
+    worker->moveToThread(thread_);
+    QObject::connect(thread_, &QThread::finished, worker, &QObject::deleteLater);
+    thread_->start();
+}
+
+Database::~Database() {
+    if (QThread::currentThread() == thread_) {
+        // Dropped by one of its own requests: finish here, and let the thread object go once it ends.
+        connection_->closeQuietly();
+        QObject::connect(thread_, &QThread::finished, thread_, &QObject::deleteLater);
+        thread_->quit();
+        return;
+    }
+    if (!closed_) {
+        SqlConnection* connection = connection_;
+        QMetaObject::invokeMethod(
+            worker_,
+            [connection] {
+                connection->closeQuietly();
+                QThread::currentThread()->quit();
+            },
+            Qt::QueuedConnection);
+    }
+    thread_->wait();
+    delete thread_;
+}
+
+StorageError Database::closedError() {
+    return StorageError(StorageError::Kind::closed, QStringLiteral("O armazenamento local já foi fechado."));
+}
+
+QFuture<void> Database::execute(std::string sql, std::vector<SqlValue> params) {
+    return run(
+        [sql = std::move(sql), params = std::move(params)](SqlConnection& c) { c.execute(sql, params); });
+}
+
+QFuture<std::vector<SqlRow>> Database::select(std::string sql, std::vector<SqlValue> params) {
+    return run([sql = std::move(sql), params = std::move(params)](SqlConnection& c) {
+        return c.select(sql, params);
+    });
+}
+
+QFuture<std::optional<SqlRow>> Database::selectRow(std::string sql, std::vector<SqlValue> params) {
+    return run([sql = std::move(sql), params = std::move(params)](SqlConnection& c) {
+        return c.selectRow(sql, params);
+    });
+}
+
+QFuture<void> Database::close(std::function<void()> after) {
+    if (closed_) return run([](SqlConnection&) {});  // answers the closed error
+    QFuture<void> done = run([after = std::move(after)](SqlConnection& c) {
+        std::exception_ptr error;
+        try {
+            c.close();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        try {
+            if (after) after();
+        } catch (...) {
+            if (!error) error = std::current_exception();
+        }
+        QThread::currentThread()->quit();
+        if (error) std::rethrow_exception(error);
+    });
+    closed_ = true;
+    return done;
+}

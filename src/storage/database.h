@@ -1,0 +1,123 @@
+#pragma once
+
+#include "storage/storage_error.h"
+
+#include <QFuture>
+#include <QMetaObject>
+#include <QPromise>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+class QThread;
+struct sqlite3;
+
+// A value bound to or read from a statement: null, an integer or UTF-8 text.
+using SqlValue = std::variant<std::monostate, qint64, std::string>;
+using SqlRow = std::vector<SqlValue>;
+
+// How a file is prepared when the connection opens. A new file (user version 0) gets the creation
+// statements and the version in one transaction, so it never ends up with a table but no version;
+// a file at `version` is used as it is; any other version is refused and left untouched.
+struct DatabaseSchema {
+    int version = 1;
+    std::vector<std::string> creation;
+};
+
+// The connection itself. Used only on the worker thread of its Database.
+class SqlConnection {
+  public:
+    SqlConnection(std::string path, DatabaseSchema schema);
+    ~SqlConnection();
+    SqlConnection(const SqlConnection&) = delete;
+    SqlConnection& operator=(const SqlConnection&) = delete;
+
+    void execute(std::string_view sql, const std::vector<SqlValue>& params = {});
+    std::vector<SqlRow> select(std::string_view sql, const std::vector<SqlValue>& params = {});
+    // The first row, if any; the rest are not read.
+    std::optional<SqlRow> selectRow(std::string_view sql, const std::vector<SqlValue>& params = {});
+
+    bool isOpen() const { return db_ != nullptr; }
+    void close();         // raises StorageError when SQLite refuses; the handle is gone either way
+    void closeQuietly();  // for cleanup after another failure
+
+  private:
+    sqlite3* handle();  // opens and prepares the file on first use
+    void prepareSchema();
+    qint64 userVersion();
+    [[noreturn]] void fail(int code, std::string_view what);
+
+    std::string path_;
+    DatabaseSchema schema_;
+    sqlite3* db_ = nullptr;
+};
+
+// One SQLite connection served by one background thread. Requests run on that thread in the order
+// they were sent and answer through futures; the file is opened by the first request.
+class Database {
+  public:
+    Database(const QString& path, DatabaseSchema schema);
+    // Ends the worker, closing the connection; may run on any thread, the worker's own included.
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Runs job(SqlConnection&) on the worker. Its result or exception reaches the future.
+    template <class F>
+    auto run(F job) -> QFuture<std::invoke_result_t<F&, SqlConnection&>>;
+
+    QFuture<void> execute(std::string sql, std::vector<SqlValue> params = {});
+    QFuture<std::vector<SqlRow>> select(std::string sql, std::vector<SqlValue> params = {});
+    QFuture<std::optional<SqlRow>> selectRow(std::string sql, std::vector<SqlValue> params = {});
+
+    // Closes the connection after the requests already sent, then runs `after` on the worker, even
+    // when closing failed, and ends the worker. A closing error, else an error of `after`, is raised.
+    // Later requests fail at once.
+    QFuture<void> close(std::function<void()> after = {});
+    bool isClosed() const { return closed_; }
+
+  private:
+    static StorageError closedError();
+
+    QThread* thread_ = nullptr;
+    QObject* worker_ = nullptr;            // lives on thread_, owns the connection
+    SqlConnection* connection_ = nullptr;  // owned by worker_
+    bool closed_ = false;
+};
+
+template <class F>
+auto Database::run(F job) -> QFuture<std::invoke_result_t<F&, SqlConnection&>> {
+    using T = std::invoke_result_t<F&, SqlConnection&>;
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
+    promise->start();
+    if (closed_) {
+        promise->setException(std::make_exception_ptr(closedError()));
+        promise->finish();
+        return future;
+    }
+    SqlConnection* connection = connection_;
+    // A request dropped unrun (the worker ended first) cancels its future through ~QPromise.
+    QMetaObject::invokeMethod(
+        worker_,
+        [promise, connection, job = std::move(job)]() mutable {
+            try {
+                if constexpr (std::is_void_v<T>) {
+                    job(*connection);
+                } else {
+                    promise->addResult(job(*connection));
+                }
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        },
+        Qt::QueuedConnection);
+    return future;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "pos/format_error.h"
+
+// A failure of the local files or the database, as opposed to a malformed document: callers that
+// treat a bad document as empty still have to report these. Catch it before FormatError.
+class StorageError : public FormatError {
+  public:
+    enum class Kind {
+        locked,        // another process holds the lock of this edition
+        unavailable,   // a folder or file cannot be created or opened
+        notDatabase,   // the database file is not an SQLite database
+        otherVersion,  // the database records a schema version this program cannot use
+        database,      // any other database failure
+        closed,        // the store was already closed
+    };
+
+    StorageError(Kind kind, const QString& message) : FormatError(message), kind_(kind) {}
+    Kind kind() const { return kind_; }
+
+  private:
+    Kind kind_;
+};

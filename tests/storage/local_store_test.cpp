@@ -1,0 +1,186 @@
+#include "store_fixture.h"
+
+#include <QThread>
+
+namespace {
+
+json::object sample(qint64 n) {
+    return parseJson("{\"pos\":{\"sales\":[{\"number\":" + std::to_string(n) +
+                     ",\"operator\":\"Ana\"}]},\"management\":{\"z\":1,\"a\":[true,null,\"pão\"]},"
+                     "\"tables\":null,\"segment\":{}}")
+        .get_object();
+}
+
+QString message(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const FormatError& error) {
+        return error.message();
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST_F(StoreTest, FirstOpenCreatesFolderFilesTableAndVersion) {
+    LocalStorePtr store = openStore();
+    EXPECT_TRUE(QFile::exists(location().lockPath()));
+    EXPECT_TRUE(QFile::exists(databasePath()));
+    EXPECT_FALSE(await(store->load()).has_value());
+    await(store->close());
+
+    EXPECT_EQ(rawQuery(databasePath(), "PRAGMA user_version"), "1");
+    EXPECT_EQ(rawQuery(databasePath(), "SELECT sql FROM sqlite_master WHERE name = 'workspace'"),
+              "CREATE TABLE workspace (id INTEGER PRIMARY KEY, data TEXT NOT NULL)");
+    EXPECT_EQ(QFile(location().lockPath()).size(), 0);
+
+    // A second run opens the same file unchanged.
+    LocalStorePtr again = openStore();
+    EXPECT_FALSE(await(again->load()).has_value());
+}
+
+TEST_F(StoreTest, SaveUpsertsOneRowAndClearEmptiesIt) {
+    LocalStorePtr store = openStore();
+    await(store->save(sample(1)));
+    await(store->save(sample(2)));
+    EXPECT_EQ(rawQuery(databasePath(), "SELECT count(*) || ':' || min(id) FROM workspace"), "1:1");
+    EXPECT_EQ(rawQuery(databasePath(), "SELECT data FROM workspace"),
+              QString::fromStdString(store->encode(sample(2))));
+
+    const auto loaded = await(store->load());
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(serializeJson(*loaded), serializeJson(sample(2)));  // same keys in the same order
+
+    await(store->clear());
+    EXPECT_FALSE(await(store->load()).has_value());
+    await(store->save(sample(3)));
+    EXPECT_EQ(rawQuery(databasePath(), "SELECT id FROM workspace"), "1");
+    await(store->close());
+
+    LocalStorePtr reopened = openStore();
+    EXPECT_EQ(serializeJson(await(reopened->load()).value()), serializeJson(sample(3)));
+}
+
+TEST_F(StoreTest, EnvelopeEncodesInKeyOrderAndDecodesOnlyThisEdition) {
+    LocalStorePtr store = openStore();
+    const json::object data = sample(7);
+    const std::string text = store->encode(data);
+    EXPECT_EQ(text,
+              "{\"version\":1,\"edition\":\"quamira.pdv.padarias.v1\",\"data\":" + serializeJson(data) + "}");
+    EXPECT_EQ(store->decode(text), data);
+    EXPECT_EQ(store->decode(QByteArray::fromStdString(text)), data);
+
+    const QString other = QStringLiteral("Arquivo de outra edição ou versão.");
+    for (const char* bad : {
+             R"({"version":2,"edition":"quamira.pdv.padarias.v1","data":{}})",
+             R"({"version":"1","edition":"quamira.pdv.padarias.v1","data":{}})",
+             R"({"version":1,"edition":"quamira.pdv.restaurante.v1","data":{}})",
+             R"({"version":1,"edition":"quamira.pdv.padarias.v1","data":[]})",
+             R"({"version":1,"edition":"quamira.pdv.padarias.v1"})",
+             R"([1,2])",
+         })
+        EXPECT_EQ(message([&] { store->decode(std::string_view(bad)); }), other) << bad;
+
+    const QString notJson = message([&] { store->decode(std::string_view("{\"version\":1,")); });
+    EXPECT_FALSE(notJson.isEmpty());
+    EXPECT_NE(notJson, other);
+}
+
+TEST_F(StoreTest, StoredTextOfAnotherEditionLoadsAsFormatErrorNotStorageError) {
+    LocalStorePtr store = openStore();
+    await(store->save(sample(1)));
+    rawExecute(databasePath(), R"(UPDATE workspace SET data = '{"version":1,"edition":"x","data":{}}')");
+    try {
+        await(store->load());
+        FAIL() << "load answered";
+    } catch (const StorageError&) {
+        FAIL() << "reported as a storage failure";
+    } catch (const FormatError& error) {
+        EXPECT_EQ(error.message(), "Arquivo de outra edição ou versão.");
+    }
+}
+
+TEST_F(StoreTest, CloseReleasesTheLockAndLaterRequestsFail) {
+    LocalStorePtr store = openStore();
+    EXPECT_THROW(LockFile::acquire(location().lockPath()), StorageError);
+    await(store->close());
+    EXPECT_TRUE(LockFile::acquire(location().lockPath()).isHeld());
+    try {
+        await(store->save(sample(1)));
+        FAIL() << "save after close answered";
+    } catch (const StorageError& error) {
+        EXPECT_EQ(error.kind(), StorageError::Kind::closed);
+    }
+    await(store->close());  // closing twice is harmless
+}
+
+TEST_F(StoreTest, SameEditionIsRefusedOtherEditionsOpenSideBySide) {
+    LocalStorePtr first = openStore();
+    try {
+        openStore();
+        FAIL() << "second open answered";
+    } catch (const StorageError& error) {
+        EXPECT_EQ(error.kind(), StorageError::Kind::locked);
+    }
+    LocalStorePtr other = openStore(QStringLiteral("quamira.pdv.restaurante.v1"));
+    await(other->save(sample(5)));
+    EXPECT_FALSE(await(first->load()).has_value());
+}
+
+TEST_F(StoreTest, FolderThatCannotBeCreatedFailsAndHoldsNothing) {
+    QFile blocker(dir_.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const StoreLocation below{.storageId = testEdition, .dataFolder = blocker.fileName()};
+    try {
+        await(LocalStore::open(below));
+        FAIL() << "open answered";
+    } catch (const StorageError& error) {
+        EXPECT_EQ(error.kind(), StorageError::Kind::unavailable);
+        EXPECT_FALSE(error.message().isEmpty());
+    }
+}
+
+TEST_F(StoreTest, DatabaseWorkRunsOnOneWorkerAndContinuationsOnTheCallingThread) {
+    Database database(dir_.filePath(QStringLiteral("plain.sqlite")), DatabaseSchema{});
+    const auto where = [](SqlConnection&) { return QThread::currentThread(); };
+    QThread* first = await(database.run(where));
+    QThread* second = await(database.run(where));
+    EXPECT_NE(first, QThread::currentThread());
+    EXPECT_EQ(first, second);
+
+    LocalStorePtr store = openStore();
+    QObject context;
+    QThread* continuedOn = nullptr;
+    await(store->save(sample(1)).then(&context, [&] { continuedOn = QThread::currentThread(); }));
+    EXPECT_EQ(continuedOn, QThread::currentThread());
+}
+
+TEST_F(StoreTest, DroppingAnOpenStoreClosesItAndFreesTheLock) {
+    {
+        LocalStorePtr store = openStore();
+        await(store->save(sample(4)));
+        store->close();  // not awaited, as the application root does when it ends
+    }
+    LocalStorePtr reopened = openStore();
+    EXPECT_EQ(await(reopened->load()).value(), sample(4));
+    reopened.reset();
+    EXPECT_TRUE(LockFile::acquire(location().lockPath()).isHeld());
+}
+
+TEST_F(StoreTest, NewFileGetsItsTablesAndVersionTogetherOrNotAtAll) {
+    const QString path = dir_.filePath(QStringLiteral("new.sqlite"));
+    {
+        Database database(path,
+                          DatabaseSchema{.version = 1, .creation = {"CREATE TABLE a (x)", "CREATE TABLE ("}});
+        EXPECT_THROW(await(database.select("SELECT 1")), StorageError);
+    }
+    EXPECT_EQ(rawQuery(path, "PRAGMA user_version"), "0");
+    EXPECT_EQ(rawQuery(path, "SELECT count(*) FROM sqlite_master"), "0");
+
+    // The next open starts over on the same file.
+    Database database(path, DatabaseSchema{.version = 1, .creation = {"CREATE TABLE a (x)"}});
+    EXPECT_EQ(await(database.select("SELECT count(*) FROM a")).size(), 1u);
+    await(database.close());
+    EXPECT_EQ(rawQuery(path, "PRAGMA user_version"), "1");
+}

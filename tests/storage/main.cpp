@@ -1,0 +1,56 @@
+// Test runner for the store. The same executable also plays the other process in the tests that need
+// one: "--save-loop FOLDER" saves numbered documents until it is killed, printing each number once
+// its save is committed; "--try-open FOLDER" opens the store once and reports how that went.
+#include "storage/local_store.h"
+#include "store_fixture.h"
+#include "wait.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+int saveLoop(const QString& folder) {
+    LocalStorePtr store =
+        await(LocalStore::open(StoreLocation{.storageId = testEdition, .dataFolder = folder}));
+    for (qint64 n = 1;; ++n) {
+        json::object snapshot;
+        snapshot["n"] = n;
+        snapshot["payload"] = std::string(256 * 1024, char('a' + n % 26));
+        await(store->save(std::move(snapshot)));
+        std::printf("%lld\n", static_cast<long long>(n));
+        std::fflush(stdout);
+    }
+}
+
+int tryOpen(const QString& folder) {
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        LocalStorePtr store =
+            await(LocalStore::open(StoreLocation{.storageId = testEdition, .dataFolder = folder}));
+        await(store->close());
+        std::printf("opened %lld\n", static_cast<long long>(timer.elapsed()));
+        return 0;
+    } catch (const StorageError& error) {
+        const bool locked = error.kind() == StorageError::Kind::locked;
+        std::printf("%s %lld\n", locked ? "locked" : "failed", static_cast<long long>(timer.elapsed()));
+        return locked ? 3 : 4;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--save-loop") == 0)
+        return saveLoop(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "--try-open") == 0) return tryOpen(QString::fromLocal8Bit(argv[2]));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
