@@ -13,11 +13,13 @@ json::value parseJson(const QByteArray& text) {
     return parseJson(std::string_view(text.constData(), std::size_t(text.size())));
 }
 
-std::string serializeJson(const json::value& value) { return json::serialize(value); }
+std::string serializeJson(const json::value& value) {
+    return json::serialize(value);
+}
 
 void throwFormat(std::string_view key, const char* what) {
-    throw FormatError(QStringLiteral("Arquivo inválido: campo \"%1\" (%2).")
-                          .arg(fromJson(key), QString::fromUtf8(what)));
+    throw FormatError(
+        QStringLiteral("Arquivo inválido: campo \"%1\" (%2).").arg(fromJson(key), QString::fromUtf8(what)));
 }
 
 const json::object& asObject(const json::value& value, std::string_view what) {

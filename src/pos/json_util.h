@@ -44,7 +44,9 @@ inline json::string toJson(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     return json::string(std::string_view(utf8.constData(), std::size_t(utf8.size())));
 }
-inline QString fromJson(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+inline QString fromJson(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 template <class E>
 json::string enumJson(E value) {

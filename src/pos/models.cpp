@@ -4,12 +4,18 @@
 
 QString unitLabel(ProductUnit unit) {
     switch (unit) {
-        case ProductUnit::piece: return QStringLiteral("un");
-        case ProductUnit::kilogram: return QStringLiteral("kg");
-        case ProductUnit::meter: return QStringLiteral("m");
-        case ProductUnit::squareMeter: return QStringLiteral("m²");
-        case ProductUnit::liter: return QStringLiteral("L");
-        case ProductUnit::service: return QStringLiteral("serviço");
+        case ProductUnit::piece:
+            return QStringLiteral("un");
+        case ProductUnit::kilogram:
+            return QStringLiteral("kg");
+        case ProductUnit::meter:
+            return QStringLiteral("m");
+        case ProductUnit::squareMeter:
+            return QStringLiteral("m²");
+        case ProductUnit::liter:
+            return QStringLiteral("L");
+        case ProductUnit::service:
+            return QStringLiteral("serviço");
     }
     return {};
 }
@@ -17,29 +23,37 @@ QString unitLabel(ProductUnit unit) {
 qint64 unitScale(ProductUnit unit) {
     switch (unit) {
         case ProductUnit::piece:
-        case ProductUnit::service: return 1;
+        case ProductUnit::service:
+            return 1;
         case ProductUnit::kilogram:
         case ProductUnit::meter:
         case ProductUnit::squareMeter:
-        case ProductUnit::liter: return 1000;
+        case ProductUnit::liter:
+            return 1000;
     }
     return 1;
 }
 
 QString paymentMethodLabel(PaymentMethod method) {
     switch (method) {
-        case PaymentMethod::cash: return QStringLiteral("Dinheiro");
-        case PaymentMethod::pix: return QStringLiteral("Pix");
-        case PaymentMethod::card: return QStringLiteral("Cartão");
-        case PaymentMethod::debit: return QStringLiteral("Débito");
-        case PaymentMethod::voucher: return QStringLiteral("Vale");
+        case PaymentMethod::cash:
+            return QStringLiteral("Dinheiro");
+        case PaymentMethod::pix:
+            return QStringLiteral("Pix");
+        case PaymentMethod::card:
+            return QStringLiteral("Cartão");
+        case PaymentMethod::debit:
+            return QStringLiteral("Débito");
+        case PaymentMethod::voucher:
+            return QStringLiteral("Vale");
     }
     return {};
 }
 
 qint64 SaleLine::grossCents() const {
-    const qint64 unitPrice = (product.offerQuantity >= 1 && quantity >= product.offerQuantity) ? product.offerPrice
-                                                                                              : product.price;
+    const qint64 unitPrice = (product.offerQuantity >= 1 && quantity >= product.offerQuantity)
+                                 ? product.offerPrice
+                                 : product.price;
     const qint64 scale = product.scale();
     // Wide arithmetic so an absurd stored quantity or price saturates instead of overflowing.
     __extension__ using Wide = __int128;

@@ -20,11 +20,13 @@ enum class ProductUnit { piece, kilogram, meter, squareMeter, liter, service };
 
 template <>
 struct EnumNames<SaleMode> {
-    static constexpr std::array<std::string_view, 5> names{"counter", "table", "pickup", "delivery", "service"};
+    static constexpr std::array<std::string_view, 5> names{"counter", "table", "pickup", "delivery",
+                                                           "service"};
 };
 template <>
 struct EnumNames<SaleStatus> {
-    static constexpr std::array<std::string_view, 4> names{"editing", "awaitingPayment", "completed", "canceled"};
+    static constexpr std::array<std::string_view, 4> names{"editing", "awaitingPayment", "completed",
+                                                           "canceled"};
 };
 template <>
 struct EnumNames<PaymentMethod> {
@@ -32,7 +34,8 @@ struct EnumNames<PaymentMethod> {
 };
 template <>
 struct EnumNames<PaymentStatus> {
-    static constexpr std::array<std::string_view, 5> names{"pending", "approved", "declined", "expired", "unknown"};
+    static constexpr std::array<std::string_view, 5> names{"pending", "approved", "declined", "expired",
+                                                           "unknown"};
 };
 template <>
 struct EnumNames<ProductCategory> {

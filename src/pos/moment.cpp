@@ -31,9 +31,13 @@ Moment Moment::now() {
     return Moment(local.date(), local.time(), int(micros % 1000));
 }
 
-QTime Moment::time() const { return QTime::fromMSecsSinceStartOfDay(int(micros_ / 1000)); }
+QTime Moment::time() const {
+    return QTime::fromMSecsSinceStartOfDay(int(micros_ / 1000));
+}
 
-QDateTime Moment::toDateTime() const { return QDateTime(date_, time()); }
+QDateTime Moment::toDateTime() const {
+    return QDateTime(date_, time());
+}
 
 Moment Moment::addMicroseconds(qint64 micros) const {
     qint64 total = micros_ + micros;

@@ -11,7 +11,7 @@
 // A local wall-clock date and time with microseconds. QDateTime keeps only milliseconds,
 // so the stored text would not survive a round trip through it.
 class Moment {
-public:
+  public:
     Moment() = default;  // 1970-01-01T00:00:00.000
     Moment(QDate date, QTime time, int microsecondOfMillisecond = 0);
     static Moment fromMicros(QDate date, qint64 microsecondsOfDay);
@@ -39,7 +39,7 @@ public:
     bool operator==(const Moment& other) const = default;
     std::strong_ordering operator<=>(const Moment& other) const;
 
-private:
+  private:
     QDate date_{1970, 1, 1};
     qint64 micros_ = 0;  // microseconds since local midnight
 };

@@ -8,7 +8,7 @@
 
 // Base of every engine: listeners are told once at the end of each change.
 class Observable {
-public:
+  public:
     using Listener = std::function<void()>;
     using Handle = quint64;
 
@@ -21,12 +21,12 @@ public:
     void removeListener(Handle handle);
     int listenerCount() const { return static_cast<int>(listeners_.size()); }
 
-protected:
+  protected:
     // Safe against listeners that add or remove listeners (themselves included) while running;
     // a listener added during a notification is first called on the next one.
     void notifyListeners();
 
-private:
+  private:
     struct Entry {
         Handle handle;
         std::shared_ptr<Listener> listener;

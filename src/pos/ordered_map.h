@@ -8,7 +8,7 @@
 // A small map that keeps keys in the order they were first inserted.
 template <class K, class V>
 class OrderedMap {
-public:
+  public:
     using value_type = std::pair<K, V>;
     using const_iterator = typename std::vector<value_type>::const_iterator;
 
@@ -68,14 +68,16 @@ public:
     const_iterator begin() const { return entries_.begin(); }
     const_iterator end() const { return entries_.end(); }
     const_iterator find(const K& key) const {
-        return std::find_if(entries_.begin(), entries_.end(), [&](const value_type& e) { return e.first == key; });
+        return std::find_if(entries_.begin(), entries_.end(),
+                            [&](const value_type& e) { return e.first == key; });
     }
 
     bool operator==(const OrderedMap& other) const = default;
 
-private:
+  private:
     typename std::vector<value_type>::iterator findMutable(const K& key) {
-        return std::find_if(entries_.begin(), entries_.end(), [&](const value_type& e) { return e.first == key; });
+        return std::find_if(entries_.begin(), entries_.end(),
+                            [&](const value_type& e) { return e.first == key; });
     }
     std::vector<value_type> entries_;
 };
@@ -83,7 +85,7 @@ private:
 // A set that keeps its members in the order they were first inserted.
 template <class T>
 class OrderedSet {
-public:
+  public:
     using const_iterator = typename std::vector<T>::const_iterator;
 
     OrderedSet() = default;
@@ -113,6 +115,6 @@ public:
     const_iterator end() const { return items_.end(); }
     bool operator==(const OrderedSet& other) const = default;
 
-private:
+  private:
     std::vector<T> items_;
 };

@@ -8,7 +8,7 @@
 namespace {
 
 class Counter : public Observable {
-public:
+  public:
     void change() { notifyListeners(); }
 };
 
@@ -18,8 +18,8 @@ TEST(Observable, ListenersAddedOrRemovedDuringNotificationAreSafe) {
     Observable::Handle hb = 0;
     const Observable::Handle ha = c.addListener([&] {
         ++a;
-        c.removeListener(hb);                   // removed before its turn: not called
-        c.addListener([&] { ++late; });         // added now: first called next round
+        c.removeListener(hb);            // removed before its turn: not called
+        c.addListener([&] { ++late; });  // added now: first called next round
     });
     hb = c.addListener([&] { ++b; });
     c.change();
@@ -49,8 +49,8 @@ TEST(Observable, ListenerRemovingItselfAndThrowingListener) {
 }
 
 TEST(Moment, TextRoundTripsWithMicroseconds) {
-    for (const char* text : {"2026-03-05T09:07:03.120500", "2026-03-05T09:07:03.120", "1999-12-31T23:59:59.999999",
-                             "2026-01-01T00:00:00.000"}) {
+    for (const char* text : {"2026-03-05T09:07:03.120500", "2026-03-05T09:07:03.120",
+                             "1999-12-31T23:59:59.999999", "2026-01-01T00:00:00.000"}) {
         const auto m = Moment::parse(QString::fromLatin1(text));
         ASSERT_TRUE(m) << text;
         EXPECT_EQ(m->toText(), QString::fromLatin1(text));
@@ -96,11 +96,12 @@ TEST(OrderedMap, KeepsFirstInsertionOrder) {
 }
 
 TEST(JsonRead, RequiredIntegerRefusesOtherTypes) {
-    const json::object o = parseJson(std::string_view(
-                                         R"({"n":5,"s":"5","f":5.5,"b":true,"z":null,"big":18446744073709551615})"))
-                               .as_object();
+    const json::object o =
+        parseJson(std::string_view(R"({"n":5,"s":"5","f":5.5,"b":true,"z":null,"big":18446744073709551615})"))
+            .as_object();
     EXPECT_EQ(requireInt(o, "n"), 5);
-    for (const char* key : {"s", "f", "b", "z", "missing", "big"}) EXPECT_THROW(requireInt(o, key), FormatError) << key;
+    for (const char* key : {"s", "f", "b", "z", "missing", "big"})
+        EXPECT_THROW(requireInt(o, key), FormatError) << key;
     EXPECT_FALSE(optionalInt(o, "z"));
     EXPECT_FALSE(optionalInt(o, "missing"));
     EXPECT_THROW(optionalInt(o, "s"), FormatError);

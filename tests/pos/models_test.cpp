@@ -6,7 +6,9 @@
 
 namespace {
 
-Product kiloProduct() { return Product{.code = "2001", .name = "Pão francês", .price = 1990, .unit = ProductUnit::kilogram}; }
+Product kiloProduct() {
+    return Product{.code = "2001", .name = "Pão francês", .price = 1990, .unit = ProductUnit::kilogram};
+}
 Product pieceProduct() {
     return Product{.code = "1001", .name = "Sonho", .price = 350, .offerQuantity = 6, .offerPrice = 300};
 }
@@ -20,7 +22,8 @@ TEST(SaleLine, GrossRoundsHalfUpAndAppliesOfferToWholeQuantity) {
         {kiloProduct(), 250, 498}, {kiloProduct(), 333, 663}, {kiloProduct(), 1, 2},
         {pieceProduct(), 5, 1750}, {pieceProduct(), 6, 1800}, {pieceProduct(), 12, 3600},
     };
-    for (const auto& c : cases) EXPECT_EQ((SaleLine{c.product, c.quantity, 0}.grossCents()), c.gross) << c.quantity;
+    for (const auto& c : cases)
+        EXPECT_EQ((SaleLine{c.product, c.quantity, 0}.grossCents()), c.gross) << c.quantity;
     Product noOffer = pieceProduct();
     noOffer.offerQuantity = 0;
     noOffer.offerPrice = 1;
@@ -52,7 +55,9 @@ TEST(Sale, TotalsItemCountAndWithStatus) {
 }
 
 TEST(CashTotals, DerivedValues) {
-    CashTotals totals{.opening = 10000, .byMethod = {{PaymentMethod::cash, 2500}, {PaymentMethod::pix, 700}}, .movement = -3000};
+    CashTotals totals{.opening = 10000,
+                      .byMethod = {{PaymentMethod::cash, 2500}, {PaymentMethod::pix, 700}},
+                      .movement = -3000};
     EXPECT_EQ(totals.expectedCashCents(), 9500);
     EXPECT_EQ(totals.amountFor(PaymentMethod::debit), 0);
     EXPECT_EQ(totals.salesCents(), 3200);
