@@ -105,6 +105,13 @@ struct PosTextStyle {
     std::optional<QColor> color;
 };
 
+// A label that screen readers announce as a heading.
+class PosHeadingLabel : public QLabel {
+    Q_OBJECT
+  public:
+    explicit PosHeadingLabel(const QString& text, QWidget* parent = nullptr);
+};
+
 // White panel with rounded corners and a thin light border, framing a page section.
 class SurfacePanel : public QFrame {
     Q_OBJECT
@@ -143,6 +150,7 @@ class PageHeading : public QWidget {
 };
 
 // Rounded label in the tone's colours with its icon; at most two lines, cut with an ellipsis.
+// Only as wide as its content; it keeps its own height when its row is taller.
 class StatusPill : public QWidget {
     Q_OBJECT
   public:
@@ -151,22 +159,14 @@ class StatusPill : public QWidget {
     StatusTone tone() const { return tone_; }
     // The lines as drawn at the current width.
     QStringList visibleLines() const;
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
+    // The painted pill inside the widget.
+    QWidget* body() const;
 
   private:
-    QStringList linesFor(int textWidth) const;
-    int textWidthFor(int width) const;
-    QFont textFont() const;
-
+    class Body;
     QString label_;
     StatusTone tone_;
+    Body* body_;
 };
 
 // Centred, scrollable placeholder of an empty list: icon tile, title, optional message.

@@ -58,7 +58,7 @@ PosDialog::PosDialog(QWidget* context, const QString& title, int contentWidth)
     layout->setContentsMargins(margins);
     layout->setSpacing(16);
 
-    title_ = new QLabel(title, this);
+    title_ = new PosHeadingLabel(title, this);
     title_->setObjectName(QStringLiteral("dialog-title"));
     title_->setWordWrap(true);
     QFont titleFont = title_->font();
