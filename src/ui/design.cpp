@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProxyStyle>
 #include <QRegularExpression>
 #include <QStyleFactory>
 #include <QTextLayout>
@@ -89,6 +90,7 @@ void applyTextStyle(QWidget* widget, const PosTextStyle& style) {
         QPalette palette = widget->palette();
         palette.setColor(QPalette::WindowText, *style.color);
         palette.setColor(QPalette::Text, *style.color);
+        palette.setColor(QPalette::ButtonText, *style.color);  // children of buttons read this one
         widget->setPalette(palette);
     }
 }
@@ -131,22 +133,21 @@ QToolButton:pressed { background: @softTint; }
 QToolButton:disabled { color: #A7B5AE; }
 QuantityStepper QToolButton, QToolButton[variant="quantity"] { border-radius: 22px; }
 
-QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QComboBox, QDateEdit {
+QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QDateEdit {
     background: #F4F7F5; border: 1px solid @outline; border-radius: 8px; padding: 9px 11px;
     selection-background-color: @primary; selection-color: #FFFFFF; color: @onSurface;
 }
-QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QComboBox:focus, QDateEdit:focus {
+QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QDateEdit:focus {
     border: 2px solid @primary; padding: 8px 10px;
 }
-QComboBox::drop-down { border: none; width: 28px; }
 QComboBox QAbstractItemView {
     background: @surface; border: 1px solid @border; padding: 4px; outline: 0;
     selection-background-color: @softTint; selection-color: @primary;
 }
-PosField QLineEdit, PosField QComboBox {
+PosField QLineEdit {
     background: transparent; border: none; padding: 0; min-height: 24px; border-radius: 0;
 }
-PosField QLineEdit:focus, PosField QComboBox:focus { border: none; padding: 0; }
+PosField QLineEdit:focus { border: none; padding: 0; }
 
 QMenu { background: @surface; border: 1px solid @border; padding: 4px; }
 QMenu::item { padding: 9px 18px; border-radius: 6px; }
@@ -174,6 +175,87 @@ QCheckBox, QRadioButton { spacing: 8px; min-height: 32px; }
     return css;
 }
 
+// Fusion, with the drop-down arrows drawn from the icon font.
+class PosStyle : public QProxyStyle {
+  public:
+    explicit PosStyle(QStyle* base) : QProxyStyle(base) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_IndicatorArrowDown && qobject_cast<const QComboBox*>(widget)) {
+            const bool enabled = option->state & State_Enabled;
+            const QColor colour = enabled ? QColor(PosColors::muted) : QColor(0xFFA7B5AE);
+            // The sheet's arrow box is smaller than a legible glyph; the glyph centres on it.
+            const QRect arrow(option->rect.center() - QPoint(11, 11), QSize(22, 22));
+            painter->save();
+            painter->setFont(materialIconFont(22));
+            painter->setPen(colour);
+            painter->drawText(arrow, Qt::AlignCenter, materialIcon(u"expand_more"));
+            painter->restore();
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    // Drop-downs are drawn here rather than by the sheet, which cannot draw their arrow
+    // without an image file: a filled, outlined box like the text inputs, with a chevron.
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override {
+        const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+        if (control != CC_ComboBox || !combo) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        const bool enabled = option->state & State_Enabled;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (combo->frame) {
+            const bool focused = option->state & State_HasFocus;
+            const qreal width = focused ? 2 : 1;
+            painter->setPen(QPen(focused ? QColor(PosColors::primary) : QColor(PosColors::outline), width));
+            painter->setBrush(enabled ? QColor(0xFFF4F7F5) : QColor(PosColors::background));
+            painter->drawRoundedRect(
+                QRectF(option->rect).adjusted(width / 2, width / 2, -width / 2, -width / 2), 8, 8);
+        }
+        const QRect part = subControlRect(control, option, SC_ComboBoxArrow, widget);
+        painter->setFont(materialIconFont(22));
+        painter->setPen(enabled ? QColor(PosColors::muted) : QColor(0xFFA7B5AE));
+        painter->drawText(QRect(part.center() - QPoint(11, 11), QSize(22, 22)), Qt::AlignCenter,
+                          materialIcon(u"expand_more"));
+        painter->restore();
+    }
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                         const QWidget* widget) const override {
+        const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+        if (control != CC_ComboBox || !combo)
+            return QProxyStyle::subControlRect(control, option, part, widget);
+        const QRect box = option->rect;
+        const int pad = combo->frame ? 12 : 0;
+        switch (part) {
+            case SC_ComboBoxArrow:
+                return QRect(box.right() - pad - 24, box.top(), 28, box.height());
+            case SC_ComboBoxEditField:
+                return box.adjusted(pad, 0, -(pad + 30), 0);
+            case SC_ComboBoxFrame:
+                return box;
+            default:
+                return QProxyStyle::subControlRect(control, option, part, widget);
+        }
+    }
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override {
+        QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+        if (type == CT_ComboBox) {
+            const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+            const bool frame = combo && combo->frame;
+            result = QSize(size.width() + (frame ? 54 : 30), qMax(size.height() + 4, frame ? 44 : 24));
+        }
+        return result;
+    }
+};
+
 }  // namespace
 
 // ---- Theme ------------------------------------------------------------------------------
@@ -191,7 +273,7 @@ PosTheme buildPosTheme() {
         p.setColor(group, QPalette::AlternateBase, QColor(PosColors::background));
         p.setColor(group, QPalette::Text, onSurface);
         p.setColor(group, QPalette::Button, surface);
-        p.setColor(group, QPalette::ButtonText, primary);
+        p.setColor(group, QPalette::ButtonText, onSurface);
         p.setColor(group, QPalette::BrightText, QColor(PosColors::error));
         p.setColor(group, QPalette::Highlight, primary);
         p.setColor(group, QPalette::HighlightedText, surface);
@@ -227,7 +309,7 @@ void installPosTheme(QApplication& app) {
     const PosTheme theme = buildPosTheme();
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     materialIconFamily();
-    if (QStyle* style = QStyleFactory::create(theme.styleName)) app.setStyle(style);
+    if (QStyle* style = QStyleFactory::create(theme.styleName)) app.setStyle(new PosStyle(style));
     app.setPalette(theme.palette);
     app.setFont(theme.font);
     app.setStyleSheet(theme.styleSheet);
@@ -387,14 +469,13 @@ class StatusPill::Body : public QWidget {
 
     QSize sizeHint() const override {
         const QFontMetrics metrics(textFont());
-        const int text = metrics.horizontalAdvance(label_) + 1;
+        const int text = naturalTextWidth();
         return {pillPadLeft + pillIcon + pillGap + text + pillPadRight,
                 2 * pillPadV + qMax(pillIcon, metrics.lineSpacing())};
     }
 
     QSize minimumSizeHint() const override {
-        const QFontMetrics metrics(textFont());
-        const int text = qMin(metrics.horizontalAdvance(label_) + 1, 40);
+        const int text = qMin(naturalTextWidth(), 40);
         return {pillPadLeft + pillIcon + pillGap + text + pillPadRight, sizeHint().height()};
     }
 
@@ -438,6 +519,16 @@ class StatusPill::Body : public QWidget {
         font.setPixelSize(12);
         font.setWeight(QFont::DemiBold);
         return font;
+    }
+
+    // Measured as the lines are laid out, so one line at this width never wraps.
+    int naturalTextWidth() const {
+        QTextLayout layout(label_, textFont());
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setNumColumns(int(label_.size()));
+        layout.endLayout();
+        return qCeil(line.naturalTextWidth()) + 2;
     }
 
     static int textWidthFor(int width) {
@@ -499,39 +590,49 @@ EmptyState::EmptyState(const QString& icon, const QString& title, const QString&
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(24, 24, 24, 24);
+    auto* outer = new QVBoxLayout(content);
+    outer->setContentsMargins(24, 24, 24, 24);
+    outer->addStretch(1);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    // A column of readable width, centred both ways.
+    auto* column = new QWidget(content);
+    column->setMaximumWidth(400);
+    column->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addStretch(1);
 
-    auto* tile = new QLabel(content);
+    auto* tile = new QLabel(column);
     tile->setObjectName(QStringLiteral("empty-state-icon"));
-    tile->setFixedSize(56, 56);
+    tile->setFixedSize(60, 60);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setPixmap(materialIconPixmap(icon, QColor(PosColors::muted), 28, qApp->devicePixelRatio()));
+    tile->setPixmap(materialIconPixmap(icon, QColor(PosColors::muted), 30, qApp->devicePixelRatio()));
     tile->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 16px;").arg(hex(PosColors::neutralFill)));
+        QStringLiteral("background: %1; border-radius: 18px;").arg(hex(PosColors::neutralFill)));
     layout->addWidget(tile, 0, Qt::AlignHCenter);
-    layout->addSpacing(14);
+    layout->addSpacing(16);
 
-    title_ = new QLabel(title, content);
+    title_ = new QLabel(title, column);
     title_->setObjectName(QStringLiteral("empty-state-title"));
     title_->setAlignment(Qt::AlignCenter);
     title_->setWordWrap(true);
-    applyTextStyle(title_, {.pixelSize = 16, .weight = QFont::DemiBold});
+    applyTextStyle(title_, {.pixelSize = 17, .weight = QFont::DemiBold});
     layout->addWidget(title_);
 
     if (!message.isEmpty()) {
         layout->addSpacing(6);
-        message_ = new QLabel(message, content);
+        message_ = new QLabel(message, column);
         message_->setObjectName(QStringLiteral("empty-state-message"));
         message_->setAlignment(Qt::AlignCenter);
         message_->setWordWrap(true);
-        message_->setMaximumWidth(420);
         applyTextStyle(message_, {.color = QColor(PosColors::muted)});
-        layout->addWidget(message_, 0, Qt::AlignHCenter);
+        layout->addWidget(message_);
     }
-    layout->addStretch(1);
+    row->addWidget(column, 100);
+    row->addStretch(1);
+    outer->addLayout(row);
+    outer->addStretch(1);
     setWidget(content);
 }
 

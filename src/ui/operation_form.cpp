@@ -100,7 +100,10 @@ class OperationForm : public PosDialog {
             inputs_[i]->setErrorText(error.value_or(QString()));
             if (error) valid = false;
         }
-        if (!valid) return;
+        if (!valid) {
+            fitContent();
+            return;
+        }
         QStringList answer;
         for (qsizetype i = 0; i < fields_.size(); ++i) {
             if (fields_[i].options.isEmpty()) values_[i] = inputs_[i]->lineEdit()->text();

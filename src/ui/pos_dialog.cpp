@@ -20,8 +20,8 @@ class FittedScrollArea : public QScrollArea {
     int maxHeight = 600;
     QSize sizeHint() const override {
         if (!widget()) return QScrollArea::sizeHint();
-        QSize hint = widget()->sizeHint();
-        if (widget()->hasHeightForWidth()) hint.setHeight(widget()->heightForWidth(widget()->width()));
+        QSize hint = widget()->sizeHint().expandedTo(widget()->minimumSize());
+        if (widget()->hasHeightForWidth()) hint.setHeight(widget()->heightForWidth(hint.width()));
         hint.setHeight(qMin(hint.height(), maxHeight));
         return hint + QSize(2 * frameWidth(), 2 * frameWidth());
     }
@@ -97,7 +97,7 @@ QPushButton* PosDialog::addAction(const QString& label, ActionStyle style) {
     return button;
 }
 
-int PosDialog::exec() {
+void PosDialog::fitContent() {
     // The content column is fixed; the scroll area's width must also leave room for its bar.
     auto* scroll = static_cast<FittedScrollArea*>(scroll_);
     const int contentHeight = content_->hasHeightForWidth() ? content_->heightForWidth(contentWidth_)
@@ -106,10 +106,19 @@ int PosDialog::exec() {
                         ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll)
                         : 0;
     scroll_->setMinimumWidth(contentWidth_ + 2 * scroll_->frameWidth() + bar);
-    adjustSize();
+    contentLayout_->activate();
+    // The scroll area does not pass its content's size changes on by itself.
+    scroll_->updateGeometry();
+    layout()->activate();
+    // Not adjustSize(): it caps windows at two thirds of the screen.
+    resize(sizeHint().expandedTo(minimumSizeHint()));
     if (QWidget* parent = parentWidget()) {
         const QRect area = parent->window()->geometry();
         move(area.center() - rect().center());
     }
+}
+
+int PosDialog::exec() {
+    fitContent();
     return QDialog::exec();
 }

@@ -33,6 +33,9 @@ class PosDialog : public QDialog {
     // Width of the content column after the viewport rules.
     int contentWidth() const { return contentWidth_; }
 
+    // Sizes the dialog to its content again (after messages appeared in it), over the window.
+    void fitContent();
+
     // Opens the dialog modally; answers its result code.
     int exec() override;
 
