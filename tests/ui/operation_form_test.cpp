@@ -36,6 +36,7 @@ TEST_F(OperationFormTest, SingleTextFieldSubmitsOnEnterWithTheTrimmedText) {
     onNextModal([](QWidget* modal) {
         EXPECT_EQ(modal->findChild<QLabel*>("dialog-title")->text(), "Nova categoria");
         EXPECT_EQ(modal->focusWidget(), edit(modal, 0));
+        EXPECT_EQ(modal->findChild<QWidget*>("dialog-content")->width(), 420);
         typeText(edit(modal, 0), "  pão de queijo  ");
         QTest::keyClick(edit(modal, 0), Qt::Key_Return);
     });
