@@ -1,0 +1,163 @@
+#pragma once
+
+// Helpers for widget tests on the offscreen platform: the test main, a driver for modal dialogs
+// opened by the code under test, typed text, fakes of the platform dialogs and screenshots.
+// Header-only so that every tests/ui_* folder can include "ui/ui_test_support.h".
+
+#include "ui/design.h"
+#include "ui/platform_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QKeyEvent>
+#include <QPageLayout>
+#include <QPointer>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+// The main of a widget test folder: QApplication on the offscreen platform with the theme.
+inline int runUiTests(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    installPosTheme(app);
+    return RUN_ALL_TESTS();
+}
+
+// Runs action on the next modal dialog that becomes active (other than the one active now), from
+// inside that dialog's event loop. The action fills the dialog and presses its buttons. A test
+// fails when no dialog opens within timeoutMs, or when the dialog is still open closeWithinMs
+// after the action (it is then rejected so the test cannot hang).
+inline void onNextModal(std::function<void(QWidget* modal)> action, int timeoutMs = 5000,
+                        int closeWithinMs = 5000) {
+    auto* poll = new QTimer(qApp);
+    QPointer<QWidget> before = QApplication::activeModalWidget();
+    auto waited = std::make_shared<int>(0);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [=] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != before && modal->isVisible()) {
+            poll->stop();
+            poll->deleteLater();
+            QPointer<QWidget> guarded = modal;
+            action(modal);
+            QTimer::singleShot(closeWithinMs, qApp, [guarded] {
+                if (!guarded || !guarded->isVisible()) return;
+                ADD_FAILURE() << "modal dialog still open: " << guarded->objectName().toStdString();
+                if (auto* dialog = qobject_cast<QDialog*>(guarded.data()))
+                    dialog->reject();
+                else
+                    guarded->close();
+            });
+            return;
+        }
+        *waited += poll->interval();
+        if (*waited >= timeoutMs) {
+            ADD_FAILURE() << "no modal dialog opened";
+            poll->stop();
+            poll->deleteLater();
+        }
+    });
+    poll->start();
+}
+
+// The visible push button of root with exactly this text, or null.
+inline QPushButton* buttonWithText(QWidget* root, const QString& text) {
+    for (QPushButton* button : root->findChildren<QPushButton*>()) {
+        if (button->text() == text && button->isVisible()) return button;
+    }
+    return nullptr;
+}
+
+// Clicks the button with this text; fails the test when there is none.
+inline void clickButton(QWidget* root, const QString& text) {
+    QPushButton* button = buttonWithText(root, text);
+    if (!button) {
+        ADD_FAILURE() << "no button " << text.toStdString();
+        return;
+    }
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Types text as key events carrying explicit text, which QTest::keyClicks cannot do for
+// characters outside ASCII ("pão"). The widget's validator and edit signals run as for a user.
+inline void typeText(QWidget* target, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &release);
+    }
+}
+
+// Replaces the platform's file and print dialogs while it lives, with scripted answers.
+class FakePlatformDialogs {
+  public:
+    std::optional<QString> fileToOpen;  // answer of chooseFileToOpen (nothing: cancelled)
+    std::optional<QString> pathToSave;  // answer of choosePathToSave (nothing: cancelled)
+    bool printConfirmed = true;         // answer of choosePrinter
+    QString printOutputPath;            // where a confirmed print is written, as PDF
+
+    int openCalls = 0, saveCalls = 0, printCalls = 0;
+    QString lastTitle, lastSuggestedName, lastJobName;
+    QList<FileTypeFilter> lastFilters;
+    QPageLayout lastPageLayout;
+
+    FakePlatformDialogs() : saved_(platformDialogs()) {
+        printOutputPath = dir_.filePath(QStringLiteral("print.pdf"));
+        pathToSave = dir_.filePath(QStringLiteral("saved"));
+        PlatformDialogs& hooks = platformDialogs();
+        hooks.chooseFileToOpen = [this](QWidget*, const QString& title,
+                                        const QList<FileTypeFilter>& filters) {
+            ++openCalls;
+            lastTitle = title;
+            lastFilters = filters;
+            return fileToOpen;
+        };
+        hooks.choosePathToSave = [this](QWidget*, const QString& title, const QString& suggestedName) {
+            ++saveCalls;
+            lastTitle = title;
+            lastSuggestedName = suggestedName;
+            return pathToSave;
+        };
+        hooks.choosePrinter = [this](QWidget*, QPrinter& printer) {
+            ++printCalls;
+            lastJobName = printer.docName();
+            lastPageLayout = printer.pageLayout();
+            if (!printConfirmed) return false;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(printOutputPath);
+            return true;
+        };
+    }
+    ~FakePlatformDialogs() { platformDialogs() = saved_; }
+    FakePlatformDialogs(const FakePlatformDialogs&) = delete;
+    FakePlatformDialogs& operator=(const FakePlatformDialogs&) = delete;
+
+    // A folder that lives as long as the fake, for files the test hands out.
+    QString filePath(const QString& name) const { return dir_.filePath(name); }
+
+  private:
+    QTemporaryDir dir_;
+    PlatformDialogs saved_;
+};
+
+// When PDV_SHOTS is set (to a folder, or to 1 for /tmp/pdv-shots), saves the widget as
+// NAME.png there, so the looks can be reviewed.
+inline void saveShot(QWidget* widget, const QString& name) {
+    const QString setting = qEnvironmentVariable("PDV_SHOTS");
+    if (setting.isEmpty()) return;
+    const QString folder = setting == QLatin1String("1") ? QStringLiteral("/tmp/pdv-shots") : setting;
+    QDir().mkpath(folder);
+    widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
