@@ -386,6 +386,7 @@ ToneStyle toneStyle(StatusTone tone) {
 
 PosHeadingLabel::PosHeadingLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
     ensureHeadingFactory();
+    setTextFormat(Qt::PlainText);
     setAccessibleName(text);
 }
 
@@ -615,6 +616,7 @@ EmptyState::EmptyState(const QString& icon, const QString& title, const QString&
 
     title_ = new QLabel(title, column);
     title_->setObjectName(QStringLiteral("empty-state-title"));
+    title_->setTextFormat(Qt::PlainText);
     title_->setAlignment(Qt::AlignCenter);
     title_->setWordWrap(true);
     applyTextStyle(title_, {.pixelSize = 17, .weight = QFont::DemiBold});
@@ -624,6 +626,7 @@ EmptyState::EmptyState(const QString& icon, const QString& title, const QString&
         layout->addSpacing(6);
         message_ = new QLabel(message, column);
         message_->setObjectName(QStringLiteral("empty-state-message"));
+        message_->setTextFormat(Qt::PlainText);
         message_->setAlignment(Qt::AlignCenter);
         message_->setWordWrap(true);
         applyTextStyle(message_, {.color = QColor(PosColors::muted)});
@@ -693,6 +696,7 @@ PosField::PosField(const QString& label, QWidget* editor, QWidget* parent)
     inner->setSpacing(1);
     label_ = new QLabel(label, box_);
     label_->setObjectName(QStringLiteral("field-label"));
+    label_->setTextFormat(Qt::PlainText);
     applyTextStyle(label_, {.pixelSize = 12, .weight = QFont::Medium, .color = QColor(PosColors::muted)});
     inner->addWidget(label_);
 
@@ -717,6 +721,7 @@ PosField::PosField(const QString& label, QWidget* editor, QWidget* parent)
 
     error_ = new QLabel(this);
     error_->setObjectName(QStringLiteral("field-error"));
+    error_->setTextFormat(Qt::PlainText);
     error_->setWordWrap(true);
     error_->setContentsMargins(12, 0, 12, 0);
     applyTextStyle(error_, {.pixelSize = 12, .color = QColor(PosColors::error)});
@@ -806,6 +811,7 @@ SummaryRow::SummaryRow(const QString& label, qint64 cents, bool emphasised, QWid
     : QWidget(parent),
       label_(new QLabel(label, this)),
       amount_(new MoneyText(cents, {.weight = emphasised ? QFont::Bold : QFont::Medium}, this)) {
+    label_->setTextFormat(Qt::PlainText);
     applyTextStyle(label_, {.color = QColor(PosColors::muted)});
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 2, 0, 2);
@@ -906,6 +912,7 @@ QuantityStepper::QuantityStepper(const QString& itemName, qint64 quantity, std::
 
     quantity_ = new QLabel(quantityLabel.isEmpty() ? QString::number(quantity) : quantityLabel, this);
     quantity_->setObjectName(QStringLiteral("quantity-value"));
+    quantity_->setTextFormat(Qt::PlainText);
     quantity_->setAlignment(Qt::AlignCenter);
     quantity_->setMinimumWidth(24);
     applyTextStyle(quantity_, {.weight = QFont::DemiBold});
