@@ -6,6 +6,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QEvent>
 #include <QFile>
 #include <QFontDatabase>
@@ -358,7 +359,13 @@ QIcon materialIconImage(QStringView name, const QColor& color, int pixelSize) {
 
 PosViewport PosViewport::of(const QWidget* context) {
     if (!context) return PosViewport(QSize(1280, 720));
-    return PosViewport(context->window()->size());
+    return PosViewport(windowOf(context)->size());
+}
+
+QWidget* PosViewport::windowOf(const QWidget* context) {
+    QWidget* top = context->window();
+    while (qobject_cast<QDialog*>(top) && top->parentWidget()) top = top->parentWidget()->window();
+    return top;
 }
 
 std::optional<QMargins> PosViewport::posDialogInsets() const {
@@ -434,7 +441,7 @@ bool PageHeading::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PageHeading::followWindow() {
-    QWidget* top = window();
+    QWidget* top = PosViewport::windowOf(this);
     if (top != watchedWindow_) {
         if (watchedWindow_) watchedWindow_->removeEventFilter(this);
         watchedWindow_ = top;
