@@ -6,6 +6,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QEvent>
 #include <QFile>
 #include <QFontDatabase>
@@ -358,7 +359,13 @@ QIcon materialIconImage(QStringView name, const QColor& color, int pixelSize) {
 
 PosViewport PosViewport::of(const QWidget* context) {
     if (!context) return PosViewport(QSize(1280, 720));
-    return PosViewport(context->window()->size());
+    return PosViewport(windowOf(context)->size());
+}
+
+QWidget* PosViewport::windowOf(const QWidget* context) {
+    QWidget* top = context->window();
+    while (qobject_cast<QDialog*>(top) && top->parentWidget()) top = top->parentWidget()->window();
+    return top;
 }
 
 std::optional<QMargins> PosViewport::posDialogInsets() const {
@@ -386,6 +393,7 @@ ToneStyle toneStyle(StatusTone tone) {
 
 PosHeadingLabel::PosHeadingLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
     ensureHeadingFactory();
+    setTextFormat(Qt::PlainText);
     setAccessibleName(text);
 }
 
@@ -433,7 +441,7 @@ bool PageHeading::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PageHeading::followWindow() {
-    QWidget* top = window();
+    QWidget* top = PosViewport::windowOf(this);
     if (top != watchedWindow_) {
         if (watchedWindow_) watchedWindow_->removeEventFilter(this);
         watchedWindow_ = top;
@@ -615,6 +623,7 @@ EmptyState::EmptyState(const QString& icon, const QString& title, const QString&
 
     title_ = new QLabel(title, column);
     title_->setObjectName(QStringLiteral("empty-state-title"));
+    title_->setTextFormat(Qt::PlainText);
     title_->setAlignment(Qt::AlignCenter);
     title_->setWordWrap(true);
     applyTextStyle(title_, {.pixelSize = 17, .weight = QFont::DemiBold});
@@ -624,6 +633,7 @@ EmptyState::EmptyState(const QString& icon, const QString& title, const QString&
         layout->addSpacing(6);
         message_ = new QLabel(message, column);
         message_->setObjectName(QStringLiteral("empty-state-message"));
+        message_->setTextFormat(Qt::PlainText);
         message_->setAlignment(Qt::AlignCenter);
         message_->setWordWrap(true);
         applyTextStyle(message_, {.color = QColor(PosColors::muted)});
@@ -693,6 +703,7 @@ PosField::PosField(const QString& label, QWidget* editor, QWidget* parent)
     inner->setSpacing(1);
     label_ = new QLabel(label, box_);
     label_->setObjectName(QStringLiteral("field-label"));
+    label_->setTextFormat(Qt::PlainText);
     applyTextStyle(label_, {.pixelSize = 12, .weight = QFont::Medium, .color = QColor(PosColors::muted)});
     inner->addWidget(label_);
 
@@ -717,6 +728,7 @@ PosField::PosField(const QString& label, QWidget* editor, QWidget* parent)
 
     error_ = new QLabel(this);
     error_->setObjectName(QStringLiteral("field-error"));
+    error_->setTextFormat(Qt::PlainText);
     error_->setWordWrap(true);
     error_->setContentsMargins(12, 0, 12, 0);
     applyTextStyle(error_, {.pixelSize = 12, .color = QColor(PosColors::error)});
@@ -806,6 +818,7 @@ SummaryRow::SummaryRow(const QString& label, qint64 cents, bool emphasised, QWid
     : QWidget(parent),
       label_(new QLabel(label, this)),
       amount_(new MoneyText(cents, {.weight = emphasised ? QFont::Bold : QFont::Medium}, this)) {
+    label_->setTextFormat(Qt::PlainText);
     applyTextStyle(label_, {.color = QColor(PosColors::muted)});
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 2, 0, 2);
@@ -906,6 +919,7 @@ QuantityStepper::QuantityStepper(const QString& itemName, qint64 quantity, std::
 
     quantity_ = new QLabel(quantityLabel.isEmpty() ? QString::number(quantity) : quantityLabel, this);
     quantity_->setObjectName(QStringLiteral("quantity-value"));
+    quantity_->setTextFormat(Qt::PlainText);
     quantity_->setAlignment(Qt::AlignCenter);
     quantity_->setMinimumWidth(24);
     applyTextStyle(quantity_, {.weight = QFont::DemiBold});

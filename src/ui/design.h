@@ -76,6 +76,8 @@ class PosViewport {
     explicit PosViewport(QSize windowSize) : size_(windowSize) {}
     // Reads context's window; no context counts as a regular desktop window.
     static PosViewport of(const QWidget* context);
+    // The window whose size the rules read: a dialog's rules follow the window it was opened over.
+    static QWidget* windowOf(const QWidget* context);
 
     QSize size() const { return size_; }
     bool isPhone() const { return size_.width() < phoneWidth; }

@@ -4,6 +4,7 @@
 #include "ui/pos_dialog.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -11,12 +12,71 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
 const QString requiredMessage = QStringLiteral("Preencha este campo.");
+
+// One option per row, on one line cut with an ellipsis at the end (the default menu-style rows
+// cut long texts in the middle).
+class ChoiceDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QSize hint = QStyledItemDelegate::sizeHint(option, index);
+        return {hint.width() + 2 * padding, qMax(hint.height(), 36)};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem row(option);
+        initStyleOption(&row, index);
+        const QWidget* widget = row.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &row, painter, widget);
+        const bool selected = row.state & QStyle::State_Selected;
+        const QRect text = row.rect.adjusted(padding, 0, -padding, 0);
+        painter->save();
+        painter->setFont(row.font);
+        painter->setPen(row.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                          row.fontMetrics.elidedText(row.text, Qt::ElideRight, text.width()));
+        painter->restore();
+    }
+
+  private:
+    static constexpr int padding = 10;
+};
+
+// A drop-down whose options stay on one line cut with an ellipsis at the end, both in the field
+// and in its list, which is no wider than the field.
+class ChoiceBox : public QComboBox {
+  public:
+    ChoiceBox() { setItemDelegate(new ChoiceDelegate(this)); }
+
+    void showPopup() override {
+        QComboBox::showPopup();
+        QWidget* popup = view()->window();
+        if (popup->width() > width()) popup->resize(width(), popup->height());
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRect text =
+            style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, text.width() - 2);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+};
 
 class OperationForm : public PosDialog {
   public:
@@ -59,12 +119,11 @@ class OperationForm : public PosDialog {
             input = new PosField(field.label, edit, content());
             connect(edit, &QLineEdit::returnPressed, this, [this, index] { enterPressed(index); });
         } else {
-            auto* combo = new QComboBox;
+            auto* combo = new ChoiceBox;
             combo->addItems(field.options);
             combo->setCurrentIndex(int(field.options.indexOf(values_[index])));
             combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
             combo->setMinimumContentsLength(4);
-            combo->view()->setTextElideMode(Qt::ElideRight);
             combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             input = new PosField(field.label, combo, content());
             connect(combo, &QComboBox::currentIndexChanged, this, [this, index](int chosen) {
@@ -134,6 +193,7 @@ bool confirmPosAction(QWidget* context, const QString& confirmLabel, const QStri
     dialog.setObjectName(QStringLiteral("pos-confirm"));
     auto* text = new QLabel(message, dialog.content());
     text->setObjectName(QStringLiteral("confirm-message"));
+    text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QPalette palette = text->palette();
@@ -173,6 +233,7 @@ PosMessageArea::PosMessageArea(QWidget* window) : QFrame(window) {
     layout->setSpacing(8);
     text_ = new QLabel(this);
     text_->setObjectName(QStringLiteral("pos-message-text"));
+    text_->setTextFormat(Qt::PlainText);
     text_->setWordWrap(true);
     text_->setMinimumHeight(32);
     QPalette palette = text_->palette();
@@ -239,7 +300,11 @@ void PosMessageArea::place() {
 }
 
 bool PosMessageArea::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible()) place();
+    if (watched == parentWidget() && isVisible()) {
+        if (event->type() == QEvent::Resize) place();
+        // Content that a screen puts on the window later must not cover the message.
+        if (event->type() == QEvent::ChildAdded) raise();
+    }
     return QFrame::eventFilter(watched, event);
 }
 

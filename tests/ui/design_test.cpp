@@ -3,6 +3,7 @@
 #include "ui_test_support.h"
 
 #include <QAccessible>
+#include <QDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -70,6 +71,15 @@ TEST(Viewport, BreakpointsAndDialogInsets) {
     EXPECT_TRUE(PosViewport::of(child).isPhone());
     window.resize(640, 700);
     EXPECT_FALSE(PosViewport::of(child).isPhone());
+
+    // Inside a dialog the rules still read the window the dialog was opened over.
+    QDialog dialog(&window);
+    dialog.resize(420, 300);
+    auto* inDialog = new QWidget(&dialog);
+    EXPECT_FALSE(PosViewport::of(inDialog).isPhone());
+    EXPECT_EQ(PosViewport::of(inDialog).size(), QSize(640, 700));
+    window.resize(1000, 479);
+    EXPECT_TRUE(PosViewport::of(inDialog).compactChrome());
 }
 
 TEST(MoneyField, FilterKeepsOnlyEditableAmounts) {

@@ -3,6 +3,7 @@
 #include "ui/pos_dialog.h"
 #include "ui_test_support.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QToolButton>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPrinter>
+#include <QStyleOptionComboBox>
 
 namespace {
 
@@ -122,6 +124,63 @@ TEST_F(OperationFormTest, ChoiceFieldsStartOnTheirInitialOptionOrTheFirst) {
     EXPECT_EQ(showOperationForm(&window, "Escolhas", fields), QStringList({"Pix", "58 mm", "Defeito"}));
 }
 
+TEST_F(OperationFormTest, LongOptionsStayOnOneLineCutWithAnEllipsisAtTheEnd) {
+    window.resize(390, 700);
+    const QString name = "Maria Aparecida dos Santos Oliveira Ferreira da Silva Souza";
+    onNextModal([&](QWidget* modal) {
+        auto* combo = qobject_cast<QComboBox*>(field(modal, 0)->editor());
+        ASSERT_NE(combo, nullptr);
+        // The field looks as if its option were the text cut at the end to the field's width.
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.frame = combo->hasFrame();
+        const QRect text =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        const QString cut = combo->fontMetrics().elidedText(name, Qt::ElideRight, text.width() - 2);
+        ASSERT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
+        const QImage shown = combo->grab().toImage();
+        combo->setItemText(0, cut);
+        EXPECT_EQ(combo->grab().toImage(), shown);
+        combo->setItemText(0, name);
+
+        combo->showPopup();
+        EXPECT_LE(combo->view()->window()->width(), combo->width());
+        combo->hidePopup();
+        clickButton(modal, "Voltar");
+    });
+    showOperationForm(&window, "Cliente", {{.label = "Cliente", .options = {name, "Balcão"}}});
+}
+
+TEST_F(OperationFormTest, TextsShowAsTypedNeverAsMarkup) {
+    const QString tagged = "<b>Bolo</b> & <i>café</i>";
+    onNextModal([&](QWidget* modal) {
+        for (const char* name : {"dialog-title", "confirm-message"}) {
+            EXPECT_EQ(modal->findChild<QLabel*>(name)->textFormat(), Qt::PlainText) << name;
+        }
+        clickButton(modal, "Voltar");
+    });
+    confirmPosAction(&window, "Excluir", tagged, tagged, true);
+
+    onNextModal([&](QWidget* modal) {
+        clickButton(modal, "Salvar");
+        for (const char* name : {"field-label", "field-error"}) {
+            QLabel* label = field(modal, 0)->findChild<QLabel*>(name);
+            EXPECT_EQ(label->text(), tagged);
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << name;
+        }
+        clickButton(modal, "Voltar");
+    });
+    showOperationForm(
+        &window, "Produto",
+        {{.label = tagged, .validator = [&](const QString&) -> std::optional<QString> { return tagged; }}});
+
+    posMessage(&window, tagged);
+    auto* message = PosMessageArea::of(&window)->findChild<QLabel*>("pos-message-text");
+    EXPECT_EQ(message->text(), tagged);
+    EXPECT_EQ(message->textFormat(), Qt::PlainText);
+    PosMessageArea::of(&window)->dismiss();
+}
+
 TEST_F(OperationFormTest, FirstTextFieldTakesFocusOnlyOnWideWindows) {
     const auto focusOnOpening = [this](QSize size, const QList<OperationField>& fields) {
         window.resize(size);
@@ -227,6 +286,13 @@ TEST_F(OperationFormTest, FloatingMessagesQueueAtTheBottomOfTheWindow) {
     EXPECT_EQ(area->geometry().left(), 12);
     EXPECT_EQ(window.width() - area->geometry().right() - 1, 12);
     EXPECT_EQ(window.height() - area->geometry().bottom() - 1, 56);
+
+    // A screen that puts new content on the window does not cover the message.
+    auto* content = new QWidget(&window);
+    content->setGeometry(window.rect());
+    content->show();
+    QWidget* onTop = window.childAt(area->geometry().center());
+    EXPECT_TRUE(onTop == area || area->isAncestorOf(onTop));
 
     QTest::mouseClick(area->closeButton(), Qt::LeftButton);
     EXPECT_EQ(area->currentText(), "Venda #0012 registrada.");
