@@ -79,13 +79,20 @@ void checkSettings(const QSettings& settings, const char* what) {
 }  // namespace
 
 LocalProfileStore::LocalProfileStore(QString storageId, std::shared_ptr<QSettings> settings)
-    : storageId_(std::move(storageId)),
-      settings_(settings ? std::move(settings) : std::make_shared<QSettings>()) {}
+    : storageId_(std::move(storageId)), settings_(std::move(settings)) {}
+
+// QSettings keeps the first error it met for the rest of its life, so an object that failed once
+// would report every later operation as failed too. Each operation gets its own.
+std::unique_ptr<QSettings> LocalProfileStore::openSettings() const {
+    if (!settings_) return std::make_unique<QSettings>();
+    return std::make_unique<QSettings>(settings_->fileName(), settings_->format());
+}
 
 QFuture<std::optional<StoreProfile>> LocalProfileStore::load() const {
     return futureOf([this]() -> std::optional<StoreProfile> {
-        const QVariant stored = settings_->value(storageId_);
-        checkSettings(*settings_, "ler");
+        const auto settings = openSettings();
+        const QVariant stored = settings->value(storageId_);
+        checkSettings(*settings, "ler");
         if (!stored.isValid() || stored.isNull()) return std::nullopt;
         return readProfile(stored.toString());
     });
@@ -93,16 +100,18 @@ QFuture<std::optional<StoreProfile>> LocalProfileStore::load() const {
 
 QFuture<void> LocalProfileStore::save(const StoreProfile& profile) const {
     return futureOf([&] {
-        settings_->setValue(storageId_, QString::fromStdString(profileText(profile)));
-        settings_->sync();
-        checkSettings(*settings_, "gravar");
+        const auto settings = openSettings();
+        settings->setValue(storageId_, QString::fromStdString(profileText(profile)));
+        settings->sync();
+        checkSettings(*settings, "gravar");
     });
 }
 
 QFuture<void> LocalProfileStore::clear() const {
     return futureOf([this] {
-        settings_->remove(storageId_);
-        settings_->sync();
-        checkSettings(*settings_, "apagar");
+        const auto settings = openSettings();
+        settings->remove(storageId_);
+        settings->sync();
+        checkSettings(*settings, "apagar");
     });
 }

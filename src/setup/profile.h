@@ -29,7 +29,8 @@ struct StoreProfile {
 // The profile as one JSON text in the per-user preferences, under the edition's storage key.
 class LocalProfileStore {
   public:
-    // Without settings, the per-user native preferences of the application are used.
+    // Without settings, the per-user native preferences of the application are used; given settings
+    // name the file and format that each operation opens afresh.
     explicit LocalProfileStore(QString storageId, std::shared_ptr<QSettings> settings = {});
 
     // Nothing when no usable profile is stored (absent, not JSON, not an object, blank name); a
@@ -41,6 +42,8 @@ class LocalProfileStore {
     QFuture<void> clear() const;
 
   private:
+    std::unique_ptr<QSettings> openSettings() const;
+
     QString storageId_;
     std::shared_ptr<QSettings> settings_;
 };

@@ -3,6 +3,8 @@
 #include "storage/storage_error.h"
 #include "wait.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -128,8 +130,17 @@ TEST_F(ProfileTest, PreferencesThatCannotBeWrittenReachTheCaller) {
     LocalProfileStore broken(
         key,
         std::make_shared<QSettings>(blocker.fileName() + QStringLiteral("/prefs.ini"), QSettings::IniFormat));
-    EXPECT_THROW(await(broken.save(StoreProfile{.name = QStringLiteral("P"), .modes = {SaleMode::counter}})),
-                 StorageError);
+    const StoreProfile profile{.name = QStringLiteral("P"), .modes = {SaleMode::counter}};
+    EXPECT_THROW(await(broken.save(profile)), StorageError);
+
+    // Once the place can be written, the same store saves and reads again.
+    ASSERT_TRUE(QFile::remove(blocker.fileName()));
+    ASSERT_TRUE(QDir().mkpath(blocker.fileName()));
+    EXPECT_NO_THROW(await(broken.save(profile)));
+    const auto loaded = await(broken.load());
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->name, "P");
+    EXPECT_NO_THROW(await(broken.clear()));
 }
 
 TEST(ProfileModes, WithModesSetsTablesAndCopiesTheRest) {
