@@ -1,18 +1,6 @@
 #include "pos/controller.h"
 #include "pos/snapshot.h"
 
-namespace {
-
-template <class T, class Writer>
-json::array arrayOf(const QList<T>& list, Writer writer) {
-    json::array out;
-    out.reserve(std::size_t(list.size()));
-    for (const T& item : list) out.push_back(writer(item));
-    return out;
-}
-
-}  // namespace
-
 json::object PosController::snapshot() const {
     json::object pos;
     pos["nextSale"] = nextSale_;

@@ -4,14 +4,6 @@
 
 namespace {
 
-template <class T, class Write>
-json::array arrayOf(const QList<T>& items, Write write) {
-    json::array out;
-    out.reserve(std::size_t(items.size()));
-    for (const T& item : items) out.push_back(write(item));
-    return out;
-}
-
 json::array objectsArray(const QList<json::object>& objects) {
     return arrayOf(objects, [](const json::object& o) { return json::value(o); });
 }

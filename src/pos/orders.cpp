@@ -71,14 +71,10 @@ json::object CounterOrder::snapshot() const {
     o["origin"] = enumJson(origin_);
     o["due"] = toJson(due_.toText());
     o["address"] = toJson(address_);
-    json::array lines;
-    for (const SaleLine& line : lines_) lines.push_back(lineSnapshot(line));
-    o["lines"] = std::move(lines);
+    o["lines"] = arrayOf(lines_, lineSnapshot);
     o["stage"] = enumJson(stage_);
     o["freight"] = freight_;
-    json::array receipts;
-    for (const PaymentReceipt& receipt : receipts_) receipts.push_back(receiptSnapshot(receipt));
-    o["receipts"] = std::move(receipts);
+    o["receipts"] = arrayOf(receipts_, receiptSnapshot);
     return o;
 }
 
@@ -213,9 +209,7 @@ qint64 OrdersController::reservedQuantity(const QString& code) const {
 json::object OrdersController::snapshot() const {
     json::object o;
     o["next"] = next_;
-    json::array orders;
-    for (const CounterOrderPtr& order : orders_) orders.push_back(order->snapshot());
-    o["orders"] = std::move(orders);
+    o["orders"] = arrayOf(orders_, [](const CounterOrderPtr& order) { return order->snapshot(); });
     return o;
 }
 

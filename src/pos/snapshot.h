@@ -87,3 +87,12 @@ SnapshotRows rows(const json::object& object, std::string_view key);
 
 // Reads the ISO-8601 text under the key; anything else raises FormatError.
 Moment snapshotDate(const json::object& object, std::string_view key = "at");
+
+// Maps a list through a writer into a JSON array, in the list's order.
+template <class T, class Writer>
+json::array arrayOf(const QList<T>& items, Writer writer) {
+    json::array out;
+    out.reserve(std::size_t(items.size()));
+    for (const T& item : items) out.push_back(writer(item));
+    return out;
+}
