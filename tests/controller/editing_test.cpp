@@ -24,7 +24,7 @@ TEST(PosControllerState, OpensCashOnceWithAFloatThatIsNotNegativeAndPersistsWith
     EXPECT_TRUE(saved.isFinished());
     EXPECT_TRUE(saved.result());
     pos.persistHook = [] { return QtFuture::makeReadyFuture(false); };
-    EXPECT_FALSE(waitFor(pos.persist()));
+    EXPECT_FALSE(await(pos.persist()));
 }
 
 TEST_F(Editing, EditingIsRefusedWithoutSession) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pos/controller.h"
+#include "storage/wait.h"
 
 #include <QCoreApplication>
 #include <QFuture>
@@ -16,12 +17,6 @@ inline Product kilo(const QString& code, qint64 price) {
 }
 inline SaleLine lineOf(const Product& product, qint64 quantity, qint64 discount = 0) {
     return SaleLine{.product = product, .quantity = quantity, .discount = discount};
-}
-
-template <class T>
-T waitFor(QFuture<T> future) {
-    while (!future.isFinished()) QCoreApplication::processEvents();
-    return future.result();
 }
 
 // A controller whose notifications are counted; every check of a refusal also checks silence.
