@@ -1,0 +1,222 @@
+#include "ui/pdv_app.h"
+
+#include "pos/controller.h"
+#include "storage/future_util.h"
+#include "storage/storage_error.h"
+#include "ui/register_shell.h"
+#include "ui/setup_page.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+// The profile's modes fitted to the edition's single segment.
+StoreProfile fitModes(const PdvEdition& edition, const StoreProfile& profile) {
+    const auto fixed = edition.fixedSegment();
+    if (!fixed) return profile;
+    const bool keepOwn = *fixed == BusinessSegment::bakery ||
+                         (*fixed == BusinessSegment::restaurant && profile.tables == false);
+    return profile.withModes(keepOwn ? profile.modes : segmentModes(*fixed));
+}
+
+QWidget* progressPage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("app-opening"));
+    auto* layout = new QVBoxLayout(page);
+    auto* busy = new QProgressBar;
+    busy->setRange(0, 0);  // indeterminate
+    busy->setTextVisible(false);
+    busy->setFixedWidth(160);
+    layout->addStretch();
+    layout->addWidget(busy, 0, Qt::AlignCenter);
+    layout->addStretch();
+    return page;
+}
+
+}  // namespace
+
+PdvApp::PdvApp(PdvEdition edition, StoreLocation location, std::shared_ptr<QSettings> settings,
+               QWidget* parent)
+    : QWidget(parent),
+      edition_(std::move(edition)),
+      location_(std::move(location)),
+      store_(edition_.storageId, std::move(settings)) {
+    setObjectName(QStringLiteral("pdv-app"));
+    setWindowTitle(edition_.title);
+    stack_ = new QStackedLayout(this);
+    start(open());
+}
+
+PdvApp::~PdvApp() {
+    ++generation_;
+    // The register goes before the store it saves to.
+    delete page_;
+    page_ = nullptr;
+    if (localStore_) localStore_->close();
+}
+
+RegisterShell* PdvApp::shell() const {
+    return qobject_cast<RegisterShell*>(page_);
+}
+SetupPage* PdvApp::setupPage() const {
+    return qobject_cast<SetupPage*>(page_);
+}
+
+QFuture<StartupData> PdvApp::open() {
+    auto result = std::make_shared<QPromise<StartupData>>();
+    QFuture<StartupData> future = result->future();
+    result->start();
+    QPointer<PdvApp> self(this);
+    const auto fail = [result] {
+        result->setException(std::current_exception());
+        result->finish();
+    };
+    const auto answer = [result](StartupData data) {
+        result->addResult(std::move(data));
+        result->finish();
+    };
+    const auto readWorkspace = [self, answer, result](std::optional<StoreProfile> profile) {
+        self->localStore_->load()
+            .then(self.data(),
+                  [answer, profile](QFuture<std::optional<json::object>> loaded) {
+                      try {
+                          answer({profile, loaded.takeResult()});
+                      } catch (const StorageError&) {
+                          throw;
+                      } catch (const FormatError&) {
+                          // Not an envelope of this edition, or not JSON: the register shows its
+                          // restore-failed panel, and nothing overwrites the stored row.
+                          answer({profile, json::object()});
+                      }
+                  })
+            .onFailed(self.data(), [result] {
+                result->setException(std::current_exception());
+                result->finish();
+            });
+    };
+    store_.load()
+        .then(this,
+              [self, readWorkspace, fail](std::optional<StoreProfile> profile) {
+                  if (!self) return;
+                  // Opened at most once per run: a retry after a failed read reuses it.
+                  if (self->localStore_) return readWorkspace(profile);
+                  LocalStore::open(self->location_)
+                      .then(self.data(),
+                            [self, readWorkspace, profile](LocalStorePtr store) {
+                                self->localStore_ = std::move(store);
+                                readWorkspace(profile);
+                            })
+                      .onFailed(self.data(), fail);
+              })
+        .onFailed(this, fail);
+    return future;
+}
+
+void PdvApp::start(QFuture<StartupData> pending) {
+    const quint64 generation = ++generation_;
+    show(progressPage(), Screen::opening);
+    QPointer<PdvApp> self(this);
+    pending
+        .then(this,
+              [self, generation](StartupData data) {
+                  if (!self || self->generation_ != generation) return;
+                  self->showData(data);
+              })
+        .onFailed(this, [self, generation] {
+            if (!self || self->generation_ != generation) return;
+            auto* page = new QWidget;
+            page->setObjectName(QStringLiteral("app-unavailable"));
+            auto* layout = new QVBoxLayout(page);
+            layout->addStretch();
+            auto* text = new QLabel(QStringLiteral(
+                "Dados locais indisponíveis. Confira se esta edição está aberta em outra janela."));
+            text->setObjectName(QStringLiteral("app-unavailable-text"));
+            text->setAlignment(Qt::AlignCenter);
+            text->setWordWrap(true);
+            layout->addWidget(text);
+            layout->addSpacing(12);
+            auto* again = new QPushButton(QStringLiteral("Tentar novamente"));
+            again->setObjectName(QStringLiteral("app-retry"));
+            again->setProperty("variant", QStringLiteral("filled"));
+            QObject::connect(again, &QPushButton::clicked, self.data(), [self] {
+                // Queued: the button is deleted by the screen it brings.
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self] {
+                        if (self) self->retry();
+                    },
+                    Qt::QueuedConnection);
+            });
+            layout->addWidget(again, 0, Qt::AlignHCenter);
+            layout->addStretch();
+            self->show(page, Screen::unavailable);
+        });
+}
+
+void PdvApp::retry() {
+    start(open());
+}
+
+void PdvApp::showData(const StartupData& data) {
+    keptSnapshot_ = data.snapshot;
+    if (!data.profile) {
+        auto* setup =
+            new SetupPage(edition_, [this](const StoreProfile& profile) { return saveProfile(profile); });
+        show(setup, Screen::setup);
+        return;
+    }
+    const StoreProfile profile = fitModes(edition_, *data.profile);
+    auto* shell = new RegisterShell(
+        edition_, profile, [this](const StoreProfile& p) { return store_.save(p); },
+        [this] { return reset(); }, localStore_, data.snapshot);
+    show(shell, Screen::reg);
+}
+
+QFuture<void> PdvApp::saveProfile(const StoreProfile& profile) {
+    QPointer<PdvApp> self(this);
+    return store_.save(profile).then(this, [self, profile] {
+        if (!self) return;
+        // Queued: the setup page whose save this is goes away with it.
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, profile] {
+                if (!self) return;
+                self->generation_++;
+                self->showData({profile, self->keptSnapshot_});
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+QFuture<void> PdvApp::reset() {
+    QPointer<PdvApp> self(this);
+    return store_.clear().then(this, [self] {
+        if (!self) return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self] {
+                if (!self) return;
+                self->generation_++;
+                self->showData({std::nullopt, std::nullopt});
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void PdvApp::show(QWidget* page, Screen screen) {
+    QWidget* old = page_;
+    page_ = page;
+    screen_ = screen;
+    stack_->addWidget(page);
+    stack_->setCurrentWidget(page);
+    if (old) {
+        stack_->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+}
