@@ -119,7 +119,7 @@ QFuture<StartupData> PdvApp::open() {
 
 void PdvApp::start(QFuture<StartupData> pending) {
     const quint64 generation = ++generation_;
-    show(progressPage(), Screen::opening);
+    showPage(progressPage(), Screen::opening);
     QPointer<PdvApp> self(this);
     pending
         .then(this,
@@ -154,7 +154,7 @@ void PdvApp::start(QFuture<StartupData> pending) {
             });
             layout->addWidget(again, 0, Qt::AlignHCenter);
             layout->addStretch();
-            self->show(page, Screen::unavailable);
+            self->showPage(page, Screen::unavailable);
         });
 }
 
@@ -167,14 +167,14 @@ void PdvApp::showData(const StartupData& data) {
     if (!data.profile) {
         auto* setup =
             new SetupPage(edition_, [this](const StoreProfile& profile) { return saveProfile(profile); });
-        show(setup, Screen::setup);
+        showPage(setup, Screen::setup);
         return;
     }
     const StoreProfile profile = fitModes(edition_, *data.profile);
     auto* shell = new RegisterShell(
         edition_, profile, [this](const StoreProfile& p) { return store_.save(p); },
         [this] { return reset(); }, localStore_, data.snapshot);
-    show(shell, Screen::reg);
+    showPage(shell, Screen::reg);
 }
 
 QFuture<void> PdvApp::saveProfile(const StoreProfile& profile) {
@@ -208,7 +208,7 @@ QFuture<void> PdvApp::reset() {
     });
 }
 
-void PdvApp::show(QWidget* page, Screen screen) {
+void PdvApp::showPage(QWidget* page, Screen screen) {
     QWidget* old = page_;
     page_ = page;
     screen_ = screen;

@@ -42,7 +42,7 @@ class PdvApp : public QWidget {
     QFuture<void> saveProfile(const StoreProfile& profile);
     QFuture<void> reset();
     void start(QFuture<StartupData> pending);
-    void show(QWidget* page, Screen screen);
+    void showPage(QWidget* page, Screen screen);
     void showData(const StartupData& data);
 
     PdvEdition edition_;
