@@ -31,11 +31,8 @@ QLabel* plainLabel(const QString& text, QWidget* parent, bool muted = false, boo
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    if (muted) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, QColor(PosColors::muted));
-        label->setPalette(palette);
-    }
+    // A style sheet rather than the palette: labels inside a tappable row take the row's colours.
+    if (muted) label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(PosColors::muted).name()));
     if (bold) {
         QFont font = label->font();
         font.setWeight(QFont::DemiBold);

@@ -121,6 +121,18 @@ TEST_F(HistoryPageTest, ListsSalesNewestFirstAndFollowsTheEngines) {
         1)
         << texts.join(" | ").toStdString();
     saveShot(&window, "history-page");
+
+    // On a phone the status moves into the subtitle, which drops the channel of a sale without a source.
+    window.resize(400, 700);
+    page.resize(window.size());
+    flushDeletes();
+    row = page.findChild<QWidget*>("history-1");
+    ASSERT_NE(row, nullptr);
+    texts.clear();
+    for (QLabel* label : row->findChildren<QLabel*>()) texts.append(label->text());
+    EXPECT_EQ(texts.filter(QRegularExpression("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d · Dinheiro$")).size(), 1)
+        << texts.join(" | ").toStdString();
+    saveShot(&window, "history-page-phone");
 }
 
 TEST_F(HistoryPageTest, FilterFormNarrowsTheListAndClearingShowsEverything) {

@@ -101,6 +101,7 @@ TEST_F(SaleDetailsTest, ReturnsOneLineByQuantityAndRefusesWhatIsNotLeft) {
         QTRY_COMPARE(message(dialog), QString("Devolução registrada."));
         EXPECT_EQ(rowLabels(dialog).filter("Devolução · ").size(), 2);
         EXPECT_TRUE(rowLabels(dialog).contains("Devolução · Avaria"));
+        saveShot(dialog, "sale-details-returned");
 
         // Nothing is left: no form opens.
         PosMessageArea::of(dialog)->dismiss();
