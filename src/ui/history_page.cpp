@@ -466,7 +466,7 @@ void HistoryPage::refresh() {
         // Nothing passed the filter.
         delete scroll;
         rows_ = nullptr;
-        list_ = new EmptyState(QStringLiteral("receipt_long"), QStringLiteral("Nenhuma venda registrada"));
+        list_ = new EmptyState(QStringLiteral("receipt"), QStringLiteral("Nenhuma venda registrada"));
         list_->setObjectName(QStringLiteral("history-empty"));
     } else {
         list_ = scroll;
