@@ -1,5 +1,6 @@
 #include "pos/controller.h"
 #include "pos/management.h"
+#include "ui/history_page.h"
 #include "ui/register_areas.h"
 #include "ui/register_shell.h"
 #include "ui/segments/orders_workspace.h"
