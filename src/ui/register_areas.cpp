@@ -1,7 +1,7 @@
 #include "pos/controller.h"
 #include "pos/management.h"
 #include "ui/history_page.h"
-#include "ui/register_areas.h"
+#include "ui/management_areas.h"
 #include "ui/register_shell.h"
 #include "ui/segments/orders_workspace.h"
 #include "ui/tables_workspace.h"
@@ -22,5 +22,3 @@ QWidget* RegisterShell::buildArea(Area area) {
     placeholder->setAlignment(Qt::AlignCenter);
     return placeholder;
 }
-
-void choosePosBackup(QWidget*, std::function<QFuture<void>(const QString&)>) {}

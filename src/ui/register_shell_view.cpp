@@ -1,7 +1,7 @@
 #include "pos/controller.h"
 #include "pos/management.h"
 #include "ui/design.h"
-#include "ui/register_areas.h"
+#include "ui/management_areas.h"
 #include "ui/register_shell.h"
 #include "ui/segments/orders_workspace.h"
 #include "ui/tables_workspace.h"
