@@ -6,10 +6,10 @@
 #include "ui/format.h"
 #include "ui/operation_form.h"
 #include "ui/pos_dialog.h"
+#include "ui/when_finished.h"
 
 #include <QBoxLayout>
 #include <QEvent>
-#include <QFutureWatcher>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -20,26 +20,13 @@ namespace {
 
 const QString refusedMovement = QStringLiteral("Confira o saldo de dinheiro no caixa.");
 
-// Runs done with the save's answer once it arrives, while receiver lives; a save that fails with
-// an error counts as not saved.
-void whenSaved(QFuture<bool> saving, QObject* receiver, std::function<void(bool)> done) {
-    auto answer = [saving]() mutable {
-        try {
-            return saving.result();
-        } catch (...) {
-            return false;
-        }
-    };
-    if (saving.isFinished()) {
-        done(answer());
-        return;
+// The save's answer; a save that fails with an error counts as not saved.
+bool savedBy(QFuture<bool> saving) {
+    try {
+        return saving.result();
+    } catch (...) {
+        return false;
     }
-    auto* watcher = new QFutureWatcher<bool>(receiver);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, receiver, [watcher, answer, done]() mutable {
-        watcher->deleteLater();
-        done(answer());
-    });
-    watcher->setFuture(saving);
 }
 
 void clearLayout(QLayout* layout) {
@@ -101,7 +88,7 @@ class CashOpeningDialog : public PosDialog {
         : PosDialog(context, QStringLiteral("Abrir caixa"), 360), pos_(pos) {
         setObjectName(QStringLiteral("cash-opening"));
         field_ = new MoneyField(
-            QStringLiteral("Saldo inicial em dinheiro"), {}, true, [this](const QString&) { open(); },
+            QStringLiteral("Saldo inicial em dinheiro"), {}, true, [this](const QString&) { openTill(); },
             nullptr, content());
         field_->setObjectName(QStringLiteral("opening-cash"));
         field_->setText(QStringLiteral("0,00"));
@@ -115,21 +102,21 @@ class CashOpeningDialog : public PosDialog {
         connect(back, &QPushButton::clicked, this, &QDialog::reject);
         confirm_ = addAction(QStringLiteral("Confirmar abertura"), ActionStyle::filled);
         confirm_->setObjectName(QStringLiteral("opening-confirm"));
-        connect(confirm_, &QPushButton::clicked, this, [this] { open(); });
+        connect(confirm_, &QPushButton::clicked, this, [this] { openTill(); });
         refresh();
     }
 
   private:
     void refresh() { confirm_->setEnabled(!busy_ && parseMoney(field_->text())); }
 
-    void open() {
+    void openTill() {
         if (busy_) return;
         const std::optional<qint64> amount = parseMoney(field_->text());
         if (!amount || !pos_.openCash(*amount)) return;
         busy_ = true;
         refresh();
-        whenSaved(pos_.persist(), this, [this](bool saved) {
-            if (isVisible()) done(saved ? Accepted : Rejected);
+        whenFinished(pos_.persist(), this, [this](QFuture<bool> saving) {
+            if (isVisible()) done(savedBy(saving) ? Accepted : Rejected);
         });
     }
 
@@ -174,7 +161,7 @@ class CashClosingDialog : public PosDialog {
         connect(back, &QPushButton::clicked, this, &QDialog::reject);
         confirm_ = addAction(QStringLiteral("Confirmar fechamento"), ActionStyle::filled);
         confirm_->setObjectName(QStringLiteral("closing-confirm"));
-        connect(confirm_, &QPushButton::clicked, this, [this] { close(); });
+        connect(confirm_, &QPushButton::clicked, this, [this] { closeTill(); });
         refresh();
     }
 
@@ -214,7 +201,7 @@ class CashClosingDialog : public PosDialog {
         confirm_->setEnabled(!busy_ && diff && (*diff == 0 || !reasonText().trimmed().isEmpty()));
     }
 
-    void close() {
+    void closeTill() {
         if (busy_ || !confirm_->isEnabled()) return;
         const qint64 counted = *parseMoney(counted_->text());
         const bool force = counted != expected_;
@@ -223,7 +210,7 @@ class CashClosingDialog : public PosDialog {
         busy_ = true;
         refresh();
         // A failed save is reported by the shell; the till is closed either way.
-        whenSaved(pos_.persist(), this, [this](bool) {
+        whenFinished(pos_.persist(), this, [this](QFuture<bool>) {
             if (isVisible()) accept();
         });
     }

@@ -9,10 +9,10 @@
 #include "ui/operation_form.h"
 #include "ui/platform_dialogs.h"
 #include "ui/pos_dialog.h"
+#include "ui/when_finished.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPageLayout>
@@ -159,26 +159,14 @@ QFuture<void> exportThroughDialog(QWidget* context, const QString& title, const 
     return exportFile(name, bytes);
 }
 
-// Runs done with the future's failure (or null) once it finishes, while receiver lives.
-void whenDone(QFuture<void> future, QObject* receiver, std::function<void(std::exception_ptr)> done) {
-    auto check = [future]() mutable -> std::exception_ptr {
-        try {
-            future.waitForFinished();
-        } catch (...) {
-            return std::current_exception();
-        }
-        return nullptr;
-    };
-    if (future.isFinished()) {
-        done(check());
-        return;
+// The failure of a finished save, or null.
+std::exception_ptr failureOf(QFuture<void> saving) {
+    try {
+        saving.waitForFinished();
+    } catch (...) {
+        return std::current_exception();
     }
-    auto* watcher = new QFutureWatcher<void>(receiver);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, receiver, [watcher, check, done]() mutable {
-        watcher->deleteLater();
-        done(check());
-    });
-    watcher->setFuture(future);
+    return nullptr;
 }
 
 // ---- the preview dialog -------------------------------------------------------------------------
@@ -287,11 +275,12 @@ class DocumentDialog : public PosDialog {
             finish(pdfFailed);
             return;
         }
-        whenDone(exportThroughDialog(this, QStringLiteral("Baixar PDF"),
-                                     document_.fileName + QStringLiteral(".pdf"), bytes),
-                 this, [self](std::exception_ptr error) {
-                     if (self) self->finish(error ? std::optional<QString>(pdfFailed) : std::nullopt);
-                 });
+        whenFinished(
+            exportThroughDialog(this, QStringLiteral("Baixar PDF"),
+                                document_.fileName + QStringLiteral(".pdf"), bytes),
+            this, [self](QFuture<void> saving) {
+                if (self) self->finish(failureOf(saving) ? std::optional<QString>(pdfFailed) : std::nullopt);
+            });
     }
 
     void finish(const std::optional<QString>& outcome) {
@@ -413,8 +402,8 @@ void showDocument(QWidget* context, const PrintableDocument& document, Managemen
 
 void exportText(QWidget* context, const QString& fileName, const QString& content) {
     QPointer<QWidget> screen(context);
-    whenDone(exportThroughDialog(context, QStringLiteral("Salvar arquivo"), fileName, content.toUtf8()), qApp,
-             [screen](std::exception_ptr error) {
-                 if (error && screen && screen->isVisible()) posMessage(screen, fileFailed);
-             });
+    whenFinished(exportThroughDialog(context, QStringLiteral("Salvar arquivo"), fileName, content.toUtf8()),
+                 qApp, [screen](QFuture<void> saving) {
+                     if (failureOf(saving) && screen && screen->isVisible()) posMessage(screen, fileFailed);
+                 });
 }

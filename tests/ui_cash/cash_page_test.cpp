@@ -108,11 +108,22 @@ TEST_F(CashPageTest, OpeningAnswersFalseWhenLeftOrWhenTheSaveFails) {
     ASSERT_TRUE(pos.session());  // the session stays open in the engine
     EXPECT_EQ(pos.session()->opening, 0);
 
+    // Left while the save runs: the late answer finds no dialog.
+    ASSERT_TRUE(pos.closeCash(0));
+    onNextModal([&](QWidget* modal) {
+        clickButton(modal, "Confirmar abertura");
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(showCashOpening(&window, pos));
+    finishSave(true);
+    QApplication::processEvents();
+    EXPECT_EQ(saves.size(), 2);
+
     // With a session already open the engine refuses and the dialog stays.
     onNextModal([&](QWidget* modal) {
         clickButton(modal, "Confirmar abertura");
         EXPECT_TRUE(modal->isVisible());
-        EXPECT_EQ(saves.size(), 1);
+        EXPECT_EQ(saves.size(), 2);
         clickButton(modal, "Voltar");
     });
     EXPECT_FALSE(showCashOpening(&window, pos));
