@@ -228,6 +228,8 @@ class RestaurantController : public Observable {
     friend class RestaurantReception;
     friend class RestaurantBilling;
     friend class RestaurantReporting;
+    // Lets tests lay out states that other operation groups build.
+    friend struct RestaurantTestAccess;
 
     // Ends every change of the engine and its groups.
     void changed() { notifyListeners(); }
