@@ -185,9 +185,13 @@ TEST_F(RestaurantTest, CreateOutboundChecksAndNumbers) {
     EXPECT_FALSE(r.createOutbound(SaleMode::delivery, "Rui", " ", "Centro"));
     ASSERT_TRUE(config().setChannel(SaleMode::counter, {.enabled = false}));
     EXPECT_FALSE(r.createOutbound(SaleMode::counter, "Rui", "", ""));
-    ASSERT_TRUE(config().saveDeliveryArea(
-        {.name = "Centro", .first = "60000000", .last = "60099999", .fee = 700, .minutes = 40, .driver = "Léo"},
-        std::nullopt));
+    ASSERT_TRUE(config().saveDeliveryArea({.name = "Centro",
+                                           .first = "60000000",
+                                           .last = "60099999",
+                                           .fee = 700,
+                                           .minutes = 40,
+                                           .driver = "Léo"},
+                                          std::nullopt));
     notes = 0;
     EXPECT_FALSE(r.createOutbound(SaleMode::delivery, "Rui", "Rua 1", "61000000"));
     EXPECT_EQ(r.nextOrderNumber(), 1);
@@ -268,7 +272,9 @@ TEST_F(RestaurantTest, AvailabilityOfMenuItems) {
 }
 
 TEST_F(RestaurantTest, StockOfBillsBeingPaidIsReserved) {
-    management.reservedDuringPaymentHook = [this](const QString& code) { return r.reservedDuringPayment(code); };
+    management.reservedDuringPaymentHook = [this](const QString& code) {
+        return r.reservedDuringPayment(code);
+    };
     const qint64 stock = management.availableStock("pad-misto");
     const RestaurantAccountPtr account = seated(1, {line(seed(0), 3), line(seed(1), 1, 2)});
     EXPECT_EQ(r.reservedDuringPayment("pad-misto"), 0);  // nothing paid yet

@@ -69,9 +69,14 @@ class RestaurantTest : public ::testing::Test {
     }
 
     ReceptionPartyPtr reservation(qint64 id, qint64 tableId, Moment from, qint64 minutes) {
-        auto party = std::make_shared<ReceptionParty>(ReceptionParty{
-            .id = id, .name = "Grupo", .guests = 2, .created = clock, .at = from, .table = tableId,
-            .minutes = minutes, .status = PartyStatus::confirmed});
+        auto party = std::make_shared<ReceptionParty>(ReceptionParty{.id = id,
+                                                                     .name = "Grupo",
+                                                                     .guests = 2,
+                                                                     .created = clock,
+                                                                     .at = from,
+                                                                     .table = tableId,
+                                                                     .minutes = minutes,
+                                                                     .status = PartyStatus::confirmed});
         RestaurantTestAccess::parties(r).append(party);
         return party;
     }

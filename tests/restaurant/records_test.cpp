@@ -68,9 +68,9 @@ TEST(RestaurantRecords, DeliveryAreaMatchesByNameOrDigitsInRange) {
         QString coverage;
         bool matches;
     } cases[] = {
-        {"  centro ", true},    {"60050000", true},  {"60050-000", true},   {"60050 000", true},
-        {"60100000", false},    {"6005000", false},  {"600500000", false},  {"60000000", true},
-        {"60099999", true},     {"6005000x", false}, {"6005O000", false},   {"", false},
+        {"  centro ", true}, {"60050000", true},  {"60050-000", true},  {"60050 000", true},
+        {"60100000", false}, {"6005000", false},  {"600500000", false}, {"60000000", true},
+        {"60099999", true},  {"6005000x", false}, {"6005O000", false},  {"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(centro.matches(c.coverage), c.matches) << c.coverage.toStdString();
     EXPECT_TRUE(byName.matches("ALDEOTA"));
@@ -153,9 +153,12 @@ TEST(RestaurantRecords, KitchenOrderAggregateStatus) {
         KitchenRouting routing;
         K status;
     } cases[] = {
-        {{{1, K::canceled}, {2, K::canceled}}, K::canceled}, {{{1, K::ready}, {2, K::served}}, K::ready},
-        {{{1, K::queued}, {2, K::canceled}}, K::queued},     {{{1, K::queued}, {2, K::ready}}, K::preparing},
-        {{{1, K::served}}, K::served},                       {{{1, K::queued}, {2, K::queued}}, K::queued},
+        {{{1, K::canceled}, {2, K::canceled}}, K::canceled},
+        {{{1, K::ready}, {2, K::served}}, K::ready},
+        {{{1, K::queued}, {2, K::canceled}}, K::queued},
+        {{{1, K::queued}, {2, K::ready}}, K::preparing},
+        {{{1, K::served}}, K::served},
+        {{{1, K::queued}, {2, K::queued}}, K::queued},
         {{{1, K::preparing}, {2, K::served}}, K::preparing},
     };
     for (const auto& c : cases) EXPECT_EQ(order({}, c.routing)->status(), c.status);
@@ -172,9 +175,9 @@ TEST(RestaurantRecords, KitchenOrderAggregateStatus) {
 TEST(RestaurantRecords, ItemsForStationFallBackToTheFirstRoutedStation) {
     TableItem grill{.menu = seed(0), .quantity = 1, .station = 2, .id = 1};
     TableItem unrouted{.menu = seed(1), .quantity = 1, .id = 2};
-    const KitchenOrderPtr o = order({std::make_shared<const TableItem>(grill),
-                                     std::make_shared<const TableItem>(unrouted)},
-                                    {{3, KitchenStatus::queued}, {2, KitchenStatus::queued}});
+    const KitchenOrderPtr o =
+        order({std::make_shared<const TableItem>(grill), std::make_shared<const TableItem>(unrouted)},
+              {{3, KitchenStatus::queued}, {2, KitchenStatus::queued}});
     EXPECT_EQ(o->forStation(2).size(), 1);
     ASSERT_EQ(o->forStation(3).size(), 1);
     EXPECT_EQ(o->forStation(3).front()->id, 2);
@@ -226,8 +229,8 @@ TEST(RestaurantRecords, DraftTotals) {
 
 TEST(RestaurantRecords, BillLinesSpreadTheDiscountAndAddFeeLines) {
     const RestaurantAccountPtr account = RestaurantAccount::create(1, SaleMode::table);
-    account->orders = {order({line(seed(0), 1, 1), line(seed(1), 1, 2),
-                              line(seed(2), 1, 3)->copyWith({.reason = QString("x")})})};
+    account->orders = {order(
+        {line(seed(0), 1, 1), line(seed(1), 1, 2), line(seed(2), 1, 3)->copyWith({.reason = QString("x")})})};
     account->discount = 100;
     account->servicePercent = 10;
     account->tip = 500;
