@@ -100,13 +100,13 @@ bool RestaurantController::paymentUnderway(const RestaurantAccount& account) con
 void RestaurantController::archive(const RestaurantAccountPtr& account) {
     account->closed = true;
     account->closedAt = now();
-    if (account->isTable() && account->tableId) {
+    if (isCurrentTableAccount(account)) {
         const qint64 id = *account->tableId;
         if (const auto table = floor_.definition(id)) {
             RestaurantAccountPtr fresh = table->emptyAccount();
             if (cleaning_) fresh->status = TableStatus::cleaning;
             tables_.insert(id, fresh);
-        } else if (tables_.value(id, nullptr) == account) {
+        } else {
             tables_.remove(id);
         }
     } else {
