@@ -296,3 +296,27 @@ TEST_F(RestaurantTest, StockOfBillsBeingPaidIsReserved) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RestaurantTest, AccountsThatAreNotTheEnginesOwnNeverChange) {
+    const RestaurantAccountPtr stranger = RestaurantAccount::create(1, SaleMode::table, {.tableId = 1});
+    stranger->status = TableStatus::open;
+    stranger->started = clock;
+    r.setGuests(stranger, 3);
+    r.requestBill(stranger);
+    r.open(stranger);
+    EXPECT_FALSE(config().changeServer(stranger, 1));
+    EXPECT_EQ(stranger->guests, 1);
+
+    const RestaurantAccountPtr archived = seated(2);
+    r.close(archived);
+    notes = 0;
+    archived->status = TableStatus::open;  // as if held across a restore
+    r.setGuests(archived, 3);
+    r.close(archived);
+    EXPECT_EQ(notes, 0);
+    EXPECT_EQ(r.closedAccounts().size(), 1);
+}
+
+}  // namespace
