@@ -194,6 +194,11 @@ PaymentDialog::PaymentDialog(QWidget* context, CheckoutPtr checkout, ManagementC
                                this->content());
     content->addWidget(methodHeading_);
 
+    static const QString chipStyle = QStringLiteral(
+        "QPushButton{border:1px solid #A9B9B1;border-radius:8px;padding:0 8px;min-height:38px;"
+        "background:#FFFFFF;color:#17211D;font-size:13px;}"
+        "QPushButton:checked{background:#E7F3EC;border:2px solid #145D49;color:#145D49;font-weight:600;}"
+        "QPushButton:disabled{color:#A7B5AE;border-color:#DCE4E0;}");
     auto* chips = new QHBoxLayout;
     chips->setSpacing(6);
     for (std::size_t i = 0; i < methods.size(); ++i) {
@@ -203,7 +208,7 @@ PaymentDialog::PaymentDialog(QWidget* context, CheckoutPtr checkout, ManagementC
         chip->setObjectName(QStringLiteral("pay-") +
                             QString::fromLatin1(name.data(), qsizetype(name.size())));
         chip->setCheckable(true);
-        chip->setMinimumHeight(40);
+        chip->setStyleSheet(chipStyle);
         if (viewport.size().width() >= PosViewport::phoneWidth)
             chip->setIcon(materialIconImage(methodIcon(method), QColor(PosColors::primary), 18));
         connect(chip, &QPushButton::clicked, this, [this, method] { select(method); });

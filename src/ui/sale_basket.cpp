@@ -98,6 +98,7 @@ QWidget* SalePage::basketHeader(bool compact) {
             QStringLiteral("more_vert"), QStringLiteral("Opções da venda"), [] {}, header);
         options->setObjectName(QStringLiteral("sale-options"));
         options->setPopupMode(QToolButton::InstantPopup);
+        options->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;width:0;}"));
         auto* menu = new QMenu(options);
         QAction* discountAction = menu->addAction(QStringLiteral("Desconto na venda"));
         discountAction->setData(QStringLiteral("discount"));

@@ -81,6 +81,7 @@ SalePage::SalePage(PosController& pos, QList<Product> products, ManagementContro
     setObjectName(QStringLiteral("sale-page"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
+    root->setSizeConstraint(QLayout::SetNoConstraint);
 
     // ---- closed register
     closed_ = new QWidget(this);
@@ -177,7 +178,7 @@ SalePage::SalePage(PosController& pos, QList<Product> products, ManagementContro
         row->addWidget(textLabel(QStringLiteral("Produto"), 12, QFont::Medium, PosColors::muted), 1);
         auto* price = textLabel(QStringLiteral("Preço unitário"), 12, QFont::Medium, PosColors::muted);
         row->addWidget(price);
-        row->addSpacing(56);
+        row->addSpacing(132);
     }
     catalogLayout->addWidget(caption_);
     captionDivider_ = divider(catalog);
@@ -436,9 +437,8 @@ QWidget* SalePage::productRow(const Product& product, qint64 inBasket, bool comp
         auto* tile = new QLabel(row);
         tile->setFixedSize(40, 40);
         tile->setAlignment(Qt::AlignCenter);
-        tile->setPixmap(
-            materialIconPixmap(categoryIcon(product.category), QColor(PosColors::primary), 22, 2.0)
-                .scaled(22, 22, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        tile->setPixmap(materialIconPixmap(categoryIcon(product.category), QColor(PosColors::primary), 22,
+                                           row->devicePixelRatioF()));
         tile->setStyleSheet(QStringLiteral("background:#E7F3EC;border-radius:10px;"));
         layout->addWidget(tile);
         layout->addSpacing(6);
@@ -446,7 +446,15 @@ QWidget* SalePage::productRow(const Product& product, qint64 inBasket, bool comp
     layout->addLayout(text, 1);
     layout->addWidget(price);
     layout->addSpacing(8);
-    layout->addWidget(control);
+    // One width for the plus button and the stepper, so prices line up.
+    auto* holder = new QWidget(row);
+    holder->setFixedWidth(124);
+    auto* holderLayout = new QHBoxLayout(holder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    holderLayout->addStretch(1);
+    control->setParent(holder);
+    holderLayout->addWidget(control);
+    layout->addWidget(holder);
     return row;
 }
 

@@ -46,6 +46,8 @@ class SalePage : public QWidget {
     // Width of the basket column in the wide arrangement.
     int basketColumnWidth() const;
     QLineEdit* searchField() const { return search_; }
+    // The arrangement follows the window, so the page never holds the window at a wider size.
+    QSize minimumSizeHint() const override { return {0, 0}; }
 
     // Operations behind the screen's controls and shortcuts.
     void submitSearch(const QString& text);

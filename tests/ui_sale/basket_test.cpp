@@ -141,6 +141,15 @@ TEST_F(SaleTest, TotalBarCountsItemsAndNarrowWindowsSwitchPanes) {
     settle();
     EXPECT_FALSE(page->showingBasket());
     EXPECT_TRUE(search()->isVisible());
+
+    // On a phone a cancelled sale brings the catalogue back.
+    QTest::mouseClick(page->findChild<QPushButton*>("view-basket"), Qt::LeftButton);
+    settle();
+    onNextModal([](QWidget* modal) { clickButton(modal, "Cancelar venda"); });
+    QTest::mouseClick(page->findChild<QToolButton*>("cancel-sale"), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(page->showingBasket());
+    EXPECT_TRUE(search()->isVisible());
 }
 
 TEST_F(SaleTest, ReceiveRefusesWithoutASaleOrWithTheCheckoutIssue) {

@@ -38,9 +38,17 @@ TEST_F(SaleTest, ClosedRegisterShowsOnlyThePlaceholder) {
     EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("closed-register"))->isVisible());
     EXPECT_FALSE(search()->isVisible());
     EXPECT_NE(buttonWithText(page.get(), QStringLiteral("Abrir caixa")), nullptr);
-    // The cash dialog is elsewhere; a refused opening leaves the placeholder.
+    // Leaving the cash dialog keeps the placeholder.
+    QTimer leave;
+    QObject::connect(&leave, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+    });
+    leave.start(20);
     clickButton(page.get(), QStringLiteral("Abrir caixa"));
+    leave.stop();
     settle();
+    QTest::keyClick(page->findChild<QPushButton*>("open-cash"), Qt::Key_F4);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("closed-register"))->isVisible());
 
     pos.openCash(0);
