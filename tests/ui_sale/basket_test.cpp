@@ -239,7 +239,7 @@ TEST_F(SaleTest, Shots) {
     pos.addCounterProduct(products[5]);
     pos.setDiscount(100, QStringLiteral("4001"));
     settle();
-    for (QSize size : {QSize(1280, 720), QSize(1000, 700), QSize(600, 800)}) {
+    for (QSize size : {QSize(1280, 720), QSize(1000, 700), QSize(700, 470), QSize(600, 800)}) {
         page->resize(size);
         settle();
         saveShot(page.get(), QStringLiteral("sale-%1x%2").arg(size.width()).arg(size.height()));
