@@ -165,9 +165,14 @@ SalePage::SalePage(PosController& pos, QList<Product> products, ManagementContro
     trailingLayout->addWidget(searchBadge_);
     searchBox_->setTrailing(trailing);
     catalogLayout->addWidget(searchBox_);
+    // A scanner types a whole code in one burst: list the results once it is in.
     connect(search_, &QLineEdit::textChanged, this, [this] {
         updateSearchChrome();
-        rebuildResults();
+        if (resultsQueued_) return;
+        resultsQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (resultsQueued_) rebuildResults();
+        });
     });
     connect(search_, &QLineEdit::returnPressed, this, action([this] { submitSearch(search_->text()); }));
 
@@ -366,6 +371,7 @@ void SalePage::updateSearchChrome() {
 }
 
 void SalePage::rebuildResults() {
+    resultsQueued_ = false;
     const bool compact = PosViewport::of(this).compactChrome();
     const QList<Product> found = searchCatalog(search_->text(), products_);
     QHash<QString, qint64> inBasket;

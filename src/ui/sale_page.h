@@ -88,6 +88,7 @@ class SalePage : public QWidget {
     bool showingBasket_ = false;
     bool searchFocusedOnce_ = false;
     int actionDepth_ = 0;
+    bool resultsQueued_ = false;
     QList<QPointer<QWidget>> retired_;
     QString arrangement_;  // what the last refresh laid out for
 

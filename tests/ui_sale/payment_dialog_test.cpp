@@ -285,6 +285,14 @@ TEST_F(PaymentTest, ConfirmationLabelsASaleInPartsAsTotal) {
         EXPECT_EQ(modal->findChild<SummaryRow*>("sale-total")->amount()->cents(), 1000);
         EXPECT_EQ(modal->findChild<SummaryRow*>("sale-change"), nullptr);
         saveShot(modal, "sale-confirmation");
+        bool detailsShown = false;
+        onNextModal([&](QWidget* details) {
+            detailsShown = true;
+            if (auto* dialog = qobject_cast<QDialog*>(details)) dialog->reject();
+        });
+        clickButton(modal, "Ver venda");
+        EXPECT_TRUE(detailsShown);
+        EXPECT_TRUE(modal->isVisible());
         QTest::keyClick(modal, Qt::Key_Escape);
     });
     showSaleConfirmation(&window, record, management);

@@ -191,6 +191,7 @@ TEST_F(SaleTest, RowsAddWhileAbsentAndStepOnceInTheBasket) {
 
     // A fixed product cannot be raised once in the basket.
     search()->clear();
+    settle();
     QTest::mouseClick(row("3002"), Qt::LeftButton);
     settle();
     QTest::mouseClick(row("3002")->findChild<QToolButton*>("quantity-increase"), Qt::LeftButton);
