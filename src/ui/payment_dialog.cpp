@@ -11,6 +11,7 @@
 #include "ui/pos_dialog.h"
 #include "ui/sale_widgets.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFuture>
 #include <QHBoxLayout>
@@ -453,7 +454,8 @@ void PaymentDialog::commit(std::function<SaleRecordPtr()> step) {
     const SaleRecordPtr record = step();
     QFuture<bool> saved = pos_.persist();
     QPointer<PaymentDialog> self(this);
-    saved.then(this, [self, record](QFuture<bool> future) {
+    // The application as context: the dialog may be gone when the save answers.
+    saved.then(qApp, [self, record](QFuture<bool> future) {
         bool ok = false;
         try {
             ok = future.result();

@@ -267,6 +267,24 @@ TEST_F(PaymentTest, SecondPressWhileSavingIsIgnored) {
     EXPECT_FALSE(record);
 }
 
+TEST_F(PaymentTest, DialogClosedWhileSavingIgnoresTheLateAnswer) {
+    beginSale(1);
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    pos.persistHook = [promise] { return promise->future(); };
+    const SaleRecordPtr record = pay([&](QWidget* modal) {
+        clickButton(modal, "Dinheiro");
+        modal->findChild<QLineEdit*>("cash-tendered")->setText("5");
+        clickButton(modal, "Confirmar recebimento");
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(record) << "not saved yet when the dialog closed";
+    promise->addResult(true);
+    promise->finish();
+    settle(10);
+    EXPECT_EQ(pos.sales().size(), 1);
+}
+
 TEST_F(PaymentTest, ConfirmationLabelsASaleInPartsAsTotal) {
     beginSale(2);
     const SaleRecordPtr record = pay([&](QWidget* modal) {
