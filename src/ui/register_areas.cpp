@@ -1,8 +1,10 @@
 #include "pos/controller.h"
 #include "pos/management.h"
+#include "ui/cash_page.h"
 #include "ui/history_page.h"
 #include "ui/management_areas.h"
 #include "ui/register_shell.h"
+#include "ui/sale_page.h"
 #include "ui/segments/orders_workspace.h"
 #include "ui/tables_workspace.h"
 
