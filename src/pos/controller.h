@@ -116,6 +116,8 @@ class PosController : public Observable {
     void restore(const json::object& pos);
 
   private:
+    friend class PosSnapshotText;
+
     // Editing steps; setLines is where every edit ends and notifies.
     void setLines(QList<SaleLine> lines, std::optional<qint64> saleDiscount = std::nullopt);
     static SaleLine quantityLine(const SaleLine& line, qint64 quantity);
@@ -154,4 +156,5 @@ class PosController : public Observable {
     std::optional<PaymentAttempt> payment_;
     std::optional<qint64> pending_;
     qint64 pendingInstallments_ = 1;
+    quint64 restores_ = 0;  // tells the saved-state text that the history was replaced
 };
