@@ -20,9 +20,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -49,6 +48,25 @@ T await(QFuture<T> future) {
 double millis(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
+
+// CPU time rather than wall time, so other load on the machine does not skew the ratios. The process
+// clock is used where the store's worker takes part (cold start) and for QJsonDocument alike.
+class CpuTimer {
+  public:
+    explicit CpuTimer(clockid_t clock) : clock_(clock) { start_ = now(); }
+    double millis() const { return (now() - start_) / 1e6; }
+
+  private:
+    double now() const {
+        timespec t{};
+        clock_gettime(clock_, &t);
+        return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+    }
+    clockid_t clock_;
+    double start_;
+};
+const auto threadTimer = [] { return CpuTimer(CLOCK_THREAD_CPUTIME_ID); };
+const auto processTimer = [] { return CpuTimer(CLOCK_PROCESS_CPUTIME_ID); };
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -245,16 +263,14 @@ Row measure(int sales, const QString& folder, const QString& self) {
         std::vector<double> reads, writes;
         QJsonDocument document;
         for (int i = 0; i < repeats; ++i) {
-            QElapsedTimer timer;
-            timer.start();
+            const CpuTimer timer = processTimer();
             document = QJsonDocument::fromJson(bytes);
-            reads.push_back(millis(timer));
+            reads.push_back(timer.millis());
         }
         for (int i = 0; i < repeats; ++i) {
-            QElapsedTimer timer;
-            timer.start();
+            const CpuTimer timer = processTimer();
             const QByteArray written = document.toJson(QJsonDocument::Compact);
-            writes.push_back(millis(timer));
+            writes.push_back(timer.millis());
         }
         row.qtRead = median(reads);
         row.qtWrite = median(writes);
@@ -267,39 +283,34 @@ Row measure(int sales, const QString& folder, const QString& self) {
         if (store) await(store->close());
         workspace.reset();
         store.reset();
-        QElapsedTimer timer;
-        timer.start();
+        const CpuTimer timer = processTimer();
         workspace = coldStart(folder, store);
-        starts.push_back(millis(timer));
+        starts.push_back(timer.millis());
     }
     row.coldStart = median(starts);
 
     {
-        QElapsedTimer timer;
-        timer.start();
+        const CpuTimer timer = threadTimer();
         const QFuture<void> saved = workspace->saver.save(store);
-        row.firstSave = millis(timer);
+        row.firstSave = timer.millis();
         await(saved);
     }
 
     std::vector<double> changes, saves, workers;
     for (int i = 0; i < 15; ++i) {
-        QElapsedTimer change;
-        change.start();
+        const CpuTimer change = threadTimer();
         workspace->pos.addCounterProduct(catalogue()[i % 3]);
-        changes.push_back(millis(change));
+        changes.push_back(change.millis());
 
-        QElapsedTimer ui;
-        ui.start();
+        const CpuTimer ui = threadTimer();
         const QFuture<void> saved = workspace->saver.save(store);
-        saves.push_back(millis(ui));
+        saves.push_back(ui.millis());
         await(saved);
 
         const EncodedText captured = workspace->saver.capture();
-        QElapsedTimer worker;
-        worker.start();
+        const CpuTimer worker = threadTimer();
         const std::string envelope = store->encode(captured);
-        workers.push_back(millis(worker));
+        workers.push_back(worker.millis());
     }
     row.change = median(changes);
     row.uiSave = median(saves);
@@ -366,9 +377,13 @@ int rssRun(const QString& folder) {
     }
     workspace->pos.addCounterProduct(catalogue()[1]);
     await(workspace->saver.save(store));
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%ld\n", usage.ru_maxrss);
+    // VmHWM, not getrusage: ru_maxrss survives exec and would report the parent's peak.
+    QFile status("/proc/self/status");
+    long peakKb = 0;
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:")) peakKb = line.mid(6).trimmed().split(' ').value(0).toLong();
+    std::printf("%ld\n", peakKb);
     await(store->close());
     return 0;
 }
