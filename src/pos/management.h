@@ -30,6 +30,9 @@ class ManagementController : public Observable {
     // Stops listening to the counter engine. Safe to call more than once.
     void dispose();
 
+    // The counter engine this back office books from.
+    PosController& pos() const { return pos_; }
+
     // Empty means nothing reserved.
     ReservationHook reservedQuantityHook;
     ReservationHook reservedDuringPaymentHook;

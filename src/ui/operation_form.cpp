@@ -290,12 +290,16 @@ void PosMessageArea::showNext() {
 void PosMessageArea::place() {
     QWidget* window = parentWidget();
     const QSize area = window->size();
-    const bool phone = PosViewport(area).isPhone();
-    const int width =
-        phone ? area.width() - 2 * phoneSideMargin : qMin(maxWidth, area.width() - 2 * sideMargin);
-    const int height = qMax(layout()->totalHeightForWidth(width), layout()->totalMinimumSize().height());
-    const int x = phone ? phoneSideMargin : (area.width() - width) / 2;
-    const int bottom = phone ? phoneBottomMargin : bottomMargin;
+    // Over a dialog the margins follow the window it was opened over, not the dialog's own size.
+    const bool phone = PosViewport::of(window).isPhone();
+    const int side = qMin(phone ? phoneSideMargin : sideMargin, area.width() / 4);
+    const int room = qMax(0, area.width() - 2 * side);
+    const int width = phone ? room : qMin(maxWidth, room);
+    const int height = qMin(
+        area.height(), qMax(layout()->totalHeightForWidth(width), layout()->totalMinimumSize().height()));
+    const int x = phone ? side : (area.width() - width) / 2;
+    // A low window gives up the bottom margin before the message leaves its top edge.
+    const int bottom = qMin(phone ? phoneBottomMargin : bottomMargin, area.height() - height);
     setGeometry(x, area.height() - bottom - height, width, height);
 }
 
