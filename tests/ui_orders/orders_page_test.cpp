@@ -268,22 +268,21 @@ TEST_F(OrdersPageTest, PaymentsStagesAndButtonsFollowTheOrder) {
 TEST_F(OrdersPageTest, PaymentNeedsAnOpenCashSession) {
     const CounterOrderPtr order = make();
     QStringList opened;
-    openRow(order->id(), {[&](QWidget* dialog) {
-                clickButton(dialog, "Receber sinal ou total");
-                // Whatever the cash opening shows is left; the payment must not start.
-                spinUntil(
-                    [&] {
-                        QWidget* modal = QApplication::activeModalWidget();
-                        if (modal && modal != dialog) {
-                            opened.append(modal->objectName());
-                            qobject_cast<QDialog*>(modal)->reject();
-                        }
-                        return false;
-                    },
-                    300);
-                clickButton(dialog, "Fechar");
-            }});
-    EXPECT_FALSE(opened.contains("service-payment"));
+    openRow(order->id(), {
+                             [](QWidget* dialog) { clickButton(dialog, "Receber sinal ou total"); },
+                             [&](QWidget* opening) {
+                                 // The cash opening comes first; leaving it must not start the payment.
+                                 opened.append(opening->objectName());
+                                 qobject_cast<QDialog*>(opening)->reject();
+                             },
+                             [&](QWidget* dialog) {
+                                 opened.append(dialog->objectName());
+                                 clickButton(dialog, "Fechar");
+                             },
+                         });
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_NE(opened[0], "service-payment");
+    EXPECT_EQ(opened[1], "order-dialog");
     EXPECT_TRUE(order->receipts().isEmpty());
 }
 
