@@ -159,6 +159,8 @@ void FinanceArea::refresh() {
     }
     layout->addWidget(accounts);
 
+    // Height the list does not need stays below the last panel.
+    layout->addStretch(1);
     static_cast<QVBoxLayout*>(this->layout())->addWidget(column);
     column_ = column;
     column->show();

@@ -228,6 +228,8 @@ void InventoryArea::refresh() {
     }
     layout->addWidget(journal);
 
+    // Height the list does not need stays below the last panel.
+    layout->addStretch(1);
     static_cast<QVBoxLayout*>(this->layout())->addWidget(column);
     column_ = column;
     column->show();

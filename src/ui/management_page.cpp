@@ -77,7 +77,17 @@ ManagementPage::ManagementPage(ManagementController& management, ManagementPageO
         chips_.append(chip);
         chips.append(chip);
     }
-    layout->addWidget(officeButtonRow(chips, this));
+    // On a phone the five chips are wider than the screen; the row then scrolls sideways.
+    QWidget* chipRow = officeButtonRow(chips);
+    auto* chipScroll = new QScrollArea(this);
+    chipScroll->setObjectName(QStringLiteral("office-areas"));
+    chipScroll->setFrameShape(QFrame::NoFrame);
+    chipScroll->setWidgetResizable(true);
+    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipScroll->setWidget(chipRow);
+    chipScroll->setFixedHeight(chipRow->sizeHint().height() +
+                               chipScroll->horizontalScrollBar()->sizeHint().height());
+    layout->addWidget(chipScroll);
 
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("office-list"));

@@ -267,3 +267,29 @@ TEST_F(FinanceScreen, UnreadableStatementChangesNothing) {
     EXPECT_EQ(messages(&window).size(), 7);
     EXPECT_EQ(messages(&window).last(), "Não foi possível ler o extrato.");
 }
+
+TEST_F(FinanceScreen, AnswerIsDroppedWhenTheScreenIsGone) {
+    open();
+    const auto fill = [](QWidget* form) {
+        setFieldText(form, 0, "Gás");
+        setFieldText(form, 3, "10");
+    };
+    onNextModal([&](QWidget* form) {
+        fill(form);
+        page->hide();
+        clickButton(form, "Salvar");
+    });
+    clickButton(&window, "Lançar conta");
+    EXPECT_TRUE(management.titles().isEmpty());
+
+    page->show();
+    onNextModal([&](QWidget* form) {
+        fill(form);
+        page->deleteLater();  // the shell replaces the screen while the form is open
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        clickButton(form, "Salvar");
+    });
+    clickButton(&window, "Lançar conta");
+    EXPECT_TRUE(page.isNull());
+    EXPECT_TRUE(management.titles().isEmpty());
+}

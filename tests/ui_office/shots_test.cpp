@@ -29,6 +29,13 @@ TEST_F(OfficeShots, FinanceAndStock) {
     flushDeletes();
     QCoreApplication::processEvents();
     saveShot(&window, "office-stock");
+    onNextModal([](QWidget* sheet) {
+        QCoreApplication::processEvents();
+        saveShot(sheet, "office-product-sheet");
+        QTest::keyClick(sheet, Qt::Key_Escape);
+    });
+    auto* row = find<OfficeRow>("stock-product-K1");
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(10, 10));
     window.resize(420, 800);
     QCoreApplication::processEvents();
     saveShot(&window, "office-stock-phone");
