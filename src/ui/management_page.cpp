@@ -1,6 +1,7 @@
 #include "ui/management_page.h"
 
 #include "pos/management.h"
+#include "ui/cash_page.h"
 #include "ui/design.h"
 #include "ui/format.h"
 #include "ui/management_finance.h"
@@ -26,9 +27,8 @@ std::optional<Moment> parseDate(const QString& text) {
 }
 
 std::optional<QString> positiveMoney(const QString& text) {
-    const std::optional<qint64> cents = parseMoney(text);
-    if (!cents || *cents < 1) return QStringLiteral("Informe um valor maior que zero.");
-    return std::nullopt;
+    // One rule for every amount that must be above zero, the cash movements' included.
+    return movementMoney(text);
 }
 
 std::optional<QString> validMoney(const QString& text) {
