@@ -1,4 +1,5 @@
 #include "fixture.h"
+#include "ui/documents.h"
 #include "ui/format.h"
 #include "ui/management_inventory.h"
 
@@ -306,7 +307,8 @@ TEST_F(StockScreen, JournalListsRecentMovementsSalesAndReturns) {
     EXPECT_TRUE(shown[0].startsWith("P1 · Lote 35 | "));
     EXPECT_TRUE(shown[29].startsWith("P1 · Lote 6 | "));
     EXPECT_TRUE(shown[30].startsWith("Venda " + orderNumber(second->sale.number) + " | "));
-    EXPECT_TRUE(shown[31].startsWith("Venda " + orderNumber(first->sale.number) + " | "));
+    EXPECT_EQ(shown[31], "Venda " + orderNumber(first->sale.number) + " | " +
+                             PrintableDocument::lineText(first->sale.lines.first()));
     EXPECT_EQ(shown[32], "Devolução " + orderNumber(second->sale.number) + " | Sem reposição · Sabor");
     EXPECT_EQ(shown[33], "Devolução " + orderNumber(first->sale.number) + " | Reposição · Embalagem");
 }

@@ -17,6 +17,8 @@ TEST_F(OfficeShots, FinanceAndStock) {
     management.createTitle("Conta de luz", 32050, true, Moment(today, QTime(0, 0)), "Contas");
     management.settle(management.titles().first(), 32050);
     sell({{piece("P1"), 4}}, PaymentMethod::card);
+    const SaleRecordPtr returned = sell({{piece("P1"), 2}, {kilo("K1"), 1250}});
+    pos.refund(returned, 0, 1, "Embalagem aberta", true);
     management.adjustStock("K1", 12500, "Inventário inicial");
     management.adjustStock("P1", 40, "Forno da manhã");
     management.adjustStock("K1", 2300, "Moinho Central", 9200, true);
@@ -29,6 +31,10 @@ TEST_F(OfficeShots, FinanceAndStock) {
     flushDeletes();
     QCoreApplication::processEvents();
     saveShot(&window, "office-stock");
+    window.resize(1100, 1500);
+    QCoreApplication::processEvents();
+    saveShot(&window, "office-stock-tall");
+    window.resize(1100, 800);
     onNextModal([](QWidget* sheet) {
         QCoreApplication::processEvents();
         saveShot(sheet, "office-product-sheet");
