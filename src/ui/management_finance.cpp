@@ -96,6 +96,12 @@ void FinanceArea::refresh() {
         rebuild_.request();
         return;
     }
+    // An area out of sight catches up when it is shown again.
+    if (column_ && !isVisible()) {
+        stale_ = true;
+        return;
+    }
+    stale_ = false;
     if (column_) {
         column_->hide();
         column_->deleteLater();
@@ -278,4 +284,9 @@ void FinanceArea::reconcileFile() {
     const int settled = management_.reconcile(*statement);
     if (guard && shown())
         posMessage(this, QString::number(settled) + QStringLiteral(" baixa(s) conciliada(s)."));
+}
+
+void FinanceArea::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (stale_) refresh();
 }

@@ -37,6 +37,9 @@ class FinanceArea : public QWidget {
     void settle(const FinanceTitlePtr& title);
     void reconcile();
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     void addTitleForm();
     void settleForm(const FinanceTitlePtr& title);
@@ -48,6 +51,7 @@ class FinanceArea : public QWidget {
     OfficeRebuild rebuild_;
     Filter filter_ = Filter::all;
     QPointer<QWidget> column_;
+    bool stale_ = false;
     QPointer<QWidget> rows_;
     QVBoxLayout* rowsLayout_ = nullptr;
     QList<FinanceTitlePtr> listed_;

@@ -137,6 +137,12 @@ void InventoryArea::refresh() {
         rebuild_.request();
         return;
     }
+    // An area out of sight catches up when it is shown again.
+    if (column_ && !isVisible()) {
+        stale_ = true;
+        return;
+    }
+    stale_ = false;
     if (column_) {
         column_->hide();
         column_->deleteLater();
@@ -413,4 +419,9 @@ void InventoryArea::contactForm() {
                            OperationField{.label = QStringLiteral("Referência")}});
     if (!answer || !guard || !shown()) return;
     management_.addContact(answer->at(0), answer->at(2), answer->at(1) == supplier);
+}
+
+void InventoryArea::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (stale_) refresh();
 }

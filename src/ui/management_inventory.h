@@ -33,6 +33,9 @@ class InventoryArea : public QWidget {
     void stockMove(const Product& product, bool purchase);
     void addContact();
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     void productForm(const std::optional<Product>& product);
     void stockForm(const Product& product, bool purchase);
@@ -43,6 +46,7 @@ class InventoryArea : public QWidget {
     Observable::Handle listener_ = 0;
     OfficeRebuild rebuild_;
     QPointer<QWidget> column_;
+    bool stale_ = false;
 };
 
 // A sheet rising from the bottom of the context's window with the product's name and code and
