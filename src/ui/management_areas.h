@@ -11,10 +11,10 @@ class ManagementController;
 
 // What the shell hands the back-office screen besides the engine; each hook may be empty.
 struct ManagementPageOptions {
-    std::function<QByteArray()> onExportBackup;                   // the backup file's text
-    std::function<QFuture<void>(const QString&)> onImportBackup;  // fails when the backup is refused
-    QString storageLabel;  // "Dados salvos neste dispositivo" / "Sessão de teste"
-    std::function<void(QWidget* context)> onConfigureRestaurant;  // the restaurant settings
+    std::function<QByteArray()> onExportBackup;                     // the backup file's text
+    std::function<QFuture<void>(const QString&)> onImportBackup;    // fails when the backup is refused
+    QString storageLabel;                                           // "Dados salvos neste dispositivo" / "Sessão de teste"
+    std::function<void(QWidget* context)> onConfigureRestaurant;   // the restaurant settings
 };
 
 // The back office's fiscal, reports and settings areas: each is the column of section panels of
