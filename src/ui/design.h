@@ -316,3 +316,24 @@ class QuantityStepper : public QWidget {
 // The round 44 x 44 primary icon button of the quantity controls.
 QToolButton* createQuantityButton(const QString& icon, const QString& tooltip, std::function<void()> onClick,
                                   QWidget* parent = nullptr);
+
+// The quantity control of a catalogue row: a round plus button while the item is not in the
+// basket, otherwise a stepper on a soft-green background.
+class CatalogQuantityControl : public QWidget {
+    Q_OBJECT
+  public:
+    CatalogQuantityControl(const QString& itemLabel, qint64 quantity, std::function<void()> onDecrease = {},
+                           std::function<void()> onIncrease = {}, const QString& quantityLabel = {},
+                           QWidget* parent = nullptr);
+    // The plus button at quantity 0, else null.
+    QToolButton* addButton() const { return add_; }
+    // The stepper at any other quantity, else null.
+    QuantityStepper* stepper() const { return stepper_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QToolButton* add_ = nullptr;
+    QuantityStepper* stepper_ = nullptr;
+};
