@@ -86,7 +86,7 @@ class TapRow : public QAbstractButton {
 
 void fillRow(QWidget* row, const QString& first, const QString& second, QWidget* trailing) {
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setContentsMargins(0, 8, 0, 8);
     layout->setSpacing(12);
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
@@ -121,7 +121,7 @@ QLabel* plainLabel(const QString& text, QWidget* parent, bool muted, bool bold) 
 QVBoxLayout* addSection(QVBoxLayout* column, QWidget* content, const QString& title, const QString& key) {
     auto* inner = new QWidget;
     auto* layout = new QVBoxLayout(inner);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(16, 14, 16, 16);
     layout->setSpacing(10);
     auto* heading = new PosHeadingLabel(title, inner);
     heading->setTextFormat(Qt::PlainText);
@@ -152,11 +152,12 @@ QPushButton* chip(const QString& text, bool selected, const QString& key, QWidge
     result->setChecked(selected);
     result->setAutoDefault(false);
     result->setCursor(Qt::PointingHandCursor);
-    result->setStyleSheet(QStringLiteral("QPushButton { min-height: 36px; padding: 0 14px; border-radius: 8px;"
-                                         " font-weight: 500; color: %1; }"
-                                         "QPushButton:checked { background: %2; border-color: %3; color: %3; }")
-                              .arg(QColor(PosColors::onSurface).name(), QColor(PosColors::softTint).name(),
-                                   QColor(PosColors::primary).name()));
+    result->setStyleSheet(
+        QStringLiteral("QPushButton { min-height: 36px; padding: 0 14px; border-radius: 8px;"
+                       " font-weight: 500; color: %1; }"
+                       "QPushButton:checked { background: %2; border-color: %3; color: %3; }")
+            .arg(QColor(PosColors::onSurface).name(), QColor(PosColors::softTint).name(),
+                 QColor(PosColors::primary).name()));
     // The chip's own toggling is undone: the area rebuilds it from its state.
     QObject::connect(result, &QPushButton::clicked, result, [result, selected, onClick = std::move(onClick)] {
         result->setChecked(selected);

@@ -21,10 +21,10 @@ class QVBoxLayout;
 
 // What the shell hands the back-office screen besides the engine; each hook may be empty.
 struct ManagementPageOptions {
-    std::function<QByteArray()> onExportBackup;                     // the backup file's text
-    std::function<QFuture<void>(const QString&)> onImportBackup;    // fails when the backup is refused
-    QString storageLabel;                                           // "Dados salvos neste dispositivo" / "Sessão de teste"
-    std::function<void(QWidget* context)> onConfigureRestaurant;   // the restaurant settings
+    std::function<QByteArray()> onExportBackup;                   // the backup file's text
+    std::function<QFuture<void>(const QString&)> onImportBackup;  // fails when the backup is refused
+    QString storageLabel;  // "Dados salvos neste dispositivo" / "Sessão de teste"
+    std::function<void(QWidget* context)> onConfigureRestaurant;  // the restaurant settings
 };
 
 // The column of section panels of one back-office area, built again in place on every notice of

@@ -9,28 +9,30 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-FiscalArea::FiscalArea(ManagementController& management, QWidget* parent) : ManagementArea(management, parent) {
+FiscalArea::FiscalArea(ManagementController& management, QWidget* parent)
+    : ManagementArea(management, parent) {
     setObjectName(QStringLiteral("fiscal-area"));
     refresh();
 }
 
 void FiscalArea::build(QWidget* content, QVBoxLayout* column) {
-    QVBoxLayout* panel =
-        office::addSection(column, content, QStringLiteral("Documentos fiscais"), QStringLiteral("fiscal-documents"));
+    QVBoxLayout* panel = office::addSection(column, content, QStringLiteral("Documentos fiscais"),
+                                            QStringLiteral("fiscal-documents"));
     QWidget* parent = panel->parentWidget();
 
-    auto* pill = new StatusPill(QStringLiteral("Demonstração · sem valor fiscal"), StatusTone::neutral, parent);
+    auto* pill =
+        new StatusPill(QStringLiteral("Demonstração · sem valor fiscal"), StatusTone::neutral, parent);
     panel->addWidget(pill, 0, Qt::AlignLeft);
     panel->addWidget(office::plainLabel(management_.issuer() + QStringLiteral(" · ") + management_.city() +
                                             QLatin1Char('/') + management_.state(),
                                         parent, true));
 
     auto* chips = new office::FlowLayout;
-    chips->addWidget(office::chip(QStringLiteral("Todos"), !filter_, QStringLiteral("fiscal-filter-all"), parent,
-                                  [this] {
-                                      filter_.reset();
-                                      refresh();
-                                  }));
+    chips->addWidget(
+        office::chip(QStringLiteral("Todos"), !filter_, QStringLiteral("fiscal-filter-all"), parent, [this] {
+            filter_.reset();
+            refresh();
+        }));
     const auto& names = EnumNames<FiscalStatus>::names;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const auto status = static_cast<FiscalStatus>(i);
@@ -50,7 +52,8 @@ void FiscalArea::build(QWidget* content, QVBoxLayout* column) {
         auto* total = new MoneyText(document->total, PosTextStyle{.weight = QFont::DemiBold});
         QAbstractButton* row = office::tapRow(
             fiscalModelLabel(document->model) + QStringLiteral(" · Venda ") + orderNumber(document->sale),
-            document->reference() + QStringLiteral(" · ") + fiscalStatusLabel(document->status), total, parent);
+            document->reference() + QStringLiteral(" · ") + fiscalStatusLabel(document->status), total,
+            parent);
         row->setObjectName(QStringLiteral("fiscal-document-") + QString::number(document->id));
         connect(row, &QAbstractButton::clicked, this, [this, document] {
             nested([this, document] { showFiscalDetails(this, management_, document); });

@@ -168,8 +168,9 @@ QString salesCsv(const QList<SaleRecordPtr>& sales) {
     QStringList lines{QStringLiteral("Venda;Data;Canal;Total (centavos);Operador")};
     for (const SaleRecordPtr& record : sales) {
         const Sale& sale = record->sale;
-        lines.append(QStringList{QString::number(sale.number), record->at.toText(), saleChannelLabel(sale.origin),
-                                 QString::number(sale.totalCents()), csvCell(record->operator_)}
+        lines.append(QStringList{QString::number(sale.number), record->at.toText(),
+                                 saleChannelLabel(sale.origin), QString::number(sale.totalCents()),
+                                 csvCell(record->operator_)}
                          .join(QLatin1Char(';')));
     }
     return lines.join(QStringLiteral("\r\n"));
@@ -183,7 +184,8 @@ std::optional<ReportPeriod> pickReportPeriod(QWidget* context, const std::option
 
 // ---- ReportsArea --------------------------------------------------------------------------------
 
-ReportsArea::ReportsArea(ManagementController& management, QWidget* parent) : ManagementArea(management, parent) {
+ReportsArea::ReportsArea(ManagementController& management, QWidget* parent)
+    : ManagementArea(management, parent) {
     setObjectName(QStringLiteral("reports-area"));
     followCounter();
     refresh();
@@ -197,8 +199,8 @@ void ReportsArea::build(QWidget* content, QVBoxLayout* column) {
             periodSales_.append(record);
 
     using Style = PosDialog::ActionStyle;
-    QVBoxLayout* sales =
-        office::addSection(column, content, QStringLiteral("Vendas e margem"), QStringLiteral("report-sales"));
+    QVBoxLayout* sales = office::addSection(column, content, QStringLiteral("Vendas e margem"),
+                                            QStringLiteral("report-sales"));
     QWidget* parent = sales->parentWidget();
     auto* actions = new office::FlowLayout;
     QPushButton* pick = office::button(period_ ? periodLabel(*period_) : QStringLiteral("Filtrar período"),
@@ -211,7 +213,8 @@ void ReportsArea::build(QWidget* content, QVBoxLayout* column) {
             refresh();
         }));
     }
-    actions->addWidget(office::button(QStringLiteral("Exportar CSV"), Style::text, parent, [this] { exportCsv(); }));
+    actions->addWidget(
+        office::button(QStringLiteral("Exportar CSV"), Style::text, parent, [this] { exportCsv(); }));
     sales->addLayout(actions);
     const ReportFigures figures = reportFigures(periodSales_, pos.returns());
     sales->addWidget(new SummaryRow(QStringLiteral("Vendas concluídas"), figures.sales, false, parent));
@@ -223,10 +226,11 @@ void ReportsArea::build(QWidget* content, QVBoxLayout* column) {
         office::addSection(column, content, QStringLiteral("Fechamentos"), QStringLiteral("report-closings"));
     for (const CashClosing& closing : pos.closings()) {
         if (!matchesPeriod(period_, closing.at)) continue;
-        closings->addWidget(office::row(QStringLiteral("Turno ") + orderNumber(closing.session.number),
-                                        timeLabel(closing.at) + QStringLiteral(" · ") +
-                                            cashDifference(closing.counted - closing.totals.expectedCashCents()),
-                                        nullptr, closings->parentWidget()));
+        closings->addWidget(
+            office::row(QStringLiteral("Turno ") + orderNumber(closing.session.number),
+                        timeLabel(closing.at) + QStringLiteral(" · ") +
+                            cashDifference(closing.counted - closing.totals.expectedCashCents()),
+                        nullptr, closings->parentWidget()));
     }
 
     QVBoxLayout* activity =
@@ -241,8 +245,8 @@ void ReportsArea::build(QWidget* content, QVBoxLayout* column) {
         ++shown;
         activity->addWidget(office::row(
             looseString(entry, "action") + QStringLiteral(" · ") + looseString(entry, "detail"),
-            looseString(entry, "operator") + QStringLiteral(" · ") + (moment ? timeLabel(*moment) : at), nullptr,
-            activity->parentWidget()));
+            looseString(entry, "operator") + QStringLiteral(" · ") + (moment ? timeLabel(*moment) : at),
+            nullptr, activity->parentWidget()));
     }
 }
 

@@ -26,8 +26,17 @@ const QString operatorProfile = QStringLiteral("Operador");
 std::optional<QString> readBackup(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > maxBackupBytes) return std::nullopt;
-    const QByteArray bytes = file.read(maxBackupBytes + 1);
-    if (bytes.size() > maxBackupBytes || file.error() != QFileDevice::NoError) return std::nullopt;
+    // In pieces: a device that reports no size may still stream without end.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(file.size()));
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = file.read(chunk.data(), chunk.size());
+        if (got < 0) return std::nullopt;
+        if (got == 0) break;
+        if (bytes.size() + got > maxBackupBytes) return std::nullopt;
+        bytes.append(chunk.constData(), qsizetype(got));
+    }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) return std::nullopt;
@@ -44,10 +53,11 @@ void choosePosBackup(QWidget* context, std::function<QFuture<void>(const QString
     const QString refused = QStringLiteral("Confira se o backup pertence a esta edição e tente novamente.");
     QFuture<void> done;
     try {
-        const std::optional<QString> path = platformDialogs().chooseFileToOpen(
-            context, QStringLiteral("Restaurar backup"),
-            {FileTypeFilter{QStringLiteral("Backup do Quamira"), {QStringLiteral("application/json")},
-                            {QStringLiteral("json")}}});
+        const std::optional<QString> path =
+            platformDialogs().chooseFileToOpen(context, QStringLiteral("Restaurar backup"),
+                                               {FileTypeFilter{QStringLiteral("Backup do Quamira"),
+                                                               {QStringLiteral("application/json")},
+                                                               {QStringLiteral("json")}}});
         if (!path || !guard) return;
         const std::optional<QString> text = readBackup(*path);
         if (!guard) return;
@@ -87,53 +97,54 @@ SettingsArea::SettingsArea(ManagementController& management, ManagementPageOptio
 void SettingsArea::build(QWidget* content, QVBoxLayout* column) {
     using Style = PosDialog::ActionStyle;
     if (options_.onConfigureRestaurant) {
-        QVBoxLayout* restaurant =
-            office::addSection(column, content, QStringLiteral("Restaurante"), QStringLiteral("settings-restaurant"));
+        QVBoxLayout* restaurant = office::addSection(column, content, QStringLiteral("Restaurante"),
+                                                     QStringLiteral("settings-restaurant"));
         QWidget* parent = restaurant->parentWidget();
-        QAbstractButton* row = office::tapRow(QStringLiteral("Salão e mesas"), {}, office::chevron(parent), parent);
+        QAbstractButton* row =
+            office::tapRow(QStringLiteral("Salão e mesas"), {}, office::chevron(parent), parent);
         row->setObjectName(QStringLiteral("settings-tables"));
         auto* icon = new QLabel(row);
         icon->setPixmap(materialIconPixmap(u"table_restaurant", QColor(PosColors::primary), 22));
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         static_cast<QHBoxLayout*>(row->layout())->insertWidget(0, icon);
-        connect(row, &QAbstractButton::clicked, this, [this] {
-            nested([this] { options_.onConfigureRestaurant(this); });
-        });
+        connect(row, &QAbstractButton::clicked, this,
+                [this] { nested([this] { options_.onConfigureRestaurant(this); }); });
         restaurant->addWidget(row);
     }
 
-    QVBoxLayout* store =
-        office::addSection(column, content, QStringLiteral("Loja e operador"), QStringLiteral("settings-store"));
+    QVBoxLayout* store = office::addSection(column, content, QStringLiteral("Loja e operador"),
+                                            QStringLiteral("settings-store"));
     QWidget* parent = store->parentWidget();
     store->addWidget(office::plainLabel(management_.issuer() + QStringLiteral(" · ") + management_.city() +
                                             QLatin1Char('/') + management_.state(),
                                         parent, false, true));
-    store->addWidget(office::plainLabel(
-        management_.device() + QStringLiteral(" · ") + management_.operatorName() + QStringLiteral(" · ") +
-            (management_.manager() ? QStringLiteral("Gerente de teste") : QStringLiteral("Operador de teste")),
-        parent, true));
+    store->addWidget(office::plainLabel(management_.device() + QStringLiteral(" · ") +
+                                            management_.operatorName() + QStringLiteral(" · ") +
+                                            (management_.manager() ? QStringLiteral("Gerente de teste")
+                                                                   : QStringLiteral("Operador de teste")),
+                                        parent, true));
     auto* storeActions = new office::FlowLayout;
-    storeActions->addWidget(
-        office::button(QStringLiteral("Editar configuração"), Style::tonal, parent, [this] { editSettings(); }));
-    storeActions->addWidget(
-        office::button(QStringLiteral("Testar impressora"), Style::outlined, parent, [this] { testPrinter(); }));
+    storeActions->addWidget(office::button(QStringLiteral("Editar configuração"), Style::tonal, parent,
+                                           [this] { editSettings(); }));
+    storeActions->addWidget(office::button(QStringLiteral("Testar impressora"), Style::outlined, parent,
+                                           [this] { testPrinter(); }));
     store->addLayout(storeActions);
 
-    QVBoxLayout* device =
-        office::addSection(column, content, QStringLiteral("Dados do dispositivo"), QStringLiteral("settings-device"));
+    QVBoxLayout* device = office::addSection(column, content, QStringLiteral("Dados do dispositivo"),
+                                             QStringLiteral("settings-device"));
     parent = device->parentWidget();
     device->addWidget(office::plainLabel(options_.storageLabel, parent, true));
     if (options_.onExportBackup || options_.onImportBackup) {
         auto* backup = new office::FlowLayout;
         if (options_.onExportBackup)
-            backup->addWidget(
-                office::button(QStringLiteral("Exportar backup"), Style::outlined, parent, [this] { exportBackup(); }));
+            backup->addWidget(office::button(QStringLiteral("Exportar backup"), Style::outlined, parent,
+                                             [this] { exportBackup(); }));
         if (options_.onImportBackup) {
-            backup->addWidget(office::button(QStringLiteral("Restaurar backup"), Style::outlined, parent, [this] {
-                nested([this] { choosePosBackup(this, options_.onImportBackup); });
-            }));
+            backup->addWidget(office::button(
+                QStringLiteral("Restaurar backup"), Style::outlined, parent,
+                [this] { nested([this] { choosePosBackup(this, options_.onImportBackup); }); }));
         }
-            device->addLayout(backup);
+        device->addLayout(backup);
     }
 
     QVBoxLayout* prints = office::addSection(column, content, QStringLiteral("Tentativas de impressão"),
@@ -146,10 +157,10 @@ void SettingsArea::build(QWidget* content, QVBoxLayout* column) {
         const json::object& attempt = attempts[i];
         const QString at = looseString(attempt, "at");
         const std::optional<Moment> moment = Moment::parse(at);
-        prints->addWidget(office::row(looseString(attempt, "document"),
-                                      looseString(attempt, "status") + QStringLiteral(" · ") +
-                                          (moment ? timeLabel(*moment) : at),
-                                      nullptr, parent));
+        prints->addWidget(office::row(
+            looseString(attempt, "document"),
+            looseString(attempt, "status") + QStringLiteral(" · ") + (moment ? timeLabel(*moment) : at),
+            nullptr, parent));
     }
 }
 

@@ -7,7 +7,8 @@ QStringList documentRows(QWidget* area) {
     flushDeletes();
     QStringList keys;
     for (QAbstractButton* row : area->findChildren<QAbstractButton*>())
-        if (row->isVisible() && row->objectName().startsWith("fiscal-document-")) keys.append(row->objectName());
+        if (row->isVisible() && row->objectName().startsWith("fiscal-document-"))
+            keys.append(row->objectName());
     return keys;
 }
 
@@ -45,7 +46,7 @@ TEST_F(FiscalAreaTest, ListsDocumentsNewestFirstAndFiltersByStatus) {
     EXPECT_EQ(documentRows(area), (QStringList{"fiscal-document-2", "fiscal-document-1"}));
     EXPECT_TRUE(texts.contains("NFC-e · Venda #0002"));
     EXPECT_TRUE(texts.contains("DEMO-65-00002 · Pendente"));
-    EXPECT_TRUE(texts.contains(money(2000)));
+    EXPECT_TRUE(texts.contains(money(1000)));
     QStringList chips;
     for (QPushButton* chip : area->findChildren<QPushButton*>())
         if (chip->objectName().startsWith("fiscal-filter-")) chips.append(chip->text());

@@ -34,7 +34,8 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
 }
 
 inline Product piece(const QString& code, qint64 price = 500, qint64 cost = 0) {
-    return Product{.code = code, .name = "Produto " + code, .price = price, .unit = ProductUnit::piece, .cost = cost};
+    return Product{
+        .code = code, .name = "Produto " + code, .price = price, .unit = ProductUnit::piece, .cost = cost};
 }
 
 // The visible texts of the labels under the panel with this key, in creation order.

@@ -5,12 +5,15 @@
 
 namespace {
 
-SaleRecordPtr record(qint64 number, SaleMode origin, QList<SaleLine> lines, std::optional<QString> operatorName,
+SaleRecordPtr record(qint64 number, SaleMode origin, QList<SaleLine> lines,
+                     std::optional<QString> operatorName,
                      Moment at = Moment(QDate(2025, 3, 1), QTime(9, 5, 7))) {
-    return std::make_shared<const SaleRecord>(SaleRecord{
-        .sale = Sale{.number = number, .origin = origin, .status = SaleStatus::completed, .lines = std::move(lines)},
-        .at = at,
-        .operator_ = std::move(operatorName)});
+    return std::make_shared<const SaleRecord>(SaleRecord{.sale = Sale{.number = number,
+                                                                      .origin = origin,
+                                                                      .status = SaleStatus::completed,
+                                                                      .lines = std::move(lines)},
+                                                         .at = at,
+                                                         .operator_ = std::move(operatorName)});
 }
 
 SaleLine line(const Product& product, qint64 quantity, qint64 discount = 0) {
@@ -29,9 +32,10 @@ TEST(SalesCsv, OneLinePerSaleWithOnlyTheOperatorQuoted) {
         record(3, SaleMode::counter, {line(piece("P2", 99), 1)}, std::nullopt,
                Moment(QDate(2024, 12, 31), QTime(23, 59, 59, 120), 5)),
     };
-    const QString expected = "Venda;Data;Canal;Total (centavos);Operador\r\n"
-                             "12;2025-03-01T09:05:07.000;Entrega;2500;\"Jo\"\"ão\"\r\n"
-                             "3;2024-12-31T23:59:59.120005;Balcão;99;\"\"";
+    const QString expected =
+        "Venda;Data;Canal;Total (centavos);Operador\r\n"
+        "12;2025-03-01T09:05:07.000;Entrega;2500;\"Jo\"\"ão\"\r\n"
+        "3;2024-12-31T23:59:59.120005;Balcão;99;\"\"";
     EXPECT_EQ(salesCsv(sales), expected);
     EXPECT_EQ(salesCsv(sales).toUtf8(), expected.toUtf8());
 }
@@ -62,7 +66,8 @@ TEST(SalesCsv, OperatorCellIsGuardedAgainstFormulas) {
 }
 
 TEST(ReportFigures, CostsReturnsAndMargin) {
-    const Product bread{.code = "K", .name = "Pão", .price = 2000, .unit = ProductUnit::kilogram, .cost = 875};
+    const Product bread{
+        .code = "K", .name = "Pão", .price = 2000, .unit = ProductUnit::kilogram, .cost = 875};
     const Product cake = piece("C", 1000, 400);
     // 1.25 kg costs 1094 (half a centavo rounds up); gross 2500, line discount 100.
     SaleRecordPtr first = record(1, SaleMode::counter, {line(bread, 1250, 100), line(cake, 3)}, "Ana");
@@ -120,8 +125,8 @@ TEST_F(ReportsAreaTest, FiguresClosingsAndActivityFollowTheEngines) {
     auto* area = show(new ReportsArea(management));
 
     const QStringList sales = panelTexts(area, "report-sales");
-    EXPECT_EQ(sales, (QStringList{"Vendas e margem", "Vendas concluídas", "R$ 20,00", "Descontos", "R$ 0,00", "Devoluções",
-                                  "R$ 10,00", "Margem estimada", "R$ 3,00"}));
+    EXPECT_EQ(sales, (QStringList{"Vendas e margem", "Vendas concluídas", "R$ 20,00", "Descontos", "R$ 0,00",
+                                  "Devoluções", "R$ 10,00", "Margem estimada", "R$ 3,00"}));
     const QStringList closings = panelTexts(area, "report-closings");
     ASSERT_EQ(closings.size(), 3);
     EXPECT_EQ(closings[1], "Turno #0001");
@@ -145,7 +150,8 @@ TEST_F(ReportsAreaTest, PeriodDialogRefusesBadRangesAndKeepsThePeriodAcrossRebui
         {"30/02/2025", "01/03/2025", "Informe uma data válida.", ""},
         {"2025-03-01", "31/13/2025", "Informe uma data válida.", "Informe uma data válida."},
         {"10/03/2025", "09/03/2025", "", "Informe um fim igual ou posterior ao início."},
-        {"31/12/" + QString::number(year - 11), "02/01/" + next, "Informe uma data entre 01/01/" + old + " e 01/01/" + next + ".",
+        {"31/12/" + QString::number(year - 11), "02/01/" + next,
+         "Informe uma data entre 01/01/" + old + " e 01/01/" + next + ".",
          "Informe uma data entre 01/01/" + old + " e 01/01/" + next + "."},
     };
     for (const auto& c : refused) {

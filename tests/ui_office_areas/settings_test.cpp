@@ -43,16 +43,15 @@ TEST_F(SettingsAreaTest, PanelsFollowTheShellsOptions) {
                            "Caixa 1 · Ana · Operador de teste"}));
 
     QWidget* configuredFrom = nullptr;
-    auto* full = show(new SettingsArea(management, {.onExportBackup = [] { return QByteArray("{}"); },
-                                                    .onImportBackup = [](const QString&) { return finished(); },
-                                                    .storageLabel = "Dados salvos neste dispositivo",
-                                                    .onConfigureRestaurant = [&](QWidget* context) {
-                                                        configuredFrom = context;
-                                                    }}));
+    auto* full = show(new SettingsArea(
+        management, {.onExportBackup = [] { return QByteArray("{}"); },
+                     .onImportBackup = [](const QString&) { return finished(); },
+                     .storageLabel = "Dados salvos neste dispositivo",
+                     .onConfigureRestaurant = [&](QWidget* context) { configuredFrom = context; }}));
     EXPECT_EQ(panelKeys(full),
               (QStringList{"settings-restaurant", "settings-store", "settings-device", "settings-prints"}));
-    EXPECT_EQ(visibleButtons(full), (QStringList{"Editar configuração", "Testar impressora", "Exportar backup",
-                                                 "Restaurar backup"}));
+    EXPECT_EQ(visibleButtons(full), (QStringList{"Editar configuração", "Testar impressora",
+                                                 "Exportar backup", "Restaurar backup"}));
     QTest::mouseClick(full->findChild<QAbstractButton*>("settings-tables"), Qt::LeftButton);
     EXPECT_EQ(configuredFrom, full);
 }
@@ -109,7 +108,8 @@ class BackupTest : public OfficeFixture {
     }
 
     // Runs the flow from the window; confirm answers "Restaurar backup?" when it is asked.
-    void run(std::function<QFuture<void>(const QString&)> restore, std::optional<bool> confirm = std::nullopt) {
+    void run(std::function<QFuture<void>(const QString&)> restore,
+             std::optional<bool> confirm = std::nullopt) {
         asked = false;
         if (confirm) {
             onNextModal([this, confirm](QWidget* dialog) {
@@ -220,4 +220,27 @@ TEST_F(BackupTest, SettingsButtonsExportAndRestore) {
     clickButton(area, "Restaurar backup");
     EXPECT_TRUE(waitUntil([&] { return floatingMessage(&window) == "Backup restaurado."; }));
     EXPECT_EQ(restored, QStringList{"{}"});
+}
+
+TEST_F(SettingsAreaTest, PrinterTestPreviewsARollPageAndLogsItsPrint) {
+    FakePlatformDialogs dialogs;
+    auto* area = show(new SettingsArea(management, {.storageLabel = "Sessão de teste"}));
+    onNextModal([](QWidget* preview) {
+        EXPECT_EQ(preview->objectName(), "document-preview");
+        EXPECT_EQ(preview->windowTitle(), "Teste de impressão");
+        QStringList lines;
+        for (QLabel* line : preview->findChild<QWidget*>("document-lines")->findChildren<QLabel*>())
+            lines.append(line->text());
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_EQ(lines[0], "Emitente de demonstração");
+        EXPECT_EQ(lines[1], "Caixa 1");
+        EXPECT_NE(preview->findChild<QPushButton*>("document-width-58"), nullptr);
+        // The print outcome rebuilds the area under the preview while its button's handler runs.
+        QTest::mouseClick(preview->findChild<QPushButton*>("document-print"), Qt::LeftButton);
+        QTest::mouseClick(preview->findChild<QPushButton*>("document-close"), Qt::LeftButton);
+    });
+    clickButton(area, "Testar impressora");
+    EXPECT_EQ(dialogs.lastJobName, "teste-impressora");
+    ASSERT_EQ(management.printAttempts().size(), 1);
+    EXPECT_EQ(panelTexts(area, "settings-prints")[1], "teste-impressora");
 }
