@@ -26,8 +26,11 @@ ManagementArea::~ManagementArea() {
     if (posListener_) management_.pos().removeListener(*posListener_);
 }
 
-void ManagementArea::followCounter() {
-    if (!posListener_) posListener_ = management_.pos().addListener([this] { refresh(); });
+void ManagementArea::followCounter(std::function<bool()> changed) {
+    if (posListener_) return;
+    posListener_ = management_.pos().addListener([this, changed = std::move(changed)] {
+        if (changed()) refresh();
+    });
 }
 
 void ManagementArea::refresh() {

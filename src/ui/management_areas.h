@@ -42,8 +42,9 @@ class ManagementArea : public QWidget {
     // Runs work that may open dialogs from a button of the content. Rebuilds meanwhile keep the
     // old content alive, since the button's handler is still on the stack.
     void nested(const std::function<void()>& work);
-    // Also rebuild when the counter engine notifies (closings reach only it).
-    void followCounter();
+    // Also rebuild on those notices of the counter engine for which changed answers true: some
+    // records (cash closings) reach only it, and most of its notices (sale edits) matter not.
+    void followCounter(std::function<bool()> changed);
 
     ManagementController& management_;
 
@@ -115,6 +116,7 @@ class ReportsArea : public ManagementArea {
 
     std::optional<ReportPeriod> period_;
     QList<SaleRecordPtr> periodSales_;
+    qsizetype closingsShown_ = 0;  // closings the latest build read, in or out of the period
 };
 
 class SettingsArea : public ManagementArea {

@@ -187,7 +187,7 @@ std::optional<ReportPeriod> pickReportPeriod(QWidget* context, const std::option
 ReportsArea::ReportsArea(ManagementController& management, QWidget* parent)
     : ManagementArea(management, parent) {
     setObjectName(QStringLiteral("reports-area"));
-    followCounter();
+    followCounter([this] { return management_.pos().closings().size() != closingsShown_; });
     refresh();
 }
 
@@ -224,7 +224,9 @@ void ReportsArea::build(QWidget* content, QVBoxLayout* column) {
 
     QVBoxLayout* closings =
         office::addSection(column, content, QStringLiteral("Fechamentos"), QStringLiteral("report-closings"));
-    for (const CashClosing& closing : pos.closings()) {
+    const QList<CashClosing> allClosings = pos.closings();
+    closingsShown_ = allClosings.size();
+    for (const CashClosing& closing : allClosings) {
         if (!matchesPeriod(period_, closing.at)) continue;
         closings->addWidget(
             office::row(QStringLiteral("Turno ") + orderNumber(closing.session.number),

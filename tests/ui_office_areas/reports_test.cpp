@@ -136,6 +136,11 @@ TEST_F(ReportsAreaTest, FiguresClosingsAndActivityFollowTheEngines) {
     ASSERT_EQ(activity.size(), 1 + 2 * 100);
     EXPECT_EQ(activity[1], "Ajuste · 100");
     EXPECT_TRUE(activity[2].startsWith("Ana · ")) << activity[2].toStdString();
+
+    // A closing reaches only the counter engine; the area hears of it too.
+    pos.openCash(5000);
+    pos.closeCash(5000);
+    EXPECT_EQ(panelTexts(area, "report-closings")[1], "Turno #0002");
 }
 
 TEST_F(ReportsAreaTest, PeriodDialogRefusesBadRangesAndKeepsThePeriodAcrossRebuilds) {
