@@ -3,6 +3,7 @@
 #include "pos/controller.h"
 #include "storage/future_util.h"
 #include "storage/storage_error.h"
+#include "storage/when_finished.h"
 #include "ui/register_shell.h"
 #include "ui/setup_page.h"
 
@@ -71,49 +72,48 @@ QFuture<StartupData> PdvApp::open() {
     auto result = std::make_shared<QPromise<StartupData>>();
     QFuture<StartupData> future = result->future();
     result->start();
-    QPointer<PdvApp> self(this);
-    const auto fail = [result] {
-        result->setException(std::current_exception());
+    const auto fail = [result](std::exception_ptr error) {
+        result->setException(error);
         result->finish();
     };
-    const auto answer = [result](StartupData data) {
-        result->addResult(std::move(data));
-        result->finish();
-    };
-    const auto readWorkspace = [self, answer, result](std::optional<StoreProfile> profile) {
-        self->localStore_->load()
-            .then(self.data(),
-                  [answer, profile](QFuture<std::optional<json::object>> loaded) {
-                      try {
-                          answer({profile, loaded.takeResult()});
-                      } catch (const StorageError&) {
-                          throw;
-                      } catch (const FormatError&) {
-                          // Not an envelope of this edition, or not JSON: the register shows its
-                          // restore-failed panel, and nothing overwrites the stored row.
-                          answer({profile, json::object()});
-                      }
-                  })
-            .onFailed(self.data(), [result] {
-                result->setException(std::current_exception());
+    const auto readWorkspace = [this, result, fail](std::optional<StoreProfile> profile) {
+        whenFinished(localStore_->load(), this, [result, fail, profile](QFuture<std::optional<json::object>> loaded) {
+            try {
+                result->addResult(StartupData{profile, takeFinished(loaded)});
                 result->finish();
-            });
+            } catch (const StorageError&) {
+                fail(std::current_exception());
+            } catch (const FormatError&) {
+                // Not an envelope of this edition, or not JSON: the register shows its
+                // restore-failed panel, and nothing overwrites the stored row.
+                result->addResult(StartupData{profile, json::object()});
+                result->finish();
+            } catch (...) {
+                fail(std::current_exception());
+            }
+        });
     };
-    store_.load()
-        .then(this,
-              [self, readWorkspace, fail](std::optional<StoreProfile> profile) {
-                  if (!self) return;
-                  // Opened at most once per run: a retry after a failed read reuses it.
-                  if (self->localStore_) return readWorkspace(profile);
-                  LocalStore::open(self->location_)
-                      .then(self.data(),
-                            [self, readWorkspace, profile](LocalStorePtr store) {
-                                self->localStore_ = std::move(store);
-                                readWorkspace(profile);
-                            })
-                      .onFailed(self.data(), fail);
-              })
-        .onFailed(this, fail);
+    // An answer arriving after the root is gone is dropped with the root; a store opened meanwhile
+    // closes with its last reference.
+    whenFinished(store_.load(), this, [this, readWorkspace, fail](QFuture<std::optional<StoreProfile>> loaded) {
+        std::optional<StoreProfile> profile;
+        try {
+            profile = takeFinished(loaded);
+        } catch (...) {
+            return fail(std::current_exception());
+        }
+        // Opened at most once per run: a retry after a failed read reuses it.
+        if (localStore_) return readWorkspace(profile);
+        whenFinished(LocalStore::open(location_), this,
+                     [this, readWorkspace, fail, profile](QFuture<LocalStorePtr> opened) {
+                         try {
+                             localStore_ = takeFinished(opened);
+                         } catch (...) {
+                             return fail(std::current_exception());
+                         }
+                         readWorkspace(profile);
+                     });
+    });
     return future;
 }
 
@@ -121,14 +121,13 @@ void PdvApp::start(QFuture<StartupData> pending) {
     const quint64 generation = ++generation_;
     showPage(progressPage(), Screen::opening);
     QPointer<PdvApp> self(this);
-    pending
-        .then(this,
-              [self, generation](StartupData data) {
-                  if (!self || self->generation_ != generation) return;
-                  self->showData(data);
-              })
-        .onFailed(this, [self, generation] {
+    whenFinished(pending, this, [self, generation](QFuture<StartupData> done) {
             if (!self || self->generation_ != generation) return;
+            try {
+                self->showData(takeFinished(done));
+                return;
+            } catch (...) {
+            }
             auto* page = new QWidget;
             page->setObjectName(QStringLiteral("app-unavailable"));
             auto* layout = new QVBoxLayout(page);
@@ -155,7 +154,7 @@ void PdvApp::start(QFuture<StartupData> pending) {
             layout->addWidget(again, 0, Qt::AlignHCenter);
             layout->addStretch();
             self->showPage(page, Screen::unavailable);
-        });
+    });
 }
 
 void PdvApp::retry() {
@@ -178,34 +177,42 @@ void PdvApp::showData(const StartupData& data) {
 }
 
 QFuture<void> PdvApp::saveProfile(const StoreProfile& profile) {
-    QPointer<PdvApp> self(this);
-    return store_.save(profile).then(this, [self, profile] {
-        if (!self) return;
-        // Queued: the setup page whose save this is goes away with it.
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, profile] {
-                if (!self) return;
-                self->generation_++;
-                self->showData({profile, self->keptSnapshot_});
-            },
-            Qt::QueuedConnection);
-    });
+    return afterStored(store_.save(profile), StartupData{profile, std::nullopt});
 }
 
 QFuture<void> PdvApp::reset() {
+    return afterStored(store_.clear(), StartupData{});
+}
+
+QFuture<void> PdvApp::afterStored(QFuture<void> stored, StartupData next) {
+    auto done = std::make_shared<QPromise<void>>();
+    QFuture<void> future = done->future();
+    done->start();
     QPointer<PdvApp> self(this);
-    return store_.clear().then(this, [self] {
-        if (!self) return;
+    whenFinished(stored, this, [self, done, next](QFuture<void> finished) {
+        try {
+            takeFinished(finished);
+        } catch (...) {
+            done->setException(std::current_exception());
+            done->finish();
+            return;
+        }
+        done->finish();
+        // Queued: the screen whose step this was goes away with it.
         QMetaObject::invokeMethod(
             self.data(),
-            [self] {
+            [self, next] {
                 if (!self) return;
                 self->generation_++;
-                self->showData({std::nullopt, std::nullopt});
+                StartupData data = next;
+                // A profile made afresh starts on the workspace read at start-up, so that a lost
+                // profile never leads to overwriting the stored sales.
+                if (data.profile) data.snapshot = self->keptSnapshot_;
+                self->showData(data);
             },
             Qt::QueuedConnection);
     });
+    return future;
 }
 
 void PdvApp::showPage(QWidget* page, Screen screen) {

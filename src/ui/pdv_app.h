@@ -41,6 +41,8 @@ class PdvApp : public QWidget {
     QFuture<StartupData> open();
     QFuture<void> saveProfile(const StoreProfile& profile);
     QFuture<void> reset();
+    // Completes with stored; then shows next on the following event.
+    QFuture<void> afterStored(QFuture<void> stored, StartupData next);
     void start(QFuture<StartupData> pending);
     void showPage(QWidget* page, Screen screen);
     void showData(const StartupData& data);

@@ -3,6 +3,7 @@
 #include "ui/cash_page.h"
 #include "ui/history_page.h"
 #include "ui/management_areas.h"
+#include "ui/management_page.h"
 #include "ui/register_shell.h"
 #include "ui/sale_page.h"
 #include "ui/segments/orders_workspace.h"

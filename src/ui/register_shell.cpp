@@ -3,6 +3,8 @@
 #include "pos/controller.h"
 #include "pos/management.h"
 #include "storage/future_util.h"
+#include "storage/when_finished.h"
+#include "storage/workspace_saver.h"
 #include "ui/operation_form.h"
 #include "ui/segments/orders_workspace.h"
 #include "ui/tables_workspace.h"
@@ -57,6 +59,13 @@ RegisterShell::RegisterShell(PdvEdition edition, StoreProfile profile, SaveProfi
         }
     }
 
+    // The one save path: history encoded once, joined into the envelope on the store's worker.
+    saver_ = std::make_unique<WorkspaceSaver>(*pos_, *management_);
+    if (RestaurantWorkspace* tables = tables_.get())
+        saver_->setTables(WorkspaceSaver::sectionOf([tables] { return json::value(tables->snapshot()); }));
+    if (SegmentWorkspace* operations = operations_.get())
+        saver_->setSegment(WorkspaceSaver::sectionOf([operations] { return json::value(operations->snapshot()); }));
+
     ManagementController* management = management_.get();
     pos_->checkoutIssueHook = [management](const Sale& sale) -> std::optional<QString> {
         if (!management->canSupply(sale.lines)) return stockIssue;
@@ -91,6 +100,7 @@ RegisterShell::~RegisterShell() {
     pos_->persistHook = nullptr;
     pos_->checkoutIssueHook = nullptr;
     pos_->counterSaleHook = nullptr;
+    saver_.reset();
     if (tables_) tables_->dispose();
     if (operations_) operations_->dispose();
     management_->dispose();
@@ -184,7 +194,7 @@ void RegisterShell::writePass() {
     dirty_ = false;
     QFuture<void> saved;
     try {
-        saved = store_->save(snapshot());
+        saved = saver_->save(store_);
     } catch (...) {
         dirty_ = true;
         saveFailed_ = true;
@@ -192,11 +202,17 @@ void RegisterShell::writePass() {
         rebuild();
         return;
     }
-    saved.then(this, [this] { writePass(); }).onFailed(this, [this] {
-        dirty_ = true;
-        saveFailed_ = true;
-        finishWrite();
-        rebuild();
+    whenFinished(saved, this, [this](QFuture<void> done) {
+        try {
+            takeFinished(done);
+        } catch (...) {
+            dirty_ = true;
+            saveFailed_ = true;
+            finishWrite();
+            rebuild();
+            return;
+        }
+        writePass();
     });
 }
 
@@ -220,7 +236,7 @@ void RegisterShell::retrySave() {
 
 QByteArray RegisterShell::backupText() const {
     if (!store_) return {};
-    return QByteArray::fromStdString(store_->encode(snapshot()));
+    return QByteArray::fromStdString(store_->encode(saver_->capture()));
 }
 
 QFuture<void> RegisterShell::importBackup(const QString& text) {
@@ -250,7 +266,7 @@ QFuture<void> RegisterShell::importBackup(const QString& text) {
         if (!skipFlushChecks) {
             try {
                 rollback =
-                    self->store_->decode(QByteArray::fromStdString(self->store_->encode(self->snapshot())));
+                    self->store_->decode(QByteArray::fromStdString(self->store_->encode(self->saver_->capture())));
             } catch (...) {
                 return fail(std::current_exception());
             }
@@ -260,6 +276,7 @@ QFuture<void> RegisterShell::importBackup(const QString& text) {
             if (self) {
                 if (rollback) {
                     try {
+                        self->contentStale_ = true;
                         self->restore(*rollback);
                     } catch (...) {
                     }
@@ -273,26 +290,34 @@ QFuture<void> RegisterShell::importBackup(const QString& text) {
         QFuture<void> stored;
         try {
             self->restore(decoded);
-            stored = self->store_->save(self->snapshot());
+            self->contentStale_ = true;
+            stored = self->saver_->save(self->store_);
         } catch (...) {
             return undo(std::current_exception());
         }
-        stored
-            .then(self.data(),
-                  [self, done] {
-                      self->restoreFailed_ = false;
-                      self->importing_ = false;
-                      self->rebuild();
-                      done->finish();
-                  })
-            .onFailed(self.data(), [undo] { undo(std::current_exception()); });
+        whenFinished(stored, self.data(), [self, done, undo](QFuture<void> finished) {
+            try {
+                takeFinished(finished);
+            } catch (...) {
+                return undo(std::current_exception());
+            }
+            self->restoreFailed_ = false;
+            self->importing_ = false;
+            self->rebuild();
+            done->finish();
+        });
     };
 
     if (restoreFailed_) {
         apply(true);
         return result;
     }
-    flush().then(this, [apply, fail](bool saved) mutable {
+    whenFinished(flush(), this, [apply, fail](QFuture<bool> flushed) mutable {
+        bool saved = false;
+        try {
+            saved = takeFinished(flushed);
+        } catch (...) {
+        }
         if (!saved) return fail(std::make_exception_ptr(stateError("Armazenamento indisponível.")));
         apply(false);
     });
@@ -321,17 +346,16 @@ void RegisterShell::enableTables() {
         finish();
         return;
     }
-    stored
-        .then(this,
-              [self, finish] {
-                  self->tablesEnabled_ = true;
-                  self->area_ = Area::tables;
-                  finish();
-              })
-        .onFailed(this, [self, finish] {
-            if (self) posMessage(self, QStringLiteral("Não foi possível ativar as mesas."));
-            finish();
-        });
+    whenFinished(stored, this, [self, finish](QFuture<void> done) {
+        try {
+            takeFinished(done);
+            self->tablesEnabled_ = true;
+            self->area_ = Area::tables;
+        } catch (...) {
+            posMessage(self, QStringLiteral("Não foi possível ativar as mesas."));
+        }
+        finish();
+    });
 }
 
 void RegisterShell::restart() {
@@ -353,12 +377,29 @@ void RegisterShell::restart() {
         self->rebuild();
         posMessage(self, QStringLiteral("Não foi possível reiniciar. Tente novamente."));
     };
-    QFuture<bool> inFlight = writeEnded();
-    LocalStorePtr store = store_;
-    Reset reset = onReset_;
-    inFlight.then(this, [store](bool) { return store ? store->clear() : readyFuture(); })
-        .unwrap()
-        .then(this, [reset] { return reset ? reset() : readyFuture(); })
-        .unwrap()
-        .onFailed(this, [failed] { failed(); });
+    // Wait for the write in flight, delete the stored workspace, then remove the profile.
+    whenFinished(writeEnded(), this, [self, failed](QFuture<bool>) {
+        QFuture<void> cleared;
+        try {
+            cleared = self->store_ ? self->store_->clear() : readyFuture();
+        } catch (...) {
+            return failed();
+        }
+        whenFinished(cleared, self.data(), [self, failed](QFuture<void> done) {
+            QFuture<void> reset;
+            try {
+                takeFinished(done);
+                reset = self->onReset_ ? self->onReset_() : readyFuture();
+            } catch (...) {
+                return failed();
+            }
+            whenFinished(reset, self.data(), [failed](QFuture<void> finished) {
+                try {
+                    takeFinished(finished);
+                } catch (...) {
+                    failed();
+                }
+            });
+        });
+    });
 }

@@ -25,6 +25,7 @@ class QVBoxLayout;
 class RegisterHeader;
 class RestaurantWorkspace;
 class SegmentWorkspace;
+class WorkspaceSaver;
 
 // The register: composes the engines, restores the saved workspace, saves after every change and
 // shows the areas under a header.
@@ -104,6 +105,7 @@ class RegisterShell : public QWidget {
     std::unique_ptr<ManagementController> management_;
     std::unique_ptr<RestaurantWorkspace> tables_;
     std::unique_ptr<SegmentWorkspace> operations_;
+    std::unique_ptr<WorkspaceSaver> saver_;
     QList<std::function<void()>> unlisten_;
 
     bool tablesEnabled_ = false;
@@ -127,6 +129,7 @@ class RegisterShell : public QWidget {
     QWidget* content_ = nullptr;
     std::optional<Area> contentArea_;
     bool contentIsFailure_ = false;
+    bool contentStale_ = false;  // the engines were replaced under the page: build it anew
     bool lastPhone_ = false;
     bool headerQueued_ = false;
 };

@@ -326,7 +326,8 @@ void RegisterShell::rebuild() {
         content_ = buildFailurePanel();
         contentArea_.reset();
         contentIsFailure_ = true;
-    } else if (contentIsFailure_ || contentArea_ != area || !content_) {
+    } else if (contentIsFailure_ || contentStale_ || contentArea_ != area || !content_) {
+        contentStale_ = false;
         if (content_) content_->deleteLater();
         content_ = buildArea(area);
         contentArea_ = area;

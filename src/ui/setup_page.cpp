@@ -1,5 +1,6 @@
 #include "ui/setup_page.h"
 
+#include "storage/when_finished.h"
 #include "ui/design.h"
 
 #include <QAccessible>
@@ -314,16 +315,14 @@ void SetupPage::submit() {
         return;
     }
     QPointer<SetupPage> self(this);
-    saved
-        .then(this,
-              [self] {
-                  if (self) self->finishSaving();
-              })
-        .onFailed(this, [self] {
-            if (!self) return;
+    whenFinished(saved, this, [self](QFuture<void> done) {
+        try {
+            takeFinished(done);
+        } catch (...) {
             self->setError(QStringLiteral("Não foi possível salvar. Tente novamente."));
-            self->finishSaving();
-        });
+        }
+        self->finishSaving();
+    });
 }
 
 void SetupPage::finishSaving() {
