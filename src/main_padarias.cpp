@@ -1,14 +1,31 @@
 #include "app_entry.h"
+#include "storage/export_native.h"
+#include "ui/design.h"
+#include "ui/padarias_edition.h"
+#include "ui/pdv_app.h"
+#include "ui/platform_dialogs.h"
 
-#include <QLabel>
+#include <QApplication>
 #include <QLayout>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QWidget>
 
-// Placeholder root until the bakery edition's application root is built.
+// The bakery edition's application: theme, Portuguese for Qt's own dialogs, and the root.
 int pdv_app_main(QWidget* host, int, const char* const*) {
-    if (!host || !host->layout()) return 1;
-    auto* root = new QLabel(QStringLiteral("Quamira PDV"), host);
-    root->setAlignment(Qt::AlignCenter);
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!host || !host->layout() || !app) return 1;
+    installPosTheme(*app);
+    auto* translator = new QTranslator(app);
+    if (translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    // Every "save as" of the program goes through the one save dialog.
+    setSaveDialog([host](const QString& suggestedName) {
+        return platformDialogs().choosePathToSave(host->window(), QStringLiteral("Salvar arquivo"), suggestedName);
+    });
+    const PdvEdition& edition = padariasEdition();
+    auto* root = new PdvApp(edition, StoreLocation{.storageId = edition.storageId});
     host->layout()->addWidget(root);
     return 0;
 }

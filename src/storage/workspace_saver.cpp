@@ -1,5 +1,7 @@
 #include "storage/workspace_saver.h"
 
+#include "storage/when_finished.h"
+
 #include "pos/controller.h"
 #include "pos/management.h"
 
@@ -57,12 +59,12 @@ QFuture<void> WorkspaceSaver::save(const LocalStorePtr& store) {
     queued_ = std::make_shared<QPromise<void>>();
     queued_->start();
     queuedFuture_ = queued_->future();
-    writing_.then(&context_, [this, store](QFuture<void>) {
+    whenFinished(writing_, &context_, [this, store](QFuture<void>) {
         const std::shared_ptr<QPromise<void>> promise = std::exchange(queued_, nullptr);
         queuedFuture_ = QFuture<void>();
-        write(store).then(&context_, [promise](QFuture<void> done) {
+        whenFinished(write(store), &context_, [promise](QFuture<void> done) {
             try {
-                done.waitForFinished();
+                takeFinished(done);
             } catch (...) {
                 promise->setException(std::current_exception());
             }

@@ -6,7 +6,7 @@
 #include "ui/format.h"
 #include "ui/operation_form.h"
 #include "ui/pos_dialog.h"
-#include "ui/when_finished.h"
+#include "storage/when_finished.h"
 
 #include <QBoxLayout>
 #include <QEvent>

@@ -9,7 +9,7 @@
 #include "ui/operation_form.h"
 #include "ui/platform_dialogs.h"
 #include "ui/pos_dialog.h"
-#include "ui/when_finished.h"
+#include "storage/when_finished.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,5 +1,7 @@
 #include "ui/history_page.h"
 
+#include "storage/when_finished.h"
+
 #include "pos/controller.h"
 #include "pos/management.h"
 #include "ui/design.h"
@@ -191,7 +193,12 @@ void refundSale(QWidget* dialog, ManagementController& management, const SaleRec
         posMessage(dialog, QStringLiteral("Confira a quantidade e o saldo em dinheiro."));
         return;
     }
-    pos.persist().then(dialog, [guard](bool saved) {
+    whenFinished(pos.persist(), dialog, [guard](QFuture<bool> done) {
+        bool saved = false;
+        try {
+            saved = takeFinished(done);
+        } catch (...) {
+        }
         if (saved && guard && guard->isVisible()) posMessage(guard, QStringLiteral("Devolução registrada."));
     });
 }

@@ -1,5 +1,7 @@
 #include "ui/payment_dialog.h"
 
+#include "storage/when_finished.h"
+
 #include "pos/controller.h"
 #include "pos/format_error.h"
 #include "pos/management.h"
@@ -455,10 +457,10 @@ void PaymentDialog::commit(std::function<SaleRecordPtr()> step) {
     QFuture<bool> saved = pos_.persist();
     QPointer<PaymentDialog> self(this);
     // The application as context: the dialog may be gone when the save answers.
-    saved.then(qApp, [self, record](QFuture<bool> future) {
+    whenFinished(saved, qApp, [self, record](QFuture<bool> future) {
         bool ok = false;
         try {
-            ok = future.result();
+            ok = takeFinished(future);
         } catch (...) {
             ok = false;
         }
