@@ -72,6 +72,7 @@ class RestaurantConfiguration {
   private:
     friend class RestaurantController;
     friend class RestaurantReception;
+    friend class RestaurantBilling;
     // Stamps the start of service; the caller notifies.
     void startVisit(RestaurantAccount& account);
     void putOnDuty(const RestaurantStaff& profile);
@@ -148,13 +149,63 @@ class RestaurantReception {
     RestaurantController& c_;
 };
 
-// Bills, payments and moving consumption (restaurant_billing.cpp).
+// Bill line id -> centavos.
+using BillAllocation = OrderedMap<qint64, qint64>;
+// Line id -> quantity to move, in the minor units of the item's unit.
+using MoveRequest = OrderedMap<qint64, qint64>;
+
+// Bills, payments and moving consumption (restaurant_billing.cpp, restaurant_moves.cpp). Bill changes
+// are possible only until the first payment or parked attempt.
 class RestaurantBilling {
   public:
     explicit RestaurantBilling(RestaurantController& controller) : c_(controller) {}
 
+    // ---- bill adjustments -------------------------------------------------------------------------
+    // A discount below the item total and a tip, under authorisation; returns redeemed points.
+    bool changeBill(const RestaurantAccountPtr& account, std::optional<qint64> approver, qint64 discountCents,
+                    const QString& reason, qint64 tipCents);
+    // Splits the balance among 2..99 people; the first ones take the odd centavos.
+    bool setEqualSplit(const RestaurantAccountPtr& account, qint64 people);
+    // Parks a card, debit or Pix payment whose outcome was not confirmed.
+    bool markUnconfirmed(const RestaurantAccountPtr& account, const RestaurantPaymentAttempt& attempt);
+    // Approved: takes the parked payment (kept parked when the register refuses it); else drops it.
+    bool resolveUnconfirmed(const RestaurantAccountPtr& account, bool approved);
+
+    // ---- loyalty ----------------------------------------------------------------------------------
+    // Points earned on settled accounts, less points held by open bills.
+    qint64 loyaltyPoints(const QString& contact) const;
+    // Multiples of 100 points, one centavo of discount each.
+    bool redeemLoyalty(const RestaurantAccountPtr& account, qint64 points);
+    // An empty text unlinks the contact.
+    bool linkContact(const RestaurantAccountPtr& account, const QString& contact);
+
+    // ---- moving consumption ----------------------------------------------------------------------
+    // Draft lines, then billed items with nothing allocated to them.
+    QList<TableItemPtr> movableItems(const RestaurantAccountPtr& account) const;
+    // All or nothing; the destination may be a free table, which the move opens.
+    bool moveConsumption(const RestaurantAccountPtr& source, const RestaurantAccountPtr& destination,
+                         const MoveRequest& request);
+    // The order's routing narrowed to the stations that receive the items.
+    static KitchenRouting routingFor(const KitchenOrder& order, const QList<TableItemPtr>& items);
+
+    // ---- allocation --------------------------------------------------------------------------------
+    // The payment spread over the bill in bill order; may fall short of the amount.
+    static BillAllocation allocateRemaining(const RestaurantAccount& account, qint64 amount);
+
   private:
-    [[maybe_unused]] RestaurantController& c_;
+    friend class RestaurantController;
+    // The explicit items, or the amount in bill order; none unless it adds up and fits every line.
+    static std::optional<BillAllocation> allocation(const RestaurantAccount& account, qint64 amount,
+                                                    const std::optional<BillAllocation>& items);
+    static bool validShare(const RestaurantAccount& account, qint64 amount, std::optional<qint64> person);
+    static void settleAllocation(RestaurantAccount& account, const BillAllocation& allocation, qint64 amount,
+                                 std::optional<qint64> person);
+    // Bill changes need an account in service with nothing paid or parked.
+    bool billEditable(const RestaurantAccountPtr& account) const;
+    // Every bill line's sale line, in bill order.
+    static QList<SaleLine> saleLines(const RestaurantAccount& account);
+
+    RestaurantController& c_;
 };
 
 // Inventory counts, settlements and reports (restaurant_reporting.cpp).
@@ -222,6 +273,42 @@ class RestaurantController : public Observable {
     void dispatch(const RestaurantAccountPtr& account);
     void handOver(const RestaurantAccountPtr& account);
 
+    // ---- draft lines and the kitchen flow (restaurant_kitchen.cpp) ------------------------------------
+    // delta in the item's unit scale: positive adds to the last plain line, negative removes from the
+    // last line of the code.
+    void adjust(const RestaurantAccountPtr& account, const MenuItemPtr& item, qint64 delta);
+    void decreaseLine(const RestaurantAccountPtr& account, const TableItemPtr& line);
+    // seat 0 is shared; split takes one unit off as a line of its own.
+    void customizeLine(const RestaurantAccountPtr& account, const TableItemPtr& line, const QString& note,
+                       const QList<MenuAddon>& addons, bool split, qint64 seat);
+    void send(const RestaurantAccountPtr& account);
+    // One kitchen step, for one station or, without one, for the least advanced stations.
+    void advance(const RestaurantAccountPtr& account, const KitchenOrderPtr& order,
+                 std::optional<qint64> station = std::nullopt);
+    struct KitchenTicket {
+        RestaurantAccountPtr account;
+        KitchenOrderPtr order;
+    };
+    // Every kitchen order, open and archived, by ticket sequence.
+    QList<KitchenTicket> tickets() const;
+    // quantity none: the whole line.
+    bool cancelItem(const RestaurantAccountPtr& account, const KitchenOrderPtr& order,
+                    const TableItemPtr& item, const QString& reason, std::optional<qint64> approver,
+                    std::optional<qint64> quantity = std::nullopt);
+    // Queues one unit again as a production-only order.
+    bool refire(const RestaurantAccountPtr& account, const KitchenOrderPtr& order, const TableItemPtr& item,
+                const QString& reason, std::optional<qint64> approver);
+    void recordKitchenIssue(qint64 sequence, const QString& type, const QString& detail);
+    // {"order", "type", "detail", "at", "operator"} of one ticket, in recording order.
+    QList<json::object> kitchenIssues(qint64 sequence) const;
+
+    // ---- payments (restaurant_billing.cpp) ---------------------------------------------------------
+    // items: bill line id -> centavos, none for bill order; person: 1-based in the equal split.
+    bool receive(const RestaurantAccountPtr& account, PaymentMethod method, qint64 amount,
+                 qint64 installments, const std::optional<BillAllocation>& items = std::nullopt,
+                 std::optional<qint64> person = std::nullopt,
+                 std::optional<qint64> tenderedCents = std::nullopt);
+
   private:
     friend class RestaurantConfiguration;
     friend class RestaurantFloor;
@@ -240,6 +327,15 @@ class RestaurantController : public Observable {
     bool isCurrentTableAccount(const RestaurantAccountPtr& account) const;
     bool hasLinkedTabs(const RestaurantAccount& account) const;
     bool paymentUnderway(const RestaurantAccount& account) const;
+
+    // ---- kitchen flow and payments: steps that do not notify --------------------------------------------
+    // Appends one kitchen order routed to the lines' stations in order of first appearance.
+    void queue(RestaurantAccount& account, const QList<TableItemPtr>& lines, bool productionOnly = false);
+    // The staff member on duty, else the back-office operator.
+    QString responsibleName() const;
+    bool receivePayment(const RestaurantAccountPtr& account, PaymentMethod method, qint64 amount,
+                        qint64 installments, const std::optional<BillAllocation>& items,
+                        std::optional<qint64> person, std::optional<qint64> tenderedCents);
 
     PosController& pos_;
     ManagementController& management_;
