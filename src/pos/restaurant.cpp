@@ -185,31 +185,8 @@ bool RestaurantController::transfer(const RestaurantAccountPtr& account, const R
 
 RestaurantAccountPtr RestaurantController::createOutbound(SaleMode origin, const QString& customer,
                                                           const QString& address, const QString& coverage) {
-    const QString name = customer.trimmed();
-    const QString where = address.trimmed();
-    if (name.isEmpty()) return nullptr;
-    if (origin != SaleMode::pickup && origin != SaleMode::delivery && origin != SaleMode::counter)
-        return nullptr;
-    if (!configuration_.channelAccepts(origin)) return nullptr;
-    std::optional<DeliveryArea> area;
-    if (origin == SaleMode::delivery) {
-        if (where.isEmpty()) return nullptr;
-        area = configuration_.findDeliveryArea(coverage);
-        if (!area && !delivery_.isEmpty()) return nullptr;
-    }
-
-    RestaurantAccountPtr account = RestaurantAccount::create(
-        number_++, origin, {.address = origin == SaleMode::delivery ? where : QString(), .customer = name});
-    account->status = TableStatus::open;
-    if (area) {
-        account->deliveryLabel = area->name;
-        account->driver = area->driver;
-        account->eta = area->minutes;
-        account->freight = area->fee;
-    }
-    configuration_.startVisit(*account);
-    outbound_.append(account);
-    changed();
+    RestaurantAccountPtr account = reception_.startOutbound(origin, customer, address, coverage);
+    if (account) changed();
     return account;
 }
 

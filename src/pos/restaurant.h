@@ -145,7 +145,48 @@ class RestaurantReception {
     // An active reservation of the table that has not ended, also one that begins later.
     bool hasReservation(qint64 table) const;
 
+    // ---- reservations and the waiting queue ------------------------------------------------------
+    QList<ReceptionPartyPtr> reception() const;  // creation order
+    // Creates (no party given) or edits a party; without a time it is a waiting-queue entry.
+    // Answers the message to show, or nothing when saved.
+    std::optional<QString> saveParty(std::optional<Moment> at, const ReceptionPartyPtr& party, qint64 guests,
+                                     qint64 minutes, const QString& name, std::optional<qint64> table);
+    bool updateParty(const ReceptionPartyPtr& party, PartyStatus status);
+    QList<RestaurantAccountPtr> suitableTables(const ReceptionPartyPtr& party) const;  // floor order
+    bool seatParty(const ReceptionPartyPtr& party, const RestaurantAccountPtr& account);
+
+    // ---- numbered tabs, buffet plates and counter copies -------------------------------------------
+    // Open tabs newest first, then closed tabs newest first.
+    QList<RestaurantAccountPtr> numberedTabs() const;
+    QList<qint64> blockedTabs() const;  // insertion order
+    RestaurantAccountPtr openNumberedTab(qint64 number, const QString& customer,
+                                         std::optional<qint64> linkedTable = std::nullopt);
+    bool changeLinkedTable(const RestaurantAccountPtr& tab, std::optional<qint64> table);
+    bool replaceTab(const RestaurantAccountPtr& tab, qint64 number);
+    // Weights in grams (the kilogram scale), price in centavos per kilogram.
+    bool buffet(const RestaurantAccountPtr& tab, qint64 gross, qint64 tare, qint64 pricePerKg);
+    // The register's completed-sale hook: sends the items prepared at the counter to the kitchen.
+    void prepareCounterSale(const SaleRecordPtr& record);
+
+    // ---- digital orders and cancelling outbound accounts -------------------------------------------
+    QList<IncomingRestaurantOrderPtr> incomingOrders() const;  // newest first
+    // The stored order: the given one, or the one already stored under its key; null when refused.
+    IncomingRestaurantOrderPtr addIncoming(const IncomingRestaurantOrderPtr& order);
+    RestaurantAccountPtr acceptIncoming(const IncomingRestaurantOrderPtr& order, bool asPickup);
+    bool declineIncoming(const IncomingRestaurantOrderPtr& order, const QString& reason);
+    RestaurantAccountPtr findVisit(std::optional<qint64> visit) const;
+    bool cancelOutbound(const RestaurantAccountPtr& account, const QString& reason);
+
   private:
+    friend class RestaurantController;
+    friend class RestaurantReporting;
+    // Steps that do not notify; the caller notifies.
+    RestaurantAccountPtr startOutbound(SaleMode origin, const QString& customer, const QString& address,
+                                      const QString& coverage);
+    void queueProduction(RestaurantAccount& account, const QList<TableItemPtr>& items);
+    // The current table accounts in floor order.
+    QList<RestaurantAccountPtr> floorAccounts() const;
+
     RestaurantController& c_;
 };
 
@@ -213,8 +254,29 @@ class RestaurantReporting {
   public:
     explicit RestaurantReporting(RestaurantController& controller) : c_(controller) {}
 
+    // ---- stock counts and preparation losses -------------------------------------------------------
+    QList<RestaurantInventoryCountPtr> inventoryCounts() const;  // newest first
+    bool recordInventory(const QString& code, const OrderedMap<QString, qint64>& parts,
+                         const QString& reason);
+    // Approves (adjusting stock by the difference) or discards an open count.
+    bool reviewInventory(const RestaurantInventoryCountPtr& count, bool approve);
+    bool recordWaste(const KitchenOrderPtr& order, qint64 station, const QString& code, qint64 quantity,
+                     const QString& reason);
+
+    // ---- settlements, service shares and visits ----------------------------------------------------
+    QList<MarketplaceSettlement> marketplaceSettlements() const;  // newest order first
+    bool reconcileMarketplace(const IncomingRestaurantOrderPtr& order, qint64 amount);
+    // Service fee and tip the account earned, less its share of the money returned.
+    qint64 serviceFor(const RestaurantAccountPtr& account) const;
+    // Closed newest first, then the table visits in service, then open outbound newest first.
+    QList<RestaurantAccountPtr> visits() const;
+
   private:
-    [[maybe_unused]] RestaurantController& c_;
+    qint64 returnsFor(const RestaurantAccount& account) const;
+    // Appends a kitchen-issue entry and its audit entry; the caller notifies.
+    void addKitchenIssue(const KitchenOrder& order, const QString& type, const QString& detail);
+
+    RestaurantController& c_;
 };
 
 // The restaurant engine: menu and configuration, floor, every service account, the kitchen,

@@ -11,6 +11,7 @@ struct RestaurantTestAccess {
     static QList<ReceptionPartyPtr>& parties(RestaurantController& c) { return c.parties_; }
     static QList<RestaurantAccountPtr>& outbound(RestaurantController& c) { return c.outbound_; }
     static qint64& nextLine(RestaurantController& c) { return c.nextLine_; }
+    static QList<json::object>& kitchenIssues(RestaurantController& c) { return c.kitchenIssues_; }
 };
 
 inline Moment at(int hour, int minute = 0, int day = 10) {
