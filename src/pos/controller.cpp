@@ -10,9 +10,9 @@ QList<T> newestFirst(const QList<T>& list) {
 }
 
 qint64 linesTotal(const QList<SaleLine>& lines) {
-    qint64 total = 0;
+    WideInt total = 0;
     for (const SaleLine& line : lines) total += line.subtotalCents();
-    return total;
+    return saturated(total);
 }
 
 }  // namespace
@@ -52,25 +52,30 @@ bool PosController::canEditSale() const {
 
 bool PosController::openCash(qint64 opening) {
     if (session_ || opening < 0) return false;
-    session_ = CashSession{.number = nextSession_++, .at = Moment::now(), .opening = opening};
+    const auto number = takeNumber(nextSession_);
+    if (!number) return false;
+    session_ = CashSession{.number = *number, .at = Moment::now(), .opening = opening};
     notifyListeners();
     return true;
 }
 
-void PosController::setLines(QList<SaleLine> lines, std::optional<qint64> saleDiscount) {
+bool PosController::setLines(QList<SaleLine> lines, std::optional<qint64> saleDiscount) {
     if (lines.isEmpty()) {
         draft_.reset();
     } else {
-        const qint64 number = draft_ ? draft_->number : nextSale_++;
+        if (!payableTotal(lines)) return false;
+        const auto number = draft_ ? std::optional<qint64>(draft_->number) : takeNumber(nextSale_);
+        if (!number) return false;
         const qint64 wanted = saleDiscount.value_or(draft_ ? draft_->discountCents : 0);
         const qint64 discount = std::clamp<qint64>(wanted, 0, std::max<qint64>(linesTotal(lines), 0));
-        draft_ = Sale{.number = number,
+        draft_ = Sale{.number = *number,
                       .origin = SaleMode::counter,
                       .status = SaleStatus::editing,
                       .lines = std::move(lines),
                       .discountCents = discount};
     }
     notifyListeners();
+    return true;
 }
 
 SaleLine PosController::quantityLine(const SaleLine& line, qint64 quantity) {
@@ -96,12 +101,11 @@ bool PosController::addCounterProduct(const Product& product, std::optional<qint
         lines.append(SaleLine{.product = product, .quantity = added, .discount = 0});
     } else {
         const SaleLine& line = lines[index];
-        if (line.product.fixed) return false;
+        if (line.product.fixed || !fitsInt64(WideInt(line.quantity) + added)) return false;
         // The line keeps the product it was made with, even when a newer version is passed in.
         lines[index] = quantityLine(line, line.quantity + added);
     }
-    setLines(std::move(lines));
-    return true;
+    return setLines(std::move(lines));
 }
 
 bool PosController::changeQuantity(const QString& code, qint64 quantity) {
@@ -114,31 +118,29 @@ bool PosController::changeQuantity(const QString& code, qint64 quantity) {
         lines.removeAt(index);
     else
         lines[index] = quantityLine(lines[index], quantity);
-    setLines(std::move(lines));
-    return true;
+    return setLines(std::move(lines));
 }
 
 bool PosController::decreaseQuantity(const QString& code) {
     const qsizetype index = lineIndex(code);
     if (index < 0) return false;
     const SaleLine& line = draft_->lines[index];
-    return changeQuantity(code, std::max<qint64>(line.quantity - line.product.scale(), 0));
+    return changeQuantity(code,
+                          saturated(std::max<WideInt>(WideInt(line.quantity) - line.product.scale(), 0)));
 }
 
 bool PosController::setDiscount(qint64 amount, const std::optional<QString>& code) {
     if (!canEditSale() || !draft_ || amount < 0) return false;
     if (!code) {
         if (amount > draft_->lineTotalCents()) return false;
-        setLines(draft_->lines, amount);
-        return true;
+        return setLines(draft_->lines, amount);
     }
     const qsizetype index = lineIndex(*code);
     if (index < 0) return false;
     QList<SaleLine> lines = draft_->lines;
     if (amount > lines[index].grossCents()) return false;
     lines[index].discount = amount;
-    setLines(std::move(lines));
-    return true;
+    return setLines(std::move(lines));
 }
 
 bool PosController::suspendSale() {

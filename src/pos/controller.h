@@ -112,12 +112,15 @@ class PosController : public Observable {
 
     // ---- saved state (the "pos" object) ------------------------------------------------------------
     json::object snapshot() const;
-    // Replaces the saved state; no notification; malformed input raises FormatError.
+    // Replaces the saved state; no notification; malformed input raises FormatError. Counters that
+    // are not above the numbers in the restored history are raised past them.
     void restore(const json::object& pos);
 
   private:
-    // Editing steps; setLines is where every edit ends and notifies.
-    void setLines(QList<SaleLine> lines, std::optional<qint64> saleDiscount = std::nullopt);
+    void raiseCounters();
+    // Editing steps; setLines is where every edit ends and notifies. It refuses lines whose total
+    // would not fit or would be negative, and a new sale once the sale numbers are used up.
+    bool setLines(QList<SaleLine> lines, std::optional<qint64> saleDiscount = std::nullopt);
     static SaleLine quantityLine(const SaleLine& line, qint64 quantity);
     qsizetype lineIndex(const QString& code) const;
 

@@ -3,35 +3,28 @@
 #include <algorithm>
 #include <array>
 
-namespace {
-
-// a × b ÷ c truncated toward zero; the product of two amounts can pass 64 bits before the division.
-qint64 mulDiv(qint64 a, qint64 b, qint64 c) {
-    __extension__ using Wide = __int128;
-    return qint64(Wide(a) * b / c);
-}
-
-}  // namespace
-
 std::optional<CashTotals> PosController::totals() const {
     if (!session_) return std::nullopt;
     const qint64 number = session_->number;
     Tender byMethod;
     for (const PaymentReceipt& receipt : receipts_)
-        if (receipt.session == number) byMethod[receipt.method] += receipt.amount;
+        if (receipt.session == number)
+            byMethod[receipt.method] = addSaturated(byMethod.value(receipt.method, 0), receipt.amount);
     for (const SaleReturn& ret : returns_)
         if (ret.session == number)
-            for (const auto& [method, amount] : ret.tender) byMethod[method] -= amount;
+            for (const auto& [method, amount] : ret.tender)
+                byMethod[method] = saturated(WideInt(byMethod.value(method, 0)) - amount);
     qint64 movement = 0;
     for (const CashMovement& m : movements_)
-        if (m.session == number) movement += m.amount;
+        if (m.session == number) movement = addSaturated(movement, m.amount);
     return CashTotals{.opening = session_->opening, .byMethod = byMethod, .movement = movement};
 }
 
 bool PosController::moveCash(qint64 amount, const QString& reason) {
     const QString trimmed = reason.trimmed();
     if (!session_ || amount == 0 || trimmed.isEmpty()) return false;
-    if (totals()->expectedCashCents() + amount < 0) return false;
+    const WideInt expected = WideInt(totals()->expectedCashCents()) + amount;
+    if (expected < 0 || !fitsInt64(expected)) return false;
     movements_.append(
         CashMovement{.session = session_->number, .amount = amount, .reason = trimmed, .at = Moment::now()});
     notifyListeners();
@@ -56,7 +49,7 @@ bool PosController::closeCash(qint64 counted, bool force, const std::optional<QS
 qint64 PosController::returnedQuantity(qint64 sale, qint64 line) const {
     qint64 quantity = 0;
     for (const SaleReturn& ret : returns_)
-        if (ret.sale == sale && ret.line == line) quantity += ret.quantity;
+        if (ret.sale == sale && ret.line == line) quantity = addSaturated(quantity, ret.quantity);
     return quantity;
 }
 
@@ -69,35 +62,43 @@ bool PosController::refund(const SaleRecordPtr& record, std::optional<qint64> li
 
     const Sale& sale = record->sale;
     Tender available;
-    for (const PaymentReceipt& receipt : record->receipts) available[receipt.method] += receipt.amount;
+    for (const PaymentReceipt& receipt : record->receipts)
+        available[receipt.method] = addSaturated(available.value(receipt.method, 0), receipt.amount);
     for (const SaleReturn& ret : returns_) {
         if (ret.sale != sale.number) continue;
         for (const auto& [method, amount] : ret.originalTender.value_or(ret.tender))
-            available[method] -= amount;
+            available[method] = saturated(WideInt(available.value(method, 0)) - amount);
     }
 
     static constexpr std::array<PaymentMethod, 5> drawOrder{PaymentMethod::cash, PaymentMethod::pix,
                                                             PaymentMethod::card, PaymentMethod::debit,
                                                             PaymentMethod::voucher};
+    // Shares are only exact when every running sum of the lines fits.
+    if (!payableTotal(sale.lines)) return false;
     const qint64 total = sale.lineTotalCents();
-    const qint64 net = total - sale.discountCents;
+    const WideInt wideNet = WideInt(total) - sale.discountCents;
+    if (!fitsInt64(wideNet)) return false;
+    const qint64 net = qint64(wideNet);
     const Moment at = Moment::now();
     QList<SaleReturn> made;
     qint64 cashOut = 0;
     qint64 before = 0;  // running sum of the subtotals before line i
     for (qsizetype i = 0; i < sale.lines.size(); ++i) {
         const SaleLine& saleLine = sale.lines[i];
-        const qint64 after = before + saleLine.subtotalCents();
+        const WideInt wideAfter = WideInt(before) + saleLine.subtotalCents();
+        if (!fitsInt64(wideAfter)) return false;
+        const qint64 after = qint64(wideAfter);
         const qint64 runningBefore = before;
         before = after;
         if (line && *line != i) continue;
 
         const qint64 already = returnedQuantity(sale.number, i);
         const qint64 lineQuantity = saleLine.quantity;
-        const qint64 returned = quantity.value_or(lineQuantity - already);
+        const qint64 returned = quantity.value_or(saturated(WideInt(lineQuantity) - already));
         if (!quantity && returned == 0) continue;
         // A line of no quantity has nothing to return, whatever stored returns claim.
-        if (returned < 1 || already + returned > lineQuantity || lineQuantity < 1) return false;
+        if (returned < 1 || lineQuantity < 1 || already < 0 || returned > lineQuantity - already)
+            return false;
 
         // The line's share of the sale after the sale discount; the shares add up to exactly net.
         const qint64 lineNet = total == 0 ? 0 : mulDiv(net, after, total) - mulDiv(net, runningBefore, total);
@@ -117,7 +118,7 @@ bool PosController::refund(const SaleRecordPtr& record, std::optional<qint64> li
             }
         }
         if (toTake > 0) return false;
-        cashOut += tender.value(PaymentMethod::cash, 0);
+        cashOut = addSaturated(cashOut, tender.value(PaymentMethod::cash, 0));
         made.append(SaleReturn{.sale = sale.number,
                                .session = session_->number,
                                .line = i,
@@ -140,14 +141,16 @@ OrderedMap<SaleMode, qint64> PosController::currentSalesByOrigin() const {
     if (!session_) return byOrigin;
     const qint64 number = session_->number;
     for (const PaymentReceipt& receipt : receipts_)
-        if (receipt.session == number) byOrigin[receipt.origin] += receipt.amount;
+        if (receipt.session == number)
+            byOrigin[receipt.origin] = addSaturated(byOrigin.value(receipt.origin, 0), receipt.amount);
     for (const SaleReturn& ret : returns_) {
         if (ret.session != number) continue;
         const auto it = std::find_if(sales_.cbegin(), sales_.cend(),
                                      [&](const SaleRecordPtr& r) { return r->sale.number == ret.sale; });
         // A return whose sale is not in the history has no origin to charge it to.
         if (it == sales_.cend()) continue;
-        byOrigin[(*it)->sale.origin] -= ret.amount;
+        const SaleMode origin = (*it)->sale.origin;
+        byOrigin[origin] = saturated(WideInt(byOrigin.value(origin, 0)) - ret.amount);
     }
     return byOrigin;
 }

@@ -15,13 +15,13 @@ std::optional<QString> PosController::checkoutIssue() const {
 }
 
 qint64 PosController::paidCents() const {
-    qint64 paid = 0;
+    WideInt paid = 0;
     for (const PaymentReceipt& receipt : draftReceipts_) paid += receipt.amount;
-    return paid;
+    return saturated(paid);
 }
 
 qint64 PosController::balanceCents() const {
-    return (draft_ ? draft_->totalCents() : 0) - paidCents();
+    return saturated(WideInt(draft_ ? draft_->totalCents() : 0) - paidCents());
 }
 
 bool PosController::isCurrent(const CheckoutPtr& checkout) const {
@@ -59,8 +59,11 @@ bool PosController::approvalFits(PaymentMethod method, qint64 amount, qint64 ins
     if (amount < 0 || amount > balance) return false;
     // A sale whose total is 0 is settled by a part of 0.
     if (amount == 0 && balance != 0) return false;
-    if (installments < 1 || installments > 12) return false;
+    if (installments < 1 || installments > kMaxInstallments) return false;
     if (method == PaymentMethod::cash && (!tenderedCents || *tenderedCents < amount)) return false;
+    // The receipt needs a number, and a completing part also needs the sale's total to be exact.
+    if (nextReceipt_ == std::numeric_limits<qint64>::max()) return false;
+    if (amount == balance && draft_ && !payableTotal(draft_->lines)) return false;
     return true;
 }
 
@@ -123,7 +126,8 @@ PaymentReceipt PosController::newReceipt(qint64 session, PaymentMethod method, S
 bool PosController::markUnknown(const CheckoutPtr& checkout, qint64 amount, qint64 installments) {
     if (!isCurrent(checkout) || !payment_ || payment_->status != PaymentStatus::pending) return false;
     if (payment_->method == PaymentMethod::cash) return false;
-    if (amount <= 0 || amount > balanceCents() || installments < 1 || installments > 12) return false;
+    if (amount <= 0 || amount > balanceCents() || installments < 1 || installments > kMaxInstallments)
+        return false;
     pending_ = amount;
     pendingInstallments_ = installments;
     payment_ = freshAttempt(payment_->method, PaymentStatus::unknown);

@@ -2,16 +2,14 @@
 
 namespace {
 
-qint64 linesTotal(const QList<SaleLine>& lines) {
-    qint64 total = 0;
-    for (const SaleLine& line : lines) total += line.subtotalCents();
+WideInt receiptsTotal(const QList<PaymentReceipt>& receipts) {
+    WideInt total = 0;
+    for (const PaymentReceipt& receipt : receipts) total += receipt.amount;
     return total;
 }
 
-qint64 receiptsTotal(const QList<PaymentReceipt>& receipts) {
-    qint64 total = 0;
-    for (const PaymentReceipt& receipt : receipts) total += receipt.amount;
-    return total;
+bool numbersLeft(qint64 next) {
+    return next != std::numeric_limits<qint64>::max();
 }
 
 }  // namespace
@@ -43,9 +41,13 @@ std::optional<PaymentReceipt> PosController::recordServicePayment(
     qint64 amount, qint64 installments, const QList<SaleLine>& lines, PaymentMethod method, SaleMode origin,
     const QList<PaymentReceipt>& earlier, const QString& source, std::optional<qint64> tendered) {
     // A counter draft being edited does not stand in the way; one being paid does.
-    if (!session_ || checkout_ || amount <= 0 || installments < 1 || installments > 12) return std::nullopt;
-    const qint64 due = linesTotal(lines) - receiptsTotal(earlier);
-    if (amount > due) return std::nullopt;
+    if (!session_ || checkout_ || amount <= 0 || installments < 1 || installments > kMaxInstallments)
+        return std::nullopt;
+    const auto total = payableTotal(lines);
+    if (!total) return std::nullopt;
+    const WideInt due = *total - receiptsTotal(earlier);
+    if (amount > due || !numbersLeft(nextReceipt_) || (amount == due && !numbersLeft(nextSale_)))
+        return std::nullopt;
     if (method == PaymentMethod::cash && (!tendered || *tendered < amount)) return std::nullopt;
 
     const PaymentReceipt receipt =
@@ -61,9 +63,9 @@ std::optional<qint64> PosController::completeServiceFromReceipts(const QList<Sal
                                                                  SaleMode origin,
                                                                  const QList<PaymentReceipt>& receipts,
                                                                  const QString& source) {
-    const qint64 total = linesTotal(lines);
-    if (total <= 0 || total != receiptsTotal(receipts) || receipts.isEmpty()) return std::nullopt;
-    if (hasRegisteredServiceReceipt(receipts)) return std::nullopt;
+    const auto total = payableTotal(lines);
+    if (!total || *total <= 0 || *total != receiptsTotal(receipts) || receipts.isEmpty()) return std::nullopt;
+    if (hasRegisteredServiceReceipt(receipts) || !numbersLeft(nextSale_)) return std::nullopt;
     // The sale belongs to the session of its last payment; no open session is needed.
     const qint64 number = recordServedSale(lines, origin, receipts, source, receipts.last().session);
     notifyListeners();
@@ -76,9 +78,12 @@ std::optional<qint64> PosController::reversePartialService(const QList<SaleLine>
                                                            const QString& source) {
     const QString trimmed = reason.trimmed();
     if (!session_ || receipts.isEmpty() || lines.isEmpty() || trimmed.isEmpty()) return std::nullopt;
-    if (hasRegisteredServiceReceipt(receipts)) return std::nullopt;
+    if (hasRegisteredServiceReceipt(receipts) || !numbersLeft(nextSale_)) return std::nullopt;
+    const WideInt amount = receiptsTotal(receipts);
+    if (amount < 0 || !fitsInt64(amount)) return std::nullopt;
     Tender byMethod;
-    for (const PaymentReceipt& receipt : receipts) byMethod[receipt.method] += receipt.amount;
+    for (const PaymentReceipt& receipt : receipts)
+        byMethod[receipt.method] = addSaturated(byMethod.value(receipt.method, 0), receipt.amount);
     if (byMethod.value(PaymentMethod::cash, 0) > totals()->expectedCashCents()) return std::nullopt;
 
     const Moment at = Moment::now();
@@ -95,7 +100,7 @@ std::optional<qint64> PosController::reversePartialService(const QList<SaleLine>
                                .session = session_->number,
                                .line = 0,
                                .quantity = 0,
-                               .amount = receiptsTotal(receipts),
+                               .amount = qint64(amount),
                                .at = at,
                                .reason = trimmed,
                                .tender = byMethod,

@@ -58,4 +58,27 @@ void PosController::restore(const json::object& pos) {
     for (const json::object& row : rows(pos, "returns")) returns_.append(restoreReturn(row));
     suspended_.clear();
     for (const json::object& row : rows(pos, "suspended")) suspended_.append(restoreSale(row));
+    raiseCounters();
+}
+
+void PosController::raiseCounters() {
+    qint64 sale = std::numeric_limits<qint64>::min();
+    qint64 receipt = sale;
+    qint64 session = sale;
+    const auto seeReceipts = [&](const QList<PaymentReceipt>& list) {
+        for (const PaymentReceipt& r : list) receipt = std::max(receipt, r.id);
+    };
+    for (const SaleRecordPtr& record : sales_) {
+        sale = std::max(sale, record->sale.number);
+        seeReceipts(record->receipts);
+    }
+    for (const Sale& parked : suspended_) sale = std::max(sale, parked.number);
+    if (draft_) sale = std::max(sale, draft_->number);
+    seeReceipts(receipts_);
+    seeReceipts(draftReceipts_);
+    for (const CashClosing& closing : closings_) session = std::max(session, closing.session.number);
+    if (session_) session = std::max(session, session_->number);
+    nextSale_ = pastHighest(nextSale_, sale);
+    nextReceipt_ = pastHighest(nextReceipt_, receipt);
+    nextSession_ = pastHighest(nextSession_, session);
 }

@@ -42,6 +42,7 @@ ManagementController::~ManagementController() {
 }
 
 void ManagementController::dispose() {
+    removeAllListeners();
     if (!posListener_) return;
     pos_.removeListener(*posListener_);
     posListener_.reset();
@@ -141,7 +142,7 @@ void ManagementController::useVoucher(const QString& code, qint64 amount) {
     json::object* voucher = findVoucher(code);
     if (!voucher) return;
     // Assigning in place keeps the key where the stored entry had it.
-    (*voucher)["balance"] = looseInt(*voucher, "balance") - amount;
+    (*voucher)["balance"] = saturated(WideInt(looseInt(*voucher, "balance")) - amount);
     log(QStringLiteral("Vale-troca utilizado"), code);
     notifyListeners();
 }

@@ -6,9 +6,9 @@
 #include <algorithm>
 
 qint64 FinanceTitle::paid() const {
-    qint64 sum = 0;
+    WideInt sum = 0;
     for (const json::object& settlement : settlements) sum += looseInt(settlement, "amount");
-    return sum;
+    return saturated(sum);
 }
 
 QList<FinanceTitlePtr> ManagementController::titles() const {
@@ -22,6 +22,7 @@ bool ManagementController::ownsTitle(const FinanceTitlePtr& title) const {
 
 void ManagementController::createTitleUnchecked(const QString& name, qint64 amount, bool payable,
                                                 const Moment& due, const QString& category) {
+    // Callers check that a number is left.
     const qint64 number = nextTitle_++;
     titles_.append(std::make_shared<FinanceTitle>(FinanceTitle{
         .id = QStringLiteral("M") + QString::number(number),
@@ -38,6 +39,7 @@ bool ManagementController::createTitle(const QString& name, qint64 amount, bool 
     const QString trimmedName = name.trimmed();
     const QString trimmedCategory = category.trimmed();
     if (trimmedName.isEmpty() || amount < 1 || trimmedCategory.isEmpty()) return false;
+    if (nextTitle_ == std::numeric_limits<qint64>::max()) return false;
     createTitleUnchecked(trimmedName, amount, payable, due, trimmedCategory);
     log(payable ? QStringLiteral("Conta a pagar criada") : QStringLiteral("Recebível criado"), trimmedName);
     notifyListeners();
@@ -89,20 +91,21 @@ int ManagementController::reconcile(const QString& statement) {
 }
 
 qint64 ManagementController::realizedCents() const {
-    qint64 total = postedReversals_;
+    WideInt total = postedReversals_;
     for (const PaymentReceipt& receipt : pos_.receipts())
         if (receipt.method == PaymentMethod::cash || receipt.method == PaymentMethod::pix)
             total += receipt.amount;
     for (const SaleReturn& saleReturn : pos_.returns())
-        total -=
-            saleReturn.tender.value(PaymentMethod::cash, 0) + saleReturn.tender.value(PaymentMethod::pix, 0);
-    for (const FinanceTitlePtr& title : titles_) total += title->payable ? -title->paid() : title->paid();
-    return total;
+        total -= WideInt(saleReturn.tender.value(PaymentMethod::cash, 0)) +
+                 saleReturn.tender.value(PaymentMethod::pix, 0);
+    for (const FinanceTitlePtr& title : titles_)
+        total += title->payable ? -WideInt(title->paid()) : WideInt(title->paid());
+    return saturated(total);
 }
 
 qint64 ManagementController::forecastCents() const {
-    qint64 total = realizedCents();
+    WideInt total = realizedCents();
     for (const FinanceTitlePtr& title : titles_)
-        total += title->payable ? -title->openBalance() : title->openBalance();
-    return total;
+        total += title->payable ? -WideInt(title->openBalance()) : WideInt(title->openBalance());
+    return saturated(total);
 }

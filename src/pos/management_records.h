@@ -47,7 +47,7 @@ struct FinanceTitle {
 
     // Sum of the settlements' amounts; a malformed amount counts as 0.
     qint64 paid() const;
-    qint64 openBalance() const { return amount - paid() - reversed; }
+    qint64 openBalance() const { return saturated(WideInt(amount) - paid() - reversed); }
 
     json::object snapshot() const;
     // Raises FormatError on malformed input.

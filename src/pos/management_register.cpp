@@ -13,7 +13,7 @@ qint64 feeRate(PaymentMethod method) {
 }
 
 qint64 netOfFee(qint64 amount, qint64 rate) {
-    return amount - (amount * rate + 50) / 100;
+    return saturated(WideInt(amount) - (WideInt(amount) * rate + 50) / 100);
 }
 
 bool isCardLike(PaymentMethod method) {
@@ -54,13 +54,13 @@ bool ManagementController::bookReceipt(const PaymentReceipt& receipt) {
     const bool card = receipt.method == PaymentMethod::card;
     const qint64 net = netOfFee(receipt.amount, feeRate(receipt.method));
     const Moment at = receipt.at.value_or(Moment::now());
-    // A stored receipt may claim no instalment at all; it is still paid, in one part.
-    const qint64 parts = std::max<qint64>(1, receipt.installments);
+    // A stored receipt may claim any number of instalments; it is booked in as many as a payment
+    // can be split into, so foreign data cannot make booking (and every later save) unbounded.
+    const qint64 parts = std::clamp<qint64>(receipt.installments, 1, kMaxInstallments);
     const qint64 share = net / parts;
     const qint64 rest = net % parts;
     const QString receiptId = QString::number(receipt.id);
-    // Parts after the remainder are empty when the share is 0; a stored receipt may claim any
-    // number of instalments, so those are never walked.
+    // Parts after the remainder are empty when the share is 0.
     const qint64 lastPart = share != 0 ? parts : rest;
     for (qint64 j = 1; j <= lastPart; ++j) {
         const qint64 amount = share + (j <= rest ? 1 : 0);
@@ -81,11 +81,14 @@ bool ManagementController::bookReceipt(const PaymentReceipt& receipt) {
 bool ManagementController::bookSale(const SaleRecord& record) {
     const Sale& sale = record.sale;
     if (sale.status != SaleStatus::completed) return false;
-    if (!registeredSales_.insert(sale.number)) return false;
+    if (registeredSales_.contains(sale.number)) return false;
+    // Two documents at most; without numbers left for them the sale waits, unbooked.
+    if (nextDocument_ > std::numeric_limits<qint64>::max() - 2) return false;
+    registeredSales_.insert(sale.number);
 
     QList<SaleLine> goods;
     QList<SaleLine> services;
-    qint64 goodsCents = 0;
+    WideInt goodsCents = 0;
     for (const SaleLine& line : sale.lines) {
         if (line.product.unit == ProductUnit::service) {
             services.append(line);
@@ -95,9 +98,10 @@ bool ManagementController::bookSale(const SaleRecord& record) {
         }
     }
     const qint64 linesTotal = sale.lineTotalCents();
-    const qint64 saleTotal = linesTotal - sale.discountCents;
-    // The service document takes the rounding, so both add up to the sale total.
-    const qint64 consumerTotal = linesTotal != 0 ? goodsCents * saleTotal / linesTotal : 0;
+    const qint64 saleTotal = sale.totalCents();
+    // The service document takes the rounding, so both add up to the sale total. The product of two
+    // totals passes 64 bits from about R$ 30 million.
+    const qint64 consumerTotal = linesTotal != 0 ? saturated(goodsCents * saleTotal / linesTotal) : 0;
     const auto addDocument = [&](FiscalModel model, const QList<SaleLine>& lines, qint64 total) {
         documents_.append(std::make_shared<FiscalDocument>(FiscalDocument{
             .id = nextDocument_++,
@@ -108,7 +112,8 @@ bool ManagementController::bookSale(const SaleRecord& record) {
         }));
     };
     if (!goods.isEmpty()) addDocument(FiscalModel::consumer, goods, consumerTotal);
-    if (!services.isEmpty()) addDocument(FiscalModel::service, services, saleTotal - consumerTotal);
+    if (!services.isEmpty())
+        addDocument(FiscalModel::service, services, saturated(WideInt(saleTotal) - consumerTotal));
     log(QStringLiteral("Venda concluída"), QLatin1Char('#') + QString::number(sale.number));
     return true;
 }
@@ -132,21 +137,21 @@ void ManagementController::reconcileReturn(const SaleReturn& saleReturn) {
             if (receipt.method != method) continue;
             const QString key = QString::number(receipt.id);
             const qint64 done = reversedReceipts_.value(key, 0);
-            const qint64 remaining = receipt.amount - done;
+            const qint64 remaining = saturated(WideInt(receipt.amount) - done);
             const qint64 part = std::clamp<qint64>(toPlace, 0, std::max<qint64>(0, remaining));
             if (part == 0) continue;
-            reversedReceipts_.insert(key, done + part);
+            reversedReceipts_.insert(key, addSaturated(done, part));
 
-            qint64 netPart = netOfFee(remaining, rate) - netOfFee(remaining - part, rate);
+            qint64 netPart = saturated(WideInt(netOfFee(remaining, rate)) - netOfFee(remaining - part, rate));
             const QString source = QStringLiteral("Pagamento #") + key;
             for (auto it = titles_.crbegin(); it != titles_.crend(); ++it) {
                 const FinanceTitlePtr& title = *it;
                 if (title->source != source) continue;
                 const qint64 take = std::clamp<qint64>(netPart, 0, std::max<qint64>(0, title->openBalance()));
-                title->reversed += take;
+                title->reversed = addSaturated(title->reversed, take);
                 netPart -= take;
             }
-            postedReversals_ -= netPart;
+            postedReversals_ = saturated(WideInt(postedReversals_) - netPart);
             toPlace -= part;
         }
     }

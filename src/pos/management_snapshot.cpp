@@ -173,4 +173,18 @@ void ManagementController::restore(const json::object& management) {
     operator_ = requireString(management, "operator");
     printWidth_ = requireInt(management, "printWidth");
     pos_.setOperatorName(operator_);
+
+    // Numbers already given out are never given again, whatever the stored counters say.
+    qint64 highestDocument = std::numeric_limits<qint64>::min();
+    for (const FiscalDocumentPtr& document : documents_)
+        highestDocument = std::max(highestDocument, document->id);
+    nextDocument_ = pastHighest(nextDocument_, highestDocument);
+    qint64 highestTitle = std::numeric_limits<qint64>::min();
+    for (const FinanceTitlePtr& title : titles_) {
+        if (!title->id.startsWith(QLatin1Char('M'))) continue;
+        bool ok = false;
+        const qint64 number = QStringView(title->id).mid(1).toLongLong(&ok);
+        if (ok) highestTitle = std::max(highestTitle, number);
+    }
+    nextTitle_ = pastHighest(nextTitle_, highestTitle);
 }

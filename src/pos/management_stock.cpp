@@ -22,12 +22,13 @@ ManagementController::StockNeeds ManagementController::components(const SaleLine
     // A yield below 1 would divide by zero or flip signs; the stored value is left as it is.
     const qint64 yield = std::max<qint64>(1, line.product.recipeYield);
     for (const auto& [component, perYield] : *recipe)
-        out[component] += (perYield * line.quantity + yield - 1) / yield;
+        out[component] = addSaturated(out.value(component, 0),
+                                      saturated((WideInt(perYield) * line.quantity + yield - 1) / yield));
     return out;
 }
 
 qint64 ManagementController::stockFor(const QString& code) const {
-    qint64 total = 0;
+    WideInt total = 0;
     for (const json::object& movement : stock_)
         if (movesCode(movement, code)) total += looseInt(movement, "quantity");
 
@@ -41,14 +42,14 @@ qint64 ManagementController::stockFor(const QString& code) const {
             const qint64 own = ownCode ? line.quantity : 0;
             const qint64 part = components(line).value(code, 0);
             if (own + part == 0) continue;
-            total -= own + part;
+            total -= WideInt(own) + part;
             if (!ownCode) continue;
             for (const SaleReturn& saleReturn : returns)
                 if (saleReturn.sale == sale.number && saleReturn.line == i && saleReturn.restock)
                     total += saleReturn.quantity;
         }
     }
-    return total;
+    return saturated(total);
 }
 
 ManagementController::StockNeeds ManagementController::stockNeeded(const QList<SaleLine>& lines) const {
@@ -56,21 +57,22 @@ ManagementController::StockNeeds ManagementController::stockNeeded(const QList<S
     for (const SaleLine& line : lines) {
         const Product& product = line.product;
         if (product.tracksStock && product.unit != ProductUnit::service && products_.contains(product.code))
-            needs[product.code] += line.quantity;
-        for (const auto& [component, quantity] : components(line)) needs[component] += quantity;
+            needs[product.code] = addSaturated(needs.value(product.code, 0), line.quantity);
+        for (const auto& [component, quantity] : components(line))
+            needs[component] = addSaturated(needs.value(component, 0), quantity);
     }
     return needs;
 }
 
 qint64 ManagementController::reserved(const QString& code) const {
     qint64 held = 0;
-    if (reservedQuantityHook) held += reservedQuantityHook(code);
-    if (reservedDuringPaymentHook) held += reservedDuringPaymentHook(code);
+    if (reservedQuantityHook) held = addSaturated(held, reservedQuantityHook(code));
+    if (reservedDuringPaymentHook) held = addSaturated(held, reservedDuringPaymentHook(code));
     return held;
 }
 
 qint64 ManagementController::availableStock(const QString& code) const {
-    return stockFor(code) - reserved(code);
+    return saturated(WideInt(stockFor(code)) - reserved(code));
 }
 
 bool ManagementController::canSupply(const QList<SaleLine>& lines) const {
@@ -85,8 +87,12 @@ bool ManagementController::adjustStock(const QString& code, qint64 quantity, con
     if (!products_.contains(code) || quantity == 0 || trimmed.isEmpty()) return false;
     // Only a withdrawal needs stock to cover it: incoming goods must be bookable even when the
     // stock already stands below zero.
-    if (quantity < 0 && quantity + availableStock(code) < 0) return false;
-    if (purchase && (quantity < 0 || cost.value_or(0) < 1)) return false;
+    if (quantity < 0 && WideInt(quantity) + availableStock(code) < 0) return false;
+    // The balance is recomputed from the ledger, so it has to stay countable.
+    if (!fitsInt64(WideInt(stockFor(code)) + quantity)) return false;
+    if (purchase &&
+        (quantity < 0 || cost.value_or(0) < 1 || nextTitle_ == std::numeric_limits<qint64>::max()))
+        return false;
 
     const Moment now = Moment::now();
     stock_.append(json::object{{"code", toJson(code)},

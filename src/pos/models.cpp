@@ -1,7 +1,5 @@
 #include "pos/models.h"
 
-#include <limits>
-
 QString unitLabel(ProductUnit unit) {
     switch (unit) {
         case ProductUnit::piece:
@@ -50,29 +48,36 @@ QString paymentMethodLabel(PaymentMethod method) {
     return {};
 }
 
-qint64 SaleLine::grossCents() const {
+WideInt SaleLine::exactGross() const {
     const qint64 unitPrice = (product.offerQuantity >= 1 && quantity >= product.offerQuantity)
                                  ? product.offerPrice
                                  : product.price;
     const qint64 scale = product.scale();
-    // Wide arithmetic so an absurd stored quantity or price saturates instead of overflowing.
-    __extension__ using Wide = __int128;
-    const Wide gross = (Wide(quantity) * unitPrice + scale / 2) / scale;
-    return gross > std::numeric_limits<qint64>::max()   ? std::numeric_limits<qint64>::max()
-           : gross < std::numeric_limits<qint64>::min() ? std::numeric_limits<qint64>::min()
-                                                        : qint64(gross);
+    return (WideInt(quantity) * unitPrice + scale / 2) / scale;
+}
+
+std::optional<qint64> payableTotal(const QList<SaleLine>& lines, qint64 extra) {
+    WideInt total = extra;
+    for (const SaleLine& line : lines) {
+        const WideInt gross = line.exactGross();
+        if (!fitsInt64(gross)) return std::nullopt;
+        total += gross - line.discount;
+        if (!fitsInt64(total)) return std::nullopt;
+    }
+    if (total < 0) return std::nullopt;
+    return qint64(total);
 }
 
 qint64 Sale::lineTotalCents() const {
-    qint64 total = 0;
+    WideInt total = 0;
     for (const SaleLine& line : lines) total += line.subtotalCents();
-    return total;
+    return saturated(total);
 }
 
 qint64 Sale::itemCount() const {
-    qint64 count = 0;
+    WideInt count = 0;
     for (const SaleLine& line : lines) count += line.product.scale() == 1 ? line.quantity : 1;
-    return count;
+    return saturated(count);
 }
 
 Sale Sale::withStatus(SaleStatus newStatus) const {
@@ -82,7 +87,7 @@ Sale Sale::withStatus(SaleStatus newStatus) const {
 }
 
 qint64 CashTotals::salesCents() const {
-    qint64 total = 0;
+    WideInt total = 0;
     for (const auto& [method, amount] : byMethod) total += amount;
-    return total;
+    return saturated(total);
 }

@@ -7,8 +7,43 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <optional>
+
+// ---- wide arithmetic ----------------------------------------------------------------------------
+// Amounts and quantities are 64-bit. Products and sums are worked in 128 bits; figures over stored
+// history saturate, and operations refuse new input whose figures would not fit.
+__extension__ using WideInt = __int128;
+
+constexpr bool fitsInt64(WideInt value) {
+    return value >= std::numeric_limits<qint64>::min() && value <= std::numeric_limits<qint64>::max();
+}
+constexpr qint64 saturated(WideInt value) {
+    return value > std::numeric_limits<qint64>::max()   ? std::numeric_limits<qint64>::max()
+           : value < std::numeric_limits<qint64>::min() ? std::numeric_limits<qint64>::min()
+                                                        : qint64(value);
+}
+constexpr qint64 addSaturated(qint64 a, qint64 b) {
+    return saturated(WideInt(a) + b);
+}
+// a × b ÷ c truncated toward zero, saturated; c is not 0.
+constexpr qint64 mulDiv(qint64 a, qint64 b, qint64 c) {
+    return saturated(WideInt(a) * b / c);
+}
+// The next number of a counter, or nothing once it is used up; a number is never given twice.
+inline std::optional<qint64> takeNumber(qint64& next) {
+    if (next == std::numeric_limits<qint64>::max()) return std::nullopt;
+    return next++;
+}
+// A restored counter raised past the highest number already in use, never lowered.
+constexpr qint64 pastHighest(qint64 next, qint64 highest) {
+    return std::max(next, addSaturated(highest, 1));
+}
+
+// Most instalments a card payment can be split into.
+constexpr qint64 kMaxInstallments = 12;
 
 // ---- enumerations (stored by name, in declared order) ---------------------------------------------
 enum class SaleMode { counter, table, pickup, delivery, service };
@@ -84,9 +119,14 @@ struct SaleLine {
 
     // The offer price applies to the whole quantity once the offer quantity is reached;
     // half the scale is added before dividing, so half a centavo rounds up.
-    qint64 grossCents() const;
-    qint64 subtotalCents() const { return grossCents() - discount; }
+    qint64 grossCents() const { return saturated(exactGross()); }
+    qint64 subtotalCents() const { return saturated(WideInt(grossCents()) - discount); }
+    WideInt exactGross() const;
 };
+
+// The sum of the lines' subtotals plus `extra`, when each line's figures and the sum fit in 64 bits
+// and the sum is not negative; nothing otherwise. What a new sale or order may total.
+std::optional<qint64> payableTotal(const QList<SaleLine>& lines, qint64 extra = 0);
 
 struct Sale {
     qint64 number = 0;
@@ -96,7 +136,7 @@ struct Sale {
     qint64 discountCents = 0;
 
     qint64 lineTotalCents() const;
-    qint64 totalCents() const { return lineTotalCents() - discountCents; }
+    qint64 totalCents() const { return saturated(WideInt(lineTotalCents()) - discountCents); }
     // Lines of scale 1 count their quantity; any other line counts as one item.
     qint64 itemCount() const;
     Sale withStatus(SaleStatus newStatus) const;
@@ -158,7 +198,9 @@ struct CashTotals {
     qint64 movement = 0;
 
     qint64 amountFor(PaymentMethod method) const { return byMethod.value(method, 0); }
-    qint64 expectedCashCents() const { return opening + amountFor(PaymentMethod::cash) + movement; }
+    qint64 expectedCashCents() const {
+        return saturated(WideInt(opening) + amountFor(PaymentMethod::cash) + movement);
+    }
     qint64 salesCents() const;
 };
 

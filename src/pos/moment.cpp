@@ -7,15 +7,47 @@
 
 namespace {
 constexpr qint64 kMicrosPerDay = 86400LL * 1000000LL;
+
+qint64 firstDay() {
+    static const qint64 day = QDate(Moment::firstYear, 1, 1).toJulianDay();
+    return day;
+}
+qint64 lastDay() {
+    static const qint64 day = QDate(Moment::lastYear, 12, 31).toJulianDay();
+    return day;
+}
+}  // namespace
+
+Moment::Moment(QDate date, QTime time, int microsecondOfMillisecond) {
+    if (!date.isValid()) return;
+    *this =
+        normalized(date.toJulianDay(), Wide(time.msecsSinceStartOfDay()) * 1000 + microsecondOfMillisecond);
 }
 
-Moment::Moment(QDate date, QTime time, int microsecondOfMillisecond)
-    : date_(date), micros_(qint64(time.msecsSinceStartOfDay()) * 1000 + microsecondOfMillisecond) {}
-
 Moment Moment::fromMicros(QDate date, qint64 microsecondsOfDay) {
+    if (!date.isValid()) return Moment();
+    return normalized(date.toJulianDay(), microsecondsOfDay);
+}
+
+Moment Moment::normalized(Wide julianDay, Wide micros) {
+    Wide days = micros / kMicrosPerDay;
+    micros %= kMicrosPerDay;
+    if (micros < 0) {
+        micros += kMicrosPerDay;
+        --days;
+    }
+    julianDay += days;
     Moment m;
-    m.date_ = date;
-    m.micros_ = microsecondsOfDay;
+    if (julianDay < firstDay()) {
+        m.date_ = QDate::fromJulianDay(firstDay());
+        m.micros_ = 0;
+    } else if (julianDay > lastDay()) {
+        m.date_ = QDate::fromJulianDay(lastDay());
+        m.micros_ = kMicrosPerDay - 1;
+    } else {
+        m.date_ = QDate::fromJulianDay(qint64(julianDay));
+        m.micros_ = qint64(micros);
+    }
     return m;
 }
 
@@ -39,21 +71,37 @@ QDateTime Moment::toDateTime() const {
     return QDateTime(date_, time());
 }
 
+Moment::Wide Moment::epochMicros() const {
+    return Wide(toDateTime().toMSecsSinceEpoch()) * 1000 + micros_ % 1000;
+}
+
+Moment Moment::addDays(qint64 days) const {
+    return normalized(Wide(date_.toJulianDay()) + days, micros_);
+}
+
 Moment Moment::addMicroseconds(qint64 micros) const {
-    qint64 total = micros_ + micros;
-    qint64 days = total / kMicrosPerDay;
-    total %= kMicrosPerDay;
-    if (total < 0) {
-        total += kMicrosPerDay;
-        --days;
+    return normalized(date_.toJulianDay(), Wide(micros_) + micros);
+}
+
+Moment Moment::addSecs(qint64 seconds) const {
+    static const Moment earliest = normalized(firstDay(), 0);
+    static const Moment latest = normalized(lastDay(), kMicrosPerDay - 1);
+    const Wide target = epochMicros() + Wide(seconds) * 1000000;
+    if (target <= earliest.epochMicros()) return earliest;
+    if (target >= latest.epochMicros()) return latest;
+    Wide millis = target / 1000;
+    Wide rest = target % 1000;
+    if (rest < 0) {
+        rest += 1000;
+        --millis;
     }
-    return fromMicros(date_.addDays(days), total);
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(qint64(millis));
+    return Moment(local.date(), local.time(), int(rest));
 }
 
 qint64 Moment::secsTo(const Moment& other) const {
-    const qint64 days = date_.daysTo(other.date_);
-    const qint64 micros = days * kMicrosPerDay + (other.micros_ - micros_);
-    return micros / 1000000;
+    // Both ends lie within ten thousand years, so the difference fits.
+    return qint64((other.epochMicros() - epochMicros()) / 1000000);
 }
 
 std::strong_ordering Moment::operator<=>(const Moment& other) const {
@@ -85,7 +133,8 @@ std::optional<Moment> Moment::parse(QStringView text) {
     if (!m.hasMatch()) return std::nullopt;
     auto num = [&](int group) { return m.capturedView(group).isEmpty() ? 0 : m.capturedView(group).toInt(); };
     const QDate date(num(1), num(2), num(3));
-    if (!date.isValid()) return std::nullopt;
+    const auto inRange = [](QDate d) { return d.isValid() && d.year() >= firstYear && d.year() <= lastYear; };
+    if (!inRange(date)) return std::nullopt;
     const int hour = num(4), minute = num(5), second = num(6);
     if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
     qint64 fraction = 0;
@@ -109,5 +158,6 @@ std::optional<Moment> Moment::parse(QStringView text) {
                           QTimeZone(int(offsetSeconds)));
     if (!zoned.isValid()) return std::nullopt;
     const QDateTime converted = zoned.toLocalTime();
+    if (!inRange(converted.date())) return std::nullopt;
     return Moment(converted.date(), converted.time(), int(fraction % 1000));
 }

@@ -25,6 +25,8 @@ class Observable {
     // Safe against listeners that add or remove listeners (themselves included) while running;
     // a listener added during a notification is first called on the next one.
     void notifyListeners();
+    // For dispose(): an engine that is gone tells nobody of anything again.
+    void removeAllListeners() { listeners_.clear(); }
 
   private:
     struct Entry {

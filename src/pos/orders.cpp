@@ -36,15 +36,15 @@ CounterOrder::CounterOrder(qint64 id, QString customer, SaleMode origin, Moment 
       stage_(stage) {}
 
 qint64 CounterOrder::total() const {
-    qint64 sum = freight_;
+    WideInt sum = freight_;
     for (const SaleLine& line : lines_) sum += line.subtotalCents();
-    return sum;
+    return saturated(sum);
 }
 
 qint64 CounterOrder::paid() const {
-    qint64 sum = 0;
+    WideInt sum = 0;
     for (const PaymentReceipt& receipt : receipts_) sum += receipt.amount;
-    return sum;
+    return saturated(sum);
 }
 
 bool CounterOrder::holdsStock() const {
@@ -99,6 +99,7 @@ OrdersController::~OrdersController() {
 }
 
 void OrdersController::dispose() {
+    removeAllListeners();
     if (disposed_) return;
     disposed_ = true;
     management_.reservedQuantityHook = nullptr;
@@ -115,7 +116,8 @@ bool OrdersController::owns(const CounterOrderPtr& order) const {
 
 bool OrdersController::hasStock(const CounterOrder& order) const {
     OrderedMap<QString, qint64> needed;
-    for (const SaleLine& line : order.lines()) needed[line.product.code] += line.quantity;
+    for (const SaleLine& line : order.lines())
+        needed[line.product.code] = addSaturated(needed.value(line.product.code, 0), line.quantity);
     for (const auto& [code, quantity] : needed)
         if (management_.availableStock(code) < quantity) return false;
     return true;
@@ -124,11 +126,13 @@ bool OrdersController::hasStock(const CounterOrder& order) const {
 CounterOrderPtr OrdersController::create(const NewCounterOrder& request) {
     if (request.customer.isEmpty() || request.quantity <= 0 || request.freight < 0) return nullptr;
     if (request.origin == SaleMode::delivery && request.address.isEmpty()) return nullptr;
+    if (next_ == std::numeric_limits<qint64>::max()) return nullptr;
     auto order = std::make_shared<CounterOrder>(
         next_, request.customer, request.origin, request.due, request.address,
         QList<SaleLine>{SaleLine{request.product, request.quantity, 0}},
         request.origin == SaleMode::delivery ? request.freight : 0, OrderStage::confirmed);
-    if (!hasStock(*order)) return nullptr;
+    // The order is paid through its lines and freight, so their total has to be a payable amount.
+    if (!payableTotal(order->lines_, order->freight_) || !hasStock(*order)) return nullptr;
     orders_.append(order);
     ++next_;
     notifyListeners();
@@ -137,15 +141,19 @@ CounterOrderPtr OrdersController::create(const NewCounterOrder& request) {
 
 bool OrdersController::addLine(const CounterOrderPtr& order, const Product& product, qint64 quantity) {
     if (!owns(order) || order->stage_ != OrderStage::proposal || quantity < 1) return false;
+    QList<SaleLine> lines = order->lines_;
     bool merged = false;
-    for (SaleLine& line : order->lines_) {
+    for (SaleLine& line : lines) {
         if (line.product.code == product.code) {
+            if (!fitsInt64(WideInt(line.quantity) + quantity)) return false;
             line = SaleLine{line.product, line.quantity + quantity, 0};
             merged = true;
             break;
         }
     }
-    if (!merged) order->lines_.append(SaleLine{product, quantity, 0});
+    if (!merged) lines.append(SaleLine{product, quantity, 0});
+    if (!payableTotal(lines, order->freight_)) return false;
+    order->lines_ = std::move(lines);
     notifyListeners();
     return true;
 }
@@ -201,7 +209,7 @@ qint64 OrdersController::reservedQuantity(const QString& code) const {
     for (const CounterOrderPtr& order : orders_) {
         if (!order->holdsStock()) continue;
         for (const SaleLine& line : order->lines())
-            if (line.product.code == code) sum += line.quantity;
+            if (line.product.code == code) sum = addSaturated(sum, line.quantity);
     }
     return sum;
 }
@@ -218,6 +226,8 @@ void OrdersController::restore(const json::object& segment) {
     const qint64 next = requireInt(segment, "next");
     QList<CounterOrderPtr> orders;
     for (const json::object& row : rows(segment, "orders")) orders.append(CounterOrder::restore(row));
-    next_ = next;
+    qint64 highest = std::numeric_limits<qint64>::min();
+    for (const CounterOrderPtr& order : orders) highest = std::max(highest, order->id());
+    next_ = pastHighest(next, highest);
     orders_ = std::move(orders);
 }

@@ -4,7 +4,13 @@
 
 #include <sqlite3.h>
 
+#include <csignal>
+#include <mutex>
+
 namespace {
+
+// How long a request waits for another program (a backup reading the file, say) to let go.
+constexpr int kBusyTimeoutMs = 5000;
 
 QString sqliteText(const char* text) {
     return QString::fromUtf8(text ? text : "");
@@ -58,6 +64,7 @@ sqlite3* SqlConnection::handle() {
         throw StorageError(StorageError::Kind::unavailable,
                            QStringLiteral("Não foi possível abrir o banco de dados local: %1.").arg(detail));
     }
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     try {
         prepareSchema();
     } catch (...) {
@@ -215,6 +222,12 @@ void SqlConnection::closeQuietly() {
 // ---- database --------------------------------------------------------------------------------------
 
 Database::Database(const QString& path, DatabaseSchema schema) {
+#ifdef SIGXFSZ
+    // Past a file-size limit the write must fail and reach the caller as a storage error; the
+    // signal's default action would end the program instead.
+    static std::once_flag ignoreFileSizeSignal;
+    std::call_once(ignoreFileSizeSignal, [] { std::signal(SIGXFSZ, SIG_IGN); });
+#endif
     auto* worker = new Worker(path.toStdString(), std::move(schema));
     connection_ = &worker->connection;
     worker_ = worker;

@@ -203,23 +203,42 @@ TEST(ManagementRegister, ReceiptWithoutInstalmentsIsBookedInOnePart) {
     EXPECT_EQ(notes, 1);
 }
 
-TEST(ManagementRegister, StoredReceiptWithHugeInstalmentCountBooksOnlyItsNonEmptyParts) {
+TEST(ManagementRegister, StoredInstalmentCountIsBoundedByWhatAPaymentCanBeSplitInto) {
     PosController pos("Ana");
     ManagementController m(pos, {});
     const json::object receipt = receiptSnapshot(PaymentReceipt{.session = 1,
-                                                                .amount = 3,
-                                                                .method = PaymentMethod::debit,
+                                                                .amount = 10000000,
+                                                                .method = PaymentMethod::card,
                                                                 .id = 4,
                                                                 .at = Moment::now(),
-                                                                .installments = qint64(1) << 60});
+                                                                .installments = 5000000});
     pos.restore(posWith({receipt}, {}));
     ASSERT_TRUE(pos.openCash(0));
     const QList<FinanceTitlePtr> titles = m.titles();
-    ASSERT_EQ(titles.size(), 3);
+    ASSERT_EQ(titles.size(), 12);
     EXPECT_EQ(titles.last()->id, "C4-1");
-    EXPECT_EQ(titles.first()->id, "C4-3");
-    EXPECT_EQ(titles.first()->amount, 1);
-    EXPECT_EQ(titles.first()->name, QStringLiteral("Débito · 3/%1").arg(qint64(1) << 60));
+    EXPECT_EQ(titles.first()->id, "C4-12");
+    EXPECT_EQ(titles.first()->name, "Crédito · 12/12");
+    EXPECT_EQ(m.forecastCents(), 9700000);
+}
+
+TEST(ManagementRegister, SaleOfThirtyOneMillionGivesExactDocuments) {
+    PosController pos("Ana");
+    ManagementController m(pos, {});
+    ASSERT_TRUE(pos.openCash(0));
+    // R$ 31 million of goods, R$ 1 million of services and a discount: the product of two totals
+    // passes 64 bits.
+    ASSERT_TRUE(pos.addCounterProduct(piece("G", 3100000000), 1));
+    ASSERT_TRUE(pos.addCounterProduct(service("S", 100000000), 1));
+    ASSERT_TRUE(pos.setDiscount(3));
+    const CheckoutPtr checkout = pos.beginPayment();
+    pos.choosePaymentMethod(checkout, PaymentMethod::pix);
+    ASSERT_TRUE(pos.approvePayment(checkout, 3199999997, 1));
+    const QList<FiscalDocumentPtr> documents = m.documents();
+    ASSERT_EQ(documents.size(), 2);
+    // 3 100 000 000 × 3 199 999 997 ÷ 3 200 000 000, truncated.
+    EXPECT_EQ(documents.last()->total, 3099999997);
+    EXPECT_EQ(documents.first()->total, 100000000);
 }
 
 TEST(ManagementRegister, ReturnOfAnUnknownSaleIsLoggedAndCountedOnly) {
@@ -244,13 +263,18 @@ TEST(ManagementRegister, ReturnOfAnUnknownSaleIsLoggedAndCountedOnly) {
     EXPECT_EQ(m.audit().size(), 1);
 }
 
-TEST(ManagementRegister, DisposeStopsBooking) {
+TEST(ManagementRegister, DisposeRemovesItsListenerAndItsOwnListeners) {
     PosController pos("Ana");
-    ManagementController m(pos, {});
+    ManagementController m(pos, {piece("P1")});
+    int heard = 0;
+    m.addListener([&] { ++heard; });
     const int before = pos.listenerCount();
     m.dispose();
     m.dispose();
     EXPECT_EQ(pos.listenerCount(), before - 1);
+    EXPECT_EQ(m.listenerCount(), 0);
+    m.recordActivity("Teste", "");
+    EXPECT_EQ(heard, 0);
 }
 
 }  // namespace

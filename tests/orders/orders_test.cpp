@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 Product cake() {
@@ -164,11 +166,44 @@ TEST_F(OrdersTest, SnapshotRoundTripsAndRefusesMalformedInput) {
     EXPECT_EQ(serializeJson(orders.snapshot()), text);  // a failed read leaves the orders as they were
 }
 
-TEST_F(OrdersTest, DisposeRemovesTheHook) {
+TEST_F(OrdersTest, DisposeRemovesTheHookAndItsOwnListeners) {
     ASSERT_TRUE(make(2));
     EXPECT_EQ(management.availableStock(cake().code), 1);
     orders.dispose();
     EXPECT_EQ(management.availableStock(cake().code), 3);
+    EXPECT_EQ(orders.listenerCount(), 0);
+}
+
+TEST_F(OrdersTest, FreightAndLinesThatWouldOverflowOrTurnNegativeAreRefused) {
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    const qint64 extremes[] = {std::numeric_limits<qint64>::min(), -1, 0, 1, kMax / 2, kMax - 4500, kMax};
+    ASSERT_TRUE(management.adjustStock(cake().code, 10, "Compra"));
+    for (const qint64 freight : extremes) {
+        const CounterOrderPtr order = make(1, SaleMode::delivery, freight, "Rua A, 1");
+        const bool fits = freight >= 0 && freight <= kMax - 4500;
+        EXPECT_EQ(bool(order), fits) << freight;
+        if (order) {
+            EXPECT_EQ(order->total(), freight + 4500) << freight;
+        }
+    }
+    Product dear = candle();
+    dear.code = "7003";
+    dear.price = kMax / 2;
+    json::object segment =
+        parseJson(std::string_view(R"({"next":1,"orders":[{"id":9,"customer":"Rui","origin":"pickup",
+        "due":"2026-12-20T10:00:00.000","address":"","stage":"proposal"}]})"))
+            .as_object();
+    orders.restore(segment);
+    const CounterOrderPtr proposal = orders.orders().first();
+    ASSERT_TRUE(orders.addLine(proposal, dear, 1));
+    EXPECT_FALSE(orders.addLine(proposal, dear, 2));         // three halves pass 64 bits
+    EXPECT_FALSE(orders.addLine(proposal, candle(), kMax));  // a line past 64 bits
+    EXPECT_FALSE(orders.addLine(proposal, dear, kMax));      // the quantity itself would wrap
+    EXPECT_EQ(proposal->lines().size(), 1);
+    EXPECT_EQ(proposal->total(), kMax / 2);
+
+    // The restored counter went past the stored order 9.
+    EXPECT_EQ(orders.snapshot().at("next").as_int64(), 10);
 }
 
 }  // namespace

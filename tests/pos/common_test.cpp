@@ -5,7 +5,30 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <limits>
+
 namespace {
+
+// Runs the test body in another local time zone, restoring the one before.
+class LocalZone {
+  public:
+    explicit LocalZone(const char* zone) : before_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone() {
+        if (had_)
+            qputenv("TZ", before_);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+  private:
+    QByteArray before_;
+    bool had_;
+};
 
 class Counter : public Observable {
   public:
@@ -78,6 +101,59 @@ TEST(Moment, OrderingAndArithmetic) {
     EXPECT_LT(a, b);
     EXPECT_EQ(a.secsTo(a.addSecs(90)), 90);
     EXPECT_EQ(a.addDays(1).date(), QDate(2026, 2, 1));
+}
+
+TEST(Moment, OnlyYearsOneToNineThousandNineHundredNinetyNineAreReadAndWritten) {
+    for (const char* text : {"0001-01-01T00:00:00.000", "9999-12-31T23:59:59.999999"}) {
+        const auto m = Moment::parse(QString::fromLatin1(text));
+        ASSERT_TRUE(m) << text;
+        EXPECT_EQ(m->toText(), QString::fromLatin1(text));
+    }
+    for (const char* text : {"-0001-06-01T10:00:00.000", "0000-06-01T10:00:00.000",
+                             "10000-01-01T00:00:00.000", "+1234567-01-01", "-999999-01-01"})
+        EXPECT_FALSE(Moment::parse(QString::fromLatin1(text))) << text;
+
+    // Whatever arithmetic or construction gives is written in a form the reader takes back.
+    const Moment base(QDate(2026, 3, 5), QTime(9, 0));
+    constexpr qint64 big = std::numeric_limits<qint64>::max();
+    constexpr qint64 small = std::numeric_limits<qint64>::min();
+    const struct {
+        const char* what;
+        Moment moment;
+        const char* text;
+    } cases[] = {
+        {"days forward", base.addDays(big), "9999-12-31T23:59:59.999999"},
+        {"days back", base.addDays(small), "0001-01-01T00:00:00.000"},
+        {"seconds forward", base.addSecs(big), "9999-12-31T23:59:59.999999"},
+        {"seconds back", base.addSecs(small), "0001-01-01T00:00:00.000"},
+        {"microseconds back", base.addMicroseconds(small), "0001-01-01T00:00:00.000"},
+        {"past the last day", Moment(QDate(9999, 12, 31), QTime(23, 0)).addSecs(7200),
+         "9999-12-31T23:59:59.999999"},
+        {"year before the first", Moment(QDate(-1, 6, 1), QTime(10, 0)), "0001-01-01T00:00:00.000"},
+        {"year after the last", Moment(QDate(20000, 6, 1), QTime(10, 0)), "9999-12-31T23:59:59.999999"},
+        {"invalid date", Moment(QDate(), QTime(10, 0)), "1970-01-01T00:00:00.000"},
+        {"invalid date-time", Moment::fromDateTime(QDateTime()), "1970-01-01T00:00:00.000"},
+        {"microseconds carried", Moment::fromMicros(QDate(2026, 1, 1), -1), "2025-12-31T23:59:59.999999"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.moment.toText(), QString::fromLatin1(c.text)) << c.what;
+        EXPECT_EQ(Moment::parse(c.moment.toText()), c.moment) << c.what;
+    }
+}
+
+TEST(Moment, SecondsAreElapsedTimeAcrossDaylightSavingChanges) {
+    // Clocks went forward at midnight on 2018-11-04 and back at midnight on 2019-02-17.
+    LocalZone zone("America/Sao_Paulo");
+    const Moment spring(QDate(2018, 11, 3), QTime(12, 0), 250);
+    EXPECT_EQ(spring.addSecs(86400).toText(), QStringLiteral("2018-11-04T13:00:00.000250"));
+    EXPECT_EQ(spring.secsTo(spring.addSecs(86400)), 86400);
+    EXPECT_EQ(spring.addDays(1).toText(), QStringLiteral("2018-11-04T12:00:00.000250"));
+    EXPECT_EQ(spring.secsTo(spring.addDays(1)), 86400 - 3600);
+
+    const Moment autumn(QDate(2019, 2, 16), QTime(12, 0));
+    EXPECT_EQ(autumn.addSecs(86400).toText(), QStringLiteral("2019-02-17T11:00:00.000"));
+    EXPECT_EQ(autumn.addSecs(30 * 86400).toText(), QStringLiteral("2019-03-18T11:00:00.000"));
+    EXPECT_EQ(autumn.addSecs(-86400).toText(), QStringLiteral("2019-02-15T12:00:00.000"));
 }
 
 TEST(OrderedMap, KeepsFirstInsertionOrder) {

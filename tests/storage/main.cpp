@@ -1,6 +1,7 @@
 // Test runner for the store. The same executable also plays the other process in the tests that need
-// one: "--save-loop FOLDER" saves numbered documents until it is killed, printing each number once
-// its save is committed; "--try-open FOLDER" opens the store once and reports how that went.
+// one: "--save-loop FOLDER" prints "opening", opens the store and saves numbered documents after the
+// stored one until it is killed, printing each number once its save is committed; "--try-open
+// FOLDER" opens the store once and reports how that went.
 #include "storage/local_store.h"
 #include "store_fixture.h"
 #include "wait.h"
@@ -16,12 +17,15 @@
 namespace {
 
 int saveLoop(const QString& folder) {
+    std::printf("opening\n");
+    std::fflush(stdout);
     LocalStorePtr store =
         await(LocalStore::open(StoreLocation{.storageId = testEdition, .dataFolder = folder}));
-    for (qint64 n = 1;; ++n) {
+    const auto stored = await(store->load());
+    for (qint64 n = stored ? requireInt(*stored, "n") + 1 : 1;; ++n) {
         json::object snapshot;
         snapshot["n"] = n;
-        snapshot["payload"] = std::string(256 * 1024, char('a' + n % 26));
+        snapshot["payload"] = killTestPayload(n);
         await(store->save(std::move(snapshot)));
         std::printf("%lld\n", static_cast<long long>(n));
         std::fflush(stdout);

@@ -1,9 +1,16 @@
 #include "store_fixture.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <csignal>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -11,39 +18,117 @@ QString helper() {
     return QCoreApplication::applicationFilePath();
 }
 
-// Reads the numbers printed by a "--save-loop" process until `count` saves are committed.
-qint64 readCommitted(QProcess& process, qint64 count) {
+// The highest number a "--save-loop" process printed, reading until it printed `target` or ended.
+qint64 readCommitted(QProcess& process, qint64 target) {
     qint64 last = 0;
-    while (last < count && process.waitForReadyRead(30000)) {
-        while (process.canReadLine()) last = process.readLine().trimmed().toLongLong();
+    while (last < target && process.waitForReadyRead(30000)) {
+        while (process.canReadLine()) last = std::max(last, process.readLine().trimmed().toLongLong());
     }
     return last;
 }
 
-}  // namespace
+// The highest number printed, reading what is left of a process that has ended.
+qint64 lastPrinted(QProcess& process, qint64 last = 0) {
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n'))
+        last = std::max(last, line.trimmed().toLongLong());
+    return last;
+}
 
-TEST_F(StoreTest, KilledDuringSavesLeavesTheLastCommittedDocument) {
-    QProcess child;
-    child.start(helper(), {QStringLiteral("--save-loop"), dir_.path()});
-    ASSERT_TRUE(child.waitForStarted());
-    const qint64 reported = readCommitted(child, 12);
-    ASSERT_GE(reported, 12) << child.readAllStandardError().toStdString();
-    ::kill(pid_t(child.processId()), SIGKILL);
-    ASSERT_TRUE(child.waitForFinished());
-    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
-    qint64 committed = reported;
-    while (child.canReadLine()) committed = std::max(committed, child.readLine().trimmed().toLongLong());
+void killNow(QProcess& process) {
+    ::kill(pid_t(process.processId()), SIGKILL);
+    ASSERT_TRUE(process.waitForFinished());
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+}
 
-    LocalStorePtr store = openStore();  // the lock died with the process
+// Opens the store left by a killed save loop: every printed number was committed, and one more save
+// may have committed before it was printed. Answers the stored number (0 for none).
+qint64 checkAfterKill(const QString& folder, qint64 committed) {
+    LocalStorePtr store =
+        await(LocalStore::open(StoreLocation{.storageId = testEdition, .dataFolder = folder}));
     const auto loaded = await(store->load());
-    ASSERT_TRUE(loaded.has_value());
+    await(store->close());
+    const QString path = StoreLocation{.storageId = testEdition, .dataFolder = folder}.databasePath();
+    EXPECT_EQ(rawQuery(path, "PRAGMA integrity_check"), "ok");
+    if (!loaded) {
+        EXPECT_EQ(committed, 0);
+        return 0;
+    }
     const qint64 n = requireInt(*loaded, "n");
-    // Every printed number was committed; one more save may have committed before it was printed.
     EXPECT_GE(n, committed);
     EXPECT_LE(n, committed + 1);
-    EXPECT_EQ(requireString(*loaded, "payload"), QString(256 * 1024, QChar(char16_t('a' + n % 26))));
+    EXPECT_EQ(requireString(*loaded, "payload").toStdString(), killTestPayload(n)) << n;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(StoreTest, KilledAtManyPointsKeepsTheLastCommittedDocument) {
+    // While the first open makes the file, its table and its version.
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        QTemporaryDir fresh;
+        QProcess child;
+        child.start(helper(), {QStringLiteral("--save-loop"), fresh.path()});
+        ASSERT_TRUE(child.waitForStarted());
+        ASSERT_TRUE(child.waitForReadyRead(30000));  // "opening"
+        ::usleep(useconds_t(round * 1500));
+        killNow(child);
+        checkAfterKill(fresh.path(), lastPrinted(child));
+    }
+    // Again and again on one file, at varying points of saves from bytes to megabytes.
+    qint64 committed = 0;
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        QProcess child;
+        child.start(helper(), {QStringLiteral("--save-loop"), dir_.path()});
+        ASSERT_TRUE(child.waitForStarted());
+        const qint64 printed = readCommitted(child, committed + 1 + round % 3);
+        ASSERT_GT(printed, committed) << child.readAllStandardError().toStdString();
+        ::usleep(useconds_t((round * 2741) % 9000));
+        killNow(child);
+        committed = checkAfterKill(dir_.path(), lastPrinted(child, printed));
+    }
+}
+
+TEST_F(StoreTest, SaveWaitsForAnotherProgramReadingTheFile) {
+    LocalStorePtr store = openStore();
+    await(store->save(json::object{{"n", 1}}));
+    // Another program (a backup, say) holds a read transaction for a moment.
+    std::promise<void> reading;
+    std::thread reader([&, path = databasePath().toUtf8()] {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
+        reading.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    });
+    reading.get_future().wait();
+    EXPECT_NO_THROW(await(store->save(json::object{{"n", 2}})));
+    reader.join();
+    EXPECT_EQ(requireInt(*await(store->load()), "n"), 2);
     await(store->close());
-    EXPECT_EQ(rawQuery(databasePath(), "PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(StoreTest, FileSizeLimitIsAStorageErrorAndKeepsTheStoredDocument) {
+    LocalStorePtr store = openStore();
+    await(store->save(json::object{{"n", 1}}));
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit limited = before;
+    limited.rlim_cur = rlim_t(QFileInfo(databasePath()).size() + 64 * 1024);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    bool refused = false;
+    try {
+        await(store->save(json::object{{"n", 2}, {"payload", std::string(1024 * 1024, 'x')}}));
+    } catch (const StorageError&) {
+        refused = true;
+    }
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(requireInt(*await(store->load()), "n"), 1);
+    await(store->close());
 }
 
 TEST_F(StoreTest, FileThatIsNotOursIsRefusedUntouchedAndTheLockFreed) {

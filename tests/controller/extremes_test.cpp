@@ -1,0 +1,162 @@
+#include "fixture.h"
+
+#include "pos/snapshot.h"
+
+#include <limits>
+
+namespace {
+
+constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+const qint64 extremes[] = {kMin, kMin + 1, -1, 0, 1, kMax / 3, kMax / 2 + 1, kMax - 1, kMax};
+
+// A register with cash in the drawer, a completed sale of three pieces (one returned) and a draft.
+class Extremes : public PosTest {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(pos.openCash(10000));
+        ASSERT_TRUE(pos.addCounterProduct(piece("1", 700), 3));
+        sale = payDraft(PaymentMethod::cash);
+        ASSERT_TRUE(sale);
+        ASSERT_TRUE(pos.refund(sale, 0, 1, "Troca", false));
+        ASSERT_TRUE(pos.addCounterProduct(piece("2", 500), 2));
+    }
+
+    // What every accepted operation must leave: exact, non-negative figures.
+    static void expectSound(const PosController& pos, const char* what, qint64 value) {
+        SCOPED_TRACE(testing::Message() << what << " " << value);
+        if (pos.draft()) {
+            const auto exact = payableTotal(pos.draft()->lines);
+            ASSERT_TRUE(exact);
+            EXPECT_EQ(pos.draft()->lineTotalCents(), *exact);
+            EXPECT_GE(pos.draft()->totalCents(), 0);
+            EXPECT_GE(pos.balanceCents(), 0);
+        }
+        if (pos.totals()) {
+            EXPECT_GE(pos.totals()->expectedCashCents(), 0);
+        }
+        for (const SaleReturn& r : pos.returns()) {
+            EXPECT_GE(r.amount, 0);
+            EXPECT_LE(pos.returnedQuantity(r.sale, r.line), 3);
+        }
+    }
+
+    SaleRecordPtr sale;
+};
+
+TEST_F(Extremes, EveryOperationRefusesWhatWouldOverflowOrTurnNegative) {
+    const struct {
+        const char* what;
+        std::function<bool(PosController&, qint64, const SaleRecordPtr&)> run;
+    } operations[] = {
+        {"add quantity",
+         [](PosController& p, qint64 v, auto&) { return p.addCounterProduct(piece("2", 500), v); }},
+        {"add price",
+         [](PosController& p, qint64 v, auto&) { return p.addCounterProduct(piece("9", v), 2); }},
+        {"add kilo",
+         [](PosController& p, qint64 v, auto&) { return p.addCounterProduct(kilo("K", 999), v); }},
+        {"change quantity", [](PosController& p, qint64 v, auto&) { return p.changeQuantity("2", v); }},
+        {"sale discount", [](PosController& p, qint64 v, auto&) { return p.setDiscount(v); }},
+        {"line discount", [](PosController& p, qint64 v, auto&) { return p.setDiscount(v, QString("2")); }},
+        {"move cash", [](PosController& p, qint64 v, auto&) { return p.moveCash(v, "Ajuste"); }},
+        {"close cash", [](PosController& p, qint64 v, auto&) { return p.closeCash(v, true, "x"); }},
+        {"refund quantity", [](PosController& p, qint64 v,
+                               const SaleRecordPtr& s) { return p.refund(s, 0, v, "Troca", false); }},
+        {"pay amount",
+         [](PosController& p, qint64 v, auto&) {
+             const CheckoutPtr c = p.beginPayment();
+             p.choosePaymentMethod(c, PaymentMethod::cash);
+             return p.approvePayment(c, v, 1, kMax) != nullptr || p.draftReceipts().size() == 1;
+         }},
+        {"pay tendered",
+         [](PosController& p, qint64 v, auto&) {
+             const CheckoutPtr c = p.beginPayment();
+             p.choosePaymentMethod(c, PaymentMethod::cash);
+             return p.approvePayment(c, 1000, 1, v) != nullptr;
+         }},
+        {"pay instalments",
+         [](PosController& p, qint64 v, auto&) {
+             const CheckoutPtr c = p.beginPayment();
+             p.choosePaymentMethod(c, PaymentMethod::card);
+             return p.approvePayment(c, 1000, v) != nullptr;
+         }},
+        {"service amount",
+         [](PosController& p, qint64 v, auto&) {
+             return p
+                 .recordServicePayment(v, 1, {lineOf(piece("S", 900), 1)}, PaymentMethod::pix,
+                                       SaleMode::table, {}, "Mesa 1", std::nullopt)
+                 .has_value();
+         }},
+        {"service lines",
+         [](PosController& p, qint64 v, auto&) {
+             return p
+                 .recordServicePayment(1, 1, {lineOf(piece("S", v), 2), lineOf(piece("T", 1), 1)},
+                                       PaymentMethod::pix, SaleMode::table, {}, "Mesa 1", std::nullopt)
+                 .has_value();
+         }},
+    };
+    const json::object start = pos.snapshot();
+    for (const auto& op : operations) {
+        for (const qint64 value : extremes) {
+            PosController fresh("Ana");
+            fresh.restore(start);
+            const bool accepted = op.run(fresh, value, fresh.sales().first());
+            if (!accepted && fresh.checkout()) fresh.resumeSale(fresh.checkout());  // the test's own step
+            if (accepted)
+                expectSound(fresh, op.what, value);
+            else
+                EXPECT_EQ(serializeJson(fresh.snapshot()), serializeJson(start)) << op.what << " " << value;
+        }
+    }
+    // Run for real on the fixture, case after case, so earlier acceptances pile up.
+    for (const auto& op : operations) {
+        for (const qint64 value : extremes) {
+            op.run(pos, value, sale);
+            expectSound(pos, op.what, value);
+            if (pos.checkout()) pos.resumeSale(pos.checkout());
+        }
+    }
+}
+
+TEST_F(Extremes, QuantitiesThatWouldWrapAreRefused) {
+    EXPECT_EQ(notesOf([&] {
+                  EXPECT_FALSE(pos.addCounterProduct(piece("2", 500), kMax));      // 2 + max wraps
+                  EXPECT_FALSE(pos.addCounterProduct(piece("9", kMax), 2));        // line past 64 bits
+                  EXPECT_FALSE(pos.addCounterProduct(piece("9", kMax - 500), 1));  // total past 64 bits
+                  EXPECT_FALSE(pos.addCounterProduct(piece("N", -5000), 1));       // total below zero
+                  // A refund beyond what remains used to wrap around the check.
+                  EXPECT_FALSE(pos.refund(sale, 0, kMax, "Troca", false));
+                  EXPECT_FALSE(pos.refund(sale, 0, 3, "Troca", false));
+              }),
+              0);
+    EXPECT_TRUE(pos.refund(sale, 0, 2, "Troca", false));
+    EXPECT_TRUE(pos.addCounterProduct(piece("9", kMax / 4), 1));
+}
+
+TEST_F(Extremes, RestoredCountersAreRaisedPastTheHistoryAndNeverLowered) {
+    json::object stored = pos.snapshot();
+    stored["nextSale"] = 1;
+    stored["nextReceipt"] = 1;
+    stored["nextSession"] = 1;
+    PosController restored("Ana");
+    restored.restore(stored);
+    // Sale 1 is in the history and sale 2 is the draft; receipt 1 paid sale 1; session 1 is open.
+    EXPECT_EQ(restored.nextSale(), 3);
+    EXPECT_EQ(restored.nextReceipt(), 2);
+    EXPECT_EQ(restored.nextSession(), 2);
+
+    stored["nextSale"] = 500;
+    restored.restore(stored);
+    EXPECT_EQ(restored.nextSale(), 500);
+
+    // A history holding the last number leaves nothing to give: new sales are refused, not reused.
+    json::array sales = stored["sales"].as_array();
+    sales[0].as_object()["sale"].as_object()["number"] = kMax;
+    stored["sales"] = sales;
+    stored["draft"] = nullptr;
+    restored.restore(stored);
+    EXPECT_EQ(restored.nextSale(), kMax);
+    EXPECT_FALSE(restored.addCounterProduct(piece("1", 100)));
+}
+
+}  // namespace
