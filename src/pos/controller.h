@@ -117,6 +117,8 @@ class PosController : public Observable {
     void restore(const json::object& pos);
 
   private:
+    friend class PosSnapshotText;
+
     void raiseCounters();
     // Editing steps; setLines is where every edit ends and notifies. It refuses lines whose total
     // would not fit or would be negative, and a new sale once the sale numbers are used up.
@@ -157,4 +159,5 @@ class PosController : public Observable {
     std::optional<PaymentAttempt> payment_;
     std::optional<qint64> pending_;
     qint64 pendingInstallments_ = 1;
+    quint64 restores_ = 0;  // tells the saved-state text that the history was replaced
 };

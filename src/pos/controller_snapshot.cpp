@@ -23,6 +23,7 @@ json::object PosController::snapshot() const {
 
 void PosController::restore(const json::object& pos) {
     // Each field is assigned as soon as it is read; a failure part-way leaves what was read so far.
+    ++restores_;
     nextSale_ = requireInt(pos, "nextSale");
     nextSession_ = requireInt(pos, "nextSession");
     nextReceipt_ = requireInt(pos, "nextReceipt");

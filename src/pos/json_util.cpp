@@ -101,10 +101,44 @@ const json::array* optionalArray(const json::object& object, std::string_view ke
     return &requireArray(object, key);
 }
 
+namespace {
+
+// The form the snapshot writes (yyyy-MM-ddTHH:mm:ss.mmm, optionally three more digits), read without
+// the general ISO-8601 pattern: a year of history holds hundreds of thousands of dates. Any other
+// form goes to Moment::parse, which answers the same for this one.
+std::optional<Moment> storedMoment(std::string_view text) {
+    if (text.size() != 23 && text.size() != 26) return std::nullopt;
+    const auto digits = [&](std::size_t at, std::size_t count) -> int {
+        int n = 0;
+        for (std::size_t i = at; i < at + count; ++i) {
+            if (text[i] < '0' || text[i] > '9') return -1;
+            n = n * 10 + (text[i] - '0');
+        }
+        return n;
+    };
+    if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':' ||
+        text[19] != '.')
+        return std::nullopt;
+    const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+    const int hour = digits(11, 2), minute = digits(14, 2), second = digits(17, 2);
+    const int fraction = digits(20, text.size() - 20);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0 || fraction < 0)
+        return std::nullopt;
+    const QDate date(year, month, day);
+    if (!date.isValid() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    const qint64 micros =
+        ((hour * 60LL + minute) * 60 + second) * 1000000 + (text.size() == 23 ? fraction * 1000LL : fraction);
+    return Moment::fromMicros(date, micros);
+}
+
+}  // namespace
+
 Moment requireMoment(const json::object& object, std::string_view key) {
     const json::value* v = lookup(object, key);
     if (!v || !v->is_string()) throwFormat(key, "data esperada");
-    const auto m = Moment::parse(fromJson(v->get_string()));
+    const std::string_view text = v->get_string();
+    if (const auto stored = storedMoment(text)) return *stored;
+    const auto m = Moment::parse(fromJson(text));
     if (!m) throwFormat(key, "data inválida");
     return *m;
 }

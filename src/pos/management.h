@@ -8,6 +8,7 @@
 #include "pos/ordered_map.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -120,6 +121,8 @@ class ManagementController : public Observable {
     void restore(const json::object& management);
 
   private:
+    friend class ManagementSnapshotText;
+
     // Components a line consumes through its product's recipe, rounded up per yield.
     StockNeeds components(const SaleLine& line) const;
     qint64 reserved(const QString& code) const;
@@ -163,4 +166,13 @@ class ManagementController : public Observable {
     QString device_ = QStringLiteral("Caixa 1");
     QString operator_ = QStringLiteral("Operador de teste");
     qint64 printWidth_ = 80;
+
+    // For the saved-state text: restores replace the history, and titles and documents changed in
+    // place are collected (only while such a text follows this engine) so it redoes just those.
+    void changedInPlace(const void* record) {
+        if (trackChanges_) changedInPlace_.insert(record);
+    }
+    quint64 restores_ = 0;
+    bool trackChanges_ = false;
+    QSet<const void*> changedInPlace_;
 };

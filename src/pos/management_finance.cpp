@@ -52,6 +52,7 @@ bool ManagementController::settle(const FinanceTitlePtr& title, qint64 amount,
     json::object settlement{{"amount", amount}, {"at", toJson(Moment::now().toText())}};
     if (reconciliation) settlement["reconciliation"] = toJson(*reconciliation);
     title->settlements.append(std::move(settlement));
+    changedInPlace(title.get());
     log(QStringLiteral("Baixa financeira"), title->name);
     notifyListeners();
     return true;

@@ -84,6 +84,7 @@ bool ManagementController::fiscalEvent(const FiscalDocumentPtr& document, Fiscal
                                        const QString& note) {
     if (!ownsDocument(document) || !transitionAllowed(*document, status, manager_, note)) return false;
     document->status = status;
+    changedInPlace(document.get());
     document->events.append(json::object{{"status", toJson(fiscalStatusLabel(status))},
                                          {"detail", toJson(note.trimmed())},
                                          {"at", toJson(Moment::now().toText())}});
@@ -98,6 +99,7 @@ bool ManagementController::editFiscal(const FiscalDocumentPtr& document, FiscalM
     if (document->status != FiscalStatus::queued && document->status != FiscalStatus::rejected) return false;
     if ((model == FiscalModel::service) != (document->model == FiscalModel::service)) return false;
     document->model = model;
+    changedInPlace(document.get());
     document->recipient = recipient.trimmed();
     document->status = FiscalStatus::queued;
     notifyListeners();

@@ -149,6 +149,7 @@ void ManagementController::reconcileReturn(const SaleReturn& saleReturn) {
                 if (title->source != source) continue;
                 const qint64 take = std::clamp<qint64>(netPart, 0, std::max<qint64>(0, title->openBalance()));
                 title->reversed = addSaturated(title->reversed, take);
+                changedInPlace(title.get());
                 netPart -= take;
             }
             postedReversals_ = saturated(WideInt(postedReversals_) - netPart);

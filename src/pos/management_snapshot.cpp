@@ -8,10 +8,13 @@ json::array objectsArray(const QList<json::object>& objects) {
     return arrayOf(objects, [](const json::object& o) { return json::value(o); });
 }
 
-// Entries held as read: each must be an object, kept with its own keys in its own order.
+// Entries held as read: each must be an object, kept with its own keys in its own order. Copied onto
+// the default memory resource, so a document parsed into one arena does not stay alive through them.
 QList<json::object> heldRows(const json::object& object, std::string_view key) {
     QList<json::object> out;
-    for (const json::object& row : rows(object, key)) out.append(row);
+    const SnapshotRows found = rows(object, key);
+    out.reserve(qsizetype(found.size()));
+    for (const json::object& row : found) out.append(json::object(row, json::storage_ptr()));
     return out;
 }
 
@@ -124,6 +127,8 @@ json::object ManagementController::snapshot() const {
 
 void ManagementController::restore(const json::object& management) {
     // Each part is assigned as soon as it has been read; a failure leaves the parts before it.
+    ++restores_;
+    changedInPlace_.clear();
     OrderedMap<QString, Product> catalogue;
     for (const json::object& row : rows(management, "products")) {
         Product product = restoreProduct(row);

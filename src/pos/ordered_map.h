@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -93,28 +94,32 @@ class OrderedSet {
         for (const auto& v : init) insert(v);
     }
 
-    bool contains(const T& v) const { return std::find(items_.begin(), items_.end(), v) != items_.end(); }
+    // Hashed: the back office's registers hold one entry per sale and payment of the whole history.
+    bool contains(const T& v) const { return index_.contains(v); }
     // Answers true when the value was not there yet.
     bool insert(const T& v) {
-        if (contains(v)) return false;
+        if (!index_.insert(v).second) return false;
         items_.push_back(v);
         return true;
     }
     bool remove(const T& v) {
-        auto it = std::find(items_.begin(), items_.end(), v);
-        if (it == items_.end()) return false;
-        items_.erase(it);
+        if (!index_.erase(v)) return false;
+        items_.erase(std::find(items_.begin(), items_.end(), v));
         return true;
     }
-    void clear() { items_.clear(); }
+    void clear() {
+        items_.clear();
+        index_.clear();
+    }
     std::size_t size() const { return items_.size(); }
     bool isEmpty() const { return items_.empty(); }
     bool empty() const { return items_.empty(); }
     const std::vector<T>& values() const { return items_; }
     const_iterator begin() const { return items_.begin(); }
     const_iterator end() const { return items_.end(); }
-    bool operator==(const OrderedSet& other) const = default;
+    bool operator==(const OrderedSet& other) const { return items_ == other.items_; }
 
   private:
     std::vector<T> items_;
+    std::unordered_set<T> index_;
 };

@@ -1,5 +1,7 @@
 #include "pos/snapshot.h"
 
+#include <unordered_map>
+
 namespace {
 
 json::value dateJson(const Moment& moment) {
@@ -26,6 +28,27 @@ Recipe restoreRecipe(const json::object& object) {
         recipe.insert(fromJson(entry.key()), *quantity);
     }
     return recipe;
+}
+
+// Texts repeated all through the history (product codes, names and barcodes, operators) are read once
+// and shared, so a year of sales does not hold its own copy of them in every line.
+QString sharedText(const json::object& object, std::string_view key) {
+    const json::value* v = lookup(object, key);
+    if (!v || !v->is_string()) return requireString(object, key);  // raises
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    thread_local std::unordered_map<std::string, QString, Hash, std::equal_to<>> texts;
+    const std::string_view text = v->get_string();
+    if (const auto found = texts.find(text); found != texts.end()) return found->second;
+    if (texts.size() >= 4096) texts.clear();
+    return texts.emplace(std::string(text), fromJson(text)).first->second;
+}
+
+std::optional<QString> optionalSharedText(const json::object& object, std::string_view key) {
+    if (!lookup(object, key)) return std::nullopt;
+    return sharedText(object, key);
 }
 
 }  // namespace
@@ -171,12 +194,12 @@ json::object recordSnapshot(const SaleRecord& record) {
 
 Product restoreProduct(const json::object& object) {
     Product product{
-        .code = requireString(object, "code"),
-        .name = requireString(object, "name"),
+        .code = sharedText(object, "code"),
+        .name = sharedText(object, "name"),
         .price = requireInt(object, "price"),
         .category = requireEnum<ProductCategory>(object, "category"),
         .unit = requireEnum<ProductUnit>(object, "unit"),
-        .barcode = requireString(object, "barcode"),
+        .barcode = sharedText(object, "barcode"),
         .cost = requireInt(object, "cost"),
         .offerQuantity = requireInt(object, "offerQuantity"),
         .offerPrice = requireInt(object, "offerPrice"),
@@ -312,7 +335,7 @@ SaleRecordPtr restoreRecord(const json::object& object) {
     for (const json::object& receipt : rows(object, "receipts"))
         record->receipts.append(restoreReceipt(receipt));
     record->source = optionalString(object, "source");
-    record->operator_ = optionalString(object, "operator");
+    record->operator_ = optionalSharedText(object, "operator");
     return record;
 }
 

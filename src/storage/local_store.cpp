@@ -15,25 +15,49 @@ constexpr const char* clearStatement = "DELETE FROM workspace";
 // Streams the envelope without copying the snapshot into a new tree; the text is what serialising
 // {"version": 1, "edition": ..., "data": snapshot} gives. The size of the previous text is reserved
 // up front, since growing a string of many megabytes step by step costs more than the writing.
-std::string encodeEnvelope(const std::string& edition, const json::object& snapshot,
-                           std::atomic<std::size_t>& sizeHint) {
+template <class WriteData>
+std::string encodeEnvelope(const std::string& edition, std::size_t dataSize,
+                           std::atomic<std::size_t>& sizeHint, WriteData writeData) {
     std::string out;
-    const std::size_t hint = sizeHint.load(std::memory_order_relaxed);
-    out.reserve(hint + hint / 8 + 64);
+    const std::size_t hint = std::max(sizeHint.load(std::memory_order_relaxed), dataSize);
+    out.reserve(hint + hint / 8 + 64 + edition.size());
     out += "{\"version\":" + std::to_string(schemaVersion) + ",\"edition\":";
     out += json::serialize(json::string_view(edition));
     out += ",\"data\":";
-    json::serializer serializer;
-    serializer.reset(&snapshot);
-    char buffer[64 * 1024];
-    while (!serializer.done()) out.append(serializer.read(buffer, sizeof buffer));
+    writeData(out);
     out += '}';
     sizeHint.store(out.size(), std::memory_order_relaxed);
     return out;
 }
 
+std::string encodeEnvelope(const std::string& edition, const json::object& snapshot,
+                           std::atomic<std::size_t>& sizeHint) {
+    return encodeEnvelope(edition, 0, sizeHint, [&snapshot](std::string& out) {
+        json::serializer serializer;
+        serializer.reset(&snapshot);
+        char buffer[64 * 1024];
+        while (!serializer.done()) out.append(serializer.read(buffer, sizeof buffer));
+    });
+}
+
+std::string encodeEnvelope(const std::string& edition, const EncodedText& workspace,
+                           std::atomic<std::size_t>& sizeHint) {
+    return encodeEnvelope(edition, workspace.sizeHint(), sizeHint,
+                          [&workspace](std::string& out) { workspace.writeTo(out); });
+}
+
+// One large document is parsed into one arena sized from its text: no allocation per value, and
+// freeing it is one step.
+json::value parseDocument(std::string_view text) {
+    boost::system::error_code ec;
+    json::value value =
+        json::parse(text, ec, json::make_shared_resource<json::monotonic_resource>(text.size() + 1024));
+    if (ec) throw FormatError(QStringLiteral("Arquivo inválido: o texto não é JSON."));
+    return value;
+}
+
 json::object decodeEnvelope(const std::string& edition, std::string_view text) {
-    json::value value = parseJson(text);
+    json::value value = parseDocument(text);
     const auto wrong = [] { return FormatError(QStringLiteral("Arquivo de outra edição ou versão.")); };
     if (!value.is_object()) throw wrong();
     json::object& envelope = value.get_object();
@@ -96,6 +120,13 @@ QFuture<void> LocalStore::save(json::object snapshot) {
         });
 }
 
+QFuture<void> LocalStore::save(EncodedText workspace) {
+    return database_->run(
+        [edition = edition_, hint = sizeHint_, workspace = std::move(workspace)](SqlConnection& connection) {
+            connection.execute(saveStatement, {encodeEnvelope(edition, workspace, *hint)});
+        });
+}
+
 QFuture<void> LocalStore::clear() {
     return database_->execute(clearStatement);
 }
@@ -108,6 +139,10 @@ QFuture<void> LocalStore::close() {
 
 std::string LocalStore::encode(const json::object& snapshot) const {
     return encodeEnvelope(edition_, snapshot, *sizeHint_);
+}
+
+std::string LocalStore::encode(const EncodedText& workspace) const {
+    return encodeEnvelope(edition_, workspace, *sizeHint_);
 }
 
 json::object LocalStore::decode(std::string_view text) const {

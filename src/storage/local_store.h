@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pos/json_util.h"
+#include "pos/snapshot_text.h"
 #include "storage/database.h"
 #include "storage/platform_store.h"
 
@@ -41,13 +42,18 @@ class LocalStore {
     QFuture<std::optional<json::object>> load();
     // Encodes on the worker and upserts row 1; a failure leaves the stored row as it was.
     QFuture<void> save(json::object snapshot);
+    // The same row from a workspace already in pieces (WorkspaceSaver::capture); the pieces are joined
+    // into the envelope on the worker.
+    QFuture<void> save(EncodedText workspace);
     QFuture<void> clear();
     // Closes the database, then releases the lock, in every case; a closing error is raised after.
     QFuture<void> close();
 
     std::string encode(const json::object& snapshot) const;
+    std::string encode(const EncodedText& workspace) const;
     // Raises FormatError: the parser's own for text that is not JSON, "Arquivo de outra edição ou
     // versão." for an envelope of another version or edition, or without an object under "data".
+    // The answer lives in one arena for the whole document: read it and let it go.
     json::object decode(std::string_view text) const;
     json::object decode(const QByteArray& text) const;
 

@@ -1,0 +1,419 @@
+// The register's save path at a year of history: workspaces of 1 000, 10 000 and 100 000 completed
+// sales with their receipts, fiscal documents, card receivables and audit entries, restored into the
+// engines and saved through WorkspaceSaver; QJsonDocument on the same text in the same run for scale.
+//
+//   pdv_save_bench            the table (medians)
+//   pdv_save_bench --rss DIR  (internal) cold start and two saves of the workspace stored in DIR,
+//                             printing the peak resident memory in KiB
+#include "pos/controller.h"
+#include "pos/management.h"
+#include "pos/orders.h"
+#include "pos/snapshot.h"
+#include "storage/workspace_saver.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFutureWatcher>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <ctime>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString edition = QStringLiteral("quamira.pdv.padarias.v1");
+
+template <class T>
+T await(QFuture<T> future) {
+    if (!future.isFinished()) {
+        QEventLoop loop;
+        QFutureWatcher<T> watcher;
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(future);
+        loop.exec();
+    }
+    if constexpr (std::is_void_v<T>)
+        future.waitForFinished();
+    else
+        return future.takeResult();
+}
+
+double millis(const QElapsedTimer& timer) {
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// CPU time rather than wall time, so other load on the machine does not skew the ratios. The process
+// clock is used where the store's worker takes part (cold start) and for QJsonDocument alike.
+class CpuTimer {
+  public:
+    explicit CpuTimer(clockid_t clock) : clock_(clock) { start_ = now(); }
+    double millis() const { return (now() - start_) / 1e6; }
+
+  private:
+    double now() const {
+        timespec t{};
+        clock_gettime(clock_, &t);
+        return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+    }
+    clockid_t clock_;
+    double start_;
+};
+const auto threadTimer = [] { return CpuTimer(CLOCK_THREAD_CPUTIME_ID); };
+const auto processTimer = [] { return CpuTimer(CLOCK_PROCESS_CPUTIME_ID); };
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+const QList<Product>& catalogue() {
+    static const QList<Product> products = {
+        Product{
+            .code = "5101", .name = "Pão francês", .price = 1990, .unit = ProductUnit::kilogram, .cost = 875},
+        Product{.code = "pad-cafe", .name = "Café coado", .price = 680, .category = ProductCategory::drinks},
+        Product{
+            .code = "pad-bolo", .name = "Bolo de laranja · fatia", .price = 1050, .barcode = "7890000000017"},
+    };
+    return products;
+}
+
+// A bakery's year: about 300 sales a day, one cash session a day, half of the sales paid by card.
+json::object workspaceMap(int sales) {
+    constexpr int perDay = 300;
+    json::array records, receipts, closings, movements, documents, titles, audit, registeredSales,
+        registeredReceipts;
+    Moment day = Moment::fromDateTime(QDateTime(QDate(2026, 1, 2), QTime(6, 0)));
+    Moment at = day;
+    qint64 session = 1;
+    for (int n = 1; n <= sales; ++n) {
+        if (n % perDay == 1 && n > 1) {
+            const CashSession closed{.number = session, .at = day, .opening = 10000};
+            closings.emplace_back(
+                closingSnapshot(CashClosing{.session = closed, .at = at, .counted = 10000}));
+            ++session;
+            day = day.addDays(1);
+            at = day;
+            movements.emplace_back(movementSnapshot(
+                CashMovement{.session = session, .amount = -5000, .reason = "Sangria", .at = day}));
+        }
+        at = at.addMicroseconds(97'123'457);
+        const Sale sale{.number = n,
+                        .status = SaleStatus::completed,
+                        .lines = {SaleLine{.product = catalogue()[0], .quantity = 1250},
+                                  SaleLine{.product = catalogue()[1], .quantity = 2},
+                                  SaleLine{.product = catalogue()[2], .quantity = 1, .discount = 50}}};
+        const bool card = n % 2 == 1;
+        const PaymentReceipt receipt{.session = session,
+                                     .amount = sale.totalCents(),
+                                     .method = card ? PaymentMethod::card : PaymentMethod::pix,
+                                     .id = n,
+                                     .at = at,
+                                     .installments = 1};
+        const SaleRecord record{
+            .sale = sale,
+            .session = session,
+            .at = at,
+            .attempt = PaymentAttempt{.method = receipt.method, .status = PaymentStatus::approved},
+            .receipts = {receipt},
+            .operator_ = "Operador de teste"};
+        records.emplace_back(recordSnapshot(record));
+        receipts.emplace_back(receiptSnapshot(receipt));
+        registeredSales.emplace_back(n);
+        registeredReceipts.emplace_back(n);
+
+        FiscalDocument document{.id = n,
+                                .sale = n,
+                                .lines = sale.lines,
+                                .total = sale.totalCents(),
+                                .status = FiscalStatus::authorized};
+        document.events.append(json::object{
+            {"status", "Autorizada · teste"}, {"detail", ""}, {"at", json::string(toJson(at.toText()))}});
+        documents.emplace_back(document.snapshot());
+        if (card) {
+            FinanceTitle title{.id = QStringLiteral("C%1-1").arg(n),
+                               .name = "Crédito · 1/1",
+                               .amount = receipt.amount * 97 / 100,
+                               .due = at.addDays(30),
+                               .category = "Recebíveis de cartão",
+                               .source = QStringLiteral("Pagamento #%1").arg(n)};
+            if (n < sales - 30 * perDay)
+                title.settlements.append(json::object{{"amount", title.amount},
+                                                      {"at", json::string(toJson(at.addDays(30).toText()))}});
+            titles.emplace_back(title.snapshot());
+        }
+        audit.emplace_back(json::object{{"action", "Venda concluída"},
+                                        {"detail", json::string(toJson("#" + QString::number(n)))},
+                                        {"operator", "Operador de teste"},
+                                        {"at", json::string(toJson(at.toText()))}});
+    }
+    json::object pos{
+        {"nextSale", sales + 1},
+        {"nextSession", session + 1},
+        {"nextReceipt", sales + 1},
+        {"session", sessionSnapshot(CashSession{.number = session, .at = day, .opening = 10000})},
+        {"draft", nullptr},
+        {"payment", nullptr},
+        {"pending", nullptr},
+        {"pendingInstallments", 1},
+        {"sales", std::move(records)},
+        {"receipts", std::move(receipts)},
+        {"draftReceipts", json::array()},
+        {"closings", std::move(closings)},
+        {"movements", std::move(movements)},
+        {"returns", json::array()},
+        {"suspended", json::array()},
+    };
+    json::array products;
+    for (const Product& product : catalogue()) products.emplace_back(productSnapshot(product));
+    json::object management{
+        {"products", std::move(products)},
+        {"stock", json::array()},
+        {"contacts", json::array()},
+        {"documents", std::move(documents)},
+        {"titles", std::move(titles)},
+        {"prints", json::array()},
+        {"audit", std::move(audit)},
+        {"vouchers", json::array()},
+        {"registeredSales", std::move(registeredSales)},
+        {"registeredReceipts", std::move(registeredReceipts)},
+        {"reversedReceipts", json::object()},
+        {"processedReturns", 0},
+        {"postedReversals", 0},
+        {"nextTitle", 1},
+        {"nextDocument", sales + 1},
+        {"manager", false},
+        {"issuer", "Padaria Modelo"},
+        {"state", "CE"},
+        {"city", "Fortaleza"},
+        {"device", "Caixa 1"},
+        {"operator", "Operador de teste"},
+        {"printWidth", 80},
+    };
+    return json::object{{"pos", std::move(pos)},
+                        {"management", std::move(management)},
+                        {"tables", nullptr},
+                        {"segment", json::object{{"next", 1}, {"orders", json::array()}}}};
+}
+
+// The four engines the shell restores at start, and the saver following them.
+struct Workspace {
+    PosController pos{"Operador de teste"};
+    ManagementController management{pos, catalogue()};
+    OrdersController orders{pos, management};
+    WorkspaceSaver saver{pos, management};
+
+    Workspace() {
+        saver.setSegment(WorkspaceSaver::sectionOf([this] { return json::value(orders.snapshot()); }));
+    }
+    void restore(const json::object& map) {
+        pos.restore(map.at("pos").as_object());
+        management.restore(map.at("management").as_object());
+        orders.restore(map.at("segment").as_object());
+    }
+    json::object snapshots() const {
+        return json::object{{"pos", pos.snapshot()},
+                            {"management", management.snapshot()},
+                            {"tables", nullptr},
+                            {"segment", orders.snapshot()}};
+    }
+};
+
+LocalStorePtr open(const QString& folder) {
+    return await(LocalStore::open(StoreLocation{.storageId = edition, .dataFolder = folder}));
+}
+
+// Open the store, read the row, parse it and restore every engine.
+std::unique_ptr<Workspace> coldStart(const QString& folder, LocalStorePtr& store) {
+    store = open(folder);
+    std::optional<json::object> map = await(store->load());
+    auto workspace = std::make_unique<Workspace>();
+    workspace->restore(*map);
+    return workspace;
+}
+
+struct Row {
+    int sales = 0;
+    double documentMb = 0, qtWrite = 0, qtRead = 0, uiSave = 0, worker = 0, coldStart = 0, firstSave = 0,
+           change = 0, peakMb = 0;
+};
+
+Row measure(int sales, const QString& folder, const QString& self) {
+    const int repeats = sales >= 100'000 ? 3 : 7;
+    Row row{.sales = sales};
+    std::string text;
+    {
+        LocalStorePtr store = open(folder);
+        text = store->encode(workspaceMap(sales));
+        row.documentMb = double(text.size()) / 1e6;
+        Workspace seed;
+        seed.restore(store->decode(text));
+        await(seed.saver.save(store));
+        await(store->close());
+    }
+    {
+        const QByteArray bytes = QByteArray::fromStdString(text);
+        std::string().swap(text);
+        std::vector<double> reads, writes;
+        QJsonDocument document;
+        for (int i = 0; i < repeats; ++i) {
+            const CpuTimer timer = processTimer();
+            document = QJsonDocument::fromJson(bytes);
+            reads.push_back(timer.millis());
+        }
+        for (int i = 0; i < repeats; ++i) {
+            const CpuTimer timer = processTimer();
+            const QByteArray written = document.toJson(QJsonDocument::Compact);
+            writes.push_back(timer.millis());
+        }
+        row.qtRead = median(reads);
+        row.qtWrite = median(writes);
+    }
+
+    LocalStorePtr store;
+    std::unique_ptr<Workspace> workspace;
+    std::vector<double> starts;
+    for (int i = 0; i < repeats; ++i) {
+        if (store) await(store->close());
+        workspace.reset();
+        store.reset();
+        const CpuTimer timer = processTimer();
+        workspace = coldStart(folder, store);
+        starts.push_back(timer.millis());
+    }
+    row.coldStart = median(starts);
+
+    {
+        const CpuTimer timer = threadTimer();
+        const QFuture<void> saved = workspace->saver.save(store);
+        row.firstSave = timer.millis();
+        await(saved);
+    }
+
+    std::vector<double> changes, saves, workers;
+    for (int i = 0; i < 15; ++i) {
+        const CpuTimer change = threadTimer();
+        workspace->pos.addCounterProduct(catalogue()[i % 3]);
+        changes.push_back(change.millis());
+
+        const CpuTimer ui = threadTimer();
+        const QFuture<void> saved = workspace->saver.save(store);
+        saves.push_back(ui.millis());
+        await(saved);
+
+        const EncodedText captured = workspace->saver.capture();
+        const CpuTimer worker = threadTimer();
+        const std::string envelope = store->encode(captured);
+        workers.push_back(worker.millis());
+    }
+    row.change = median(changes);
+    row.uiSave = median(saves);
+    row.worker = median(workers);
+
+    if (store->encode(workspace->snapshots()) != store->encode(workspace->saver.capture())) {
+        std::fprintf(stderr, "the saved text differs from the engines' snapshots at %d sales\n", sales);
+        std::exit(1);
+    }
+    await(store->close());
+    workspace.reset();
+
+    QProcess child;
+    child.start(self, {"--rss", folder});
+    child.waitForFinished(-1);
+    row.peakMb = child.readAllStandardOutput().trimmed().toDouble() * 1024 / 1e6;
+    return row;
+}
+
+long currentKb() {
+    QFile statm("/proc/self/statm");
+    if (!statm.open(QIODevice::ReadOnly)) return 0;
+    return statm.readAll().split(' ').value(1).toLong() * 4;
+}
+
+int rssRun(const QString& folder) {
+    const bool trace = qEnvironmentVariableIsSet("PDV_BENCH_TRACE");
+    QElapsedTimer timer;
+    timer.start();
+    const auto step = [&](const char* name) {
+        if (trace) std::fprintf(stderr, "%-10s %8.1f ms %8ld MB\n", name, millis(timer), currentKb() / 1024);
+        timer.restart();
+    };
+    LocalStorePtr store = open(folder);
+    step("open");
+    std::optional<json::object> map = await(store->load());
+    step("load");
+    auto workspace = std::make_unique<Workspace>();
+    workspace->pos.restore(map->at("pos").as_object());
+    step("pos");
+    workspace->management.restore(map->at("management").as_object());
+    step("management");
+    workspace->orders.restore(map->at("segment").as_object());
+    map.reset();
+    step("released");
+    await(workspace->saver.save(store));
+    step("save");
+    if (trace) {
+        const std::string text = store->encode(workspace->saver.capture());
+        step("encode");
+        {
+            const json::object decoded = store->decode(text);
+            step("decode");
+        }
+        {
+            boost::system::error_code ec;
+            const json::value v = json::parse(text, ec);
+            step("parse");
+        }
+        {
+            const QJsonDocument d = QJsonDocument::fromJson(QByteArray::fromStdString(text));
+            step("fromJson");
+        }
+    }
+    workspace->pos.addCounterProduct(catalogue()[1]);
+    await(workspace->saver.save(store));
+    // VmHWM, not getrusage: ru_maxrss survives exec and would report the parent's peak.
+    QFile status("/proc/self/status");
+    long peakKb = 0;
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:")) peakKb = line.mid(6).trimmed().split(' ').value(0).toLong();
+    std::printf("%ld\n", peakKb);
+    await(store->close());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--rss") return rssRun(QString::fromLocal8Bit(argv[2]));
+    if (argc == 4 && QByteArray(argv[1]) == "--prepare") {
+        LocalStorePtr store = open(QString::fromLocal8Bit(argv[2]));
+        await(store->save(workspaceMap(QByteArray(argv[3]).toInt())));
+        await(store->close());
+        return 0;
+    }
+
+    std::printf(
+        "| sales | document | `toJson` | save, UI thread | envelope, worker | `fromJson` | cold start "
+        "| first save after start | basket change | peak RSS |\n");
+    std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    for (int sales : {1'000, 10'000, 100'000}) {
+        QTemporaryDir folder;
+        const Row r = measure(sales, folder.path(), QCoreApplication::applicationFilePath());
+        std::printf(
+            "| %d | %.1f MB | %.1f ms | %.3f ms (1/%.0f) | %.1f ms (1/%.1f) | %.1f ms | %.1f ms (1/%.1f) "
+            "| %.1f ms | %.3f ms | %.0f MB (%.1f×) |\n",
+            r.sales, r.documentMb, r.qtWrite, r.uiSave, r.qtWrite / r.uiSave, r.worker, r.qtWrite / r.worker,
+            r.qtRead, r.coldStart, r.qtRead / r.coldStart, r.firstSave, r.change, r.peakMb,
+            r.peakMb / r.documentMb);
+        std::fflush(stdout);
+    }
+    return 0;
+}

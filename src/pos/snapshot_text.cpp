@@ -1,0 +1,306 @@
+#include "pos/snapshot_text.h"
+
+#include "pos/controller.h"
+#include "pos/management.h"
+#include "pos/snapshot.h"
+
+// ---- EncodedText -------------------------------------------------------------------------------------
+
+void EncodedText::append(std::string_view text) {
+    if (text.empty()) return;
+    size_ += text.size();
+    if (!pieces_.empty())
+        if (auto* last = std::get_if<std::string>(&pieces_.back())) {
+            last->append(text);
+            return;
+        }
+    pieces_.emplace_back(std::string(text));
+}
+
+void EncodedText::appendBlock(Block block) {
+    if (!block || block->empty()) return;
+    size_ += block->size();
+    pieces_.emplace_back(std::move(block));
+}
+
+void EncodedText::appendTree(json::value tree) {
+    pieces_.emplace_back(std::move(tree));
+}
+
+void EncodedText::appendAll(EncodedText&& other) {
+    for (auto& piece : other.pieces_) {
+        if (auto* text = std::get_if<std::string>(&piece))
+            append(*text);
+        else if (auto* block = std::get_if<Block>(&piece))
+            appendBlock(std::move(*block));
+        else
+            appendTree(std::move(std::get<json::value>(piece)));
+    }
+    other = EncodedText();
+}
+
+void EncodedText::writeTo(std::string& out) const {
+    for (const auto& piece : pieces_) {
+        if (const auto* text = std::get_if<std::string>(&piece)) {
+            out += *text;
+        } else if (const auto* block = std::get_if<Block>(&piece)) {
+            out += **block;
+        } else {
+            json::serializer serializer;
+            serializer.reset(&std::get<json::value>(piece));
+            char buffer[16 * 1024];
+            while (!serializer.done()) out.append(serializer.read(buffer, sizeof buffer));
+        }
+    }
+}
+
+std::string EncodedText::text() const {
+    std::string out;
+    out.reserve(size_);
+    writeTo(out);
+    return out;
+}
+
+// ---- ArrayText ---------------------------------------------------------------------------------------
+
+void ArrayText::clear() {
+    blocks_.clear();
+    count_ = 0;
+}
+
+void ArrayText::append(std::string_view element) {
+    if (blocks_.empty() || blocks_.back().count == blockSize_) {
+        blocks_.push_back(Block{.text = std::make_shared<std::string>()});
+    } else if (blocks_.back().text.use_count() > 1) {
+        // Still held by a capture on its way to the store.
+        blocks_.back().text = std::make_shared<std::string>(*blocks_.back().text);
+    }
+    Block& last = blocks_.back();
+    if (last.count > 0) last.text->push_back(',');
+    last.text->append(element);
+    ++last.count;
+    ++count_;
+}
+
+void ArrayText::replaceBlock(qsizetype block, std::string text) {
+    blocks_[std::size_t(block)].text = std::make_shared<std::string>(std::move(text));
+}
+
+void ArrayText::appendTo(EncodedText& out) const {
+    out.append("[");
+    bool first = true;
+    for (const Block& block : blocks_) {
+        if (block.count == 0) continue;
+        if (!first) out.append(",");
+        out.appendBlock(block.text);
+        first = false;
+    }
+    out.append("]");
+}
+
+// ---- writing helpers ---------------------------------------------------------------------------------
+
+namespace {
+
+void serializeTo(std::string& out, const json::value& value) {
+    json::serializer serializer;
+    serializer.reset(&value);
+    char buffer[4096];
+    while (!serializer.done()) out.append(serializer.read(buffer, sizeof buffer));
+}
+
+std::string serialized(const json::value& value) {
+    std::string out;
+    serializeTo(out, value);
+    return out;
+}
+
+std::string serialized(const json::object& object) {
+    std::string out;
+    json::serializer serializer;
+    serializer.reset(&object);
+    char buffer[4096];
+    while (!serializer.done()) out.append(serializer.read(buffer, sizeof buffer));
+    return out;
+}
+
+// Writes the members of one object in order; keys are plain ASCII names that need no escaping.
+class ObjectWriter {
+  public:
+    explicit ObjectWriter(EncodedText& out) : out_(out) { out_.append("{"); }
+
+    void value(std::string_view key, const json::value& value) {
+        std::string text;
+        name(text, key);
+        serializeTo(text, value);
+        out_.append(text);
+    }
+    void array(std::string_view key, const ArrayText& array) {
+        std::string text;
+        name(text, key);
+        out_.append(text);
+        array.appendTo(out_);
+    }
+    void finish() { out_.append("}"); }
+
+  private:
+    void name(std::string& text, std::string_view key) {
+        if (!first_) text += ',';
+        first_ = false;
+        text += '"';
+        text += key;
+        text += "\":";
+    }
+    EncodedText& out_;
+    bool first_ = true;
+};
+
+// Brings `text` up to the end of `list`, encoding only the elements it lacks.
+template <class List, class Writer>
+void extend(ArrayText& text, const List& list, Writer writer) {
+    const auto size = qsizetype(list.size());
+    if (size < text.count()) text.clear();  // only a restore shortens a history
+    for (qsizetype i = text.count(); i < size; ++i) text.append(serialized(writer(list[i])));
+}
+
+// Redoes the block holding `index`, for a record changed in place.
+template <class List, class Writer>
+void redoBlock(ArrayText& text, const List& list, qsizetype index, Writer writer) {
+    const qsizetype block = index / text.blockSize();
+    const qsizetype first = block * text.blockSize();
+    const qsizetype end = std::min(text.count(), first + text.blockSize());
+    std::string out;
+    for (qsizetype i = first; i < end; ++i) {
+        if (i > first) out += ',';
+        serializeTo(out, writer(list[i]));
+    }
+    text.replaceBlock(block, std::move(out));
+}
+
+json::value valueOr(const auto& optional, auto writer) {
+    return optional ? json::value(writer(*optional)) : json::value(nullptr);
+}
+
+}  // namespace
+
+// ---- the "pos" object --------------------------------------------------------------------------------
+
+EncodedText PosSnapshotText::capture() {
+    const PosController& pos = pos_;
+    if (!started_ || generation_ != pos.restores_) {
+        for (ArrayText* text : {&sales_, &receipts_, &closings_, &movements_, &returns_}) text->clear();
+        generation_ = pos.restores_;
+        started_ = true;
+    }
+    extend(sales_, pos.sales_, [](const SaleRecordPtr& record) { return recordSnapshot(*record); });
+    extend(receipts_, pos.receipts_, receiptSnapshot);
+    extend(closings_, pos.closings_, closingSnapshot);
+    extend(movements_, pos.movements_, movementSnapshot);
+    extend(returns_, pos.returns_, returnSnapshot);
+
+    EncodedText out;
+    ObjectWriter object(out);
+    object.value("nextSale", pos.nextSale_);
+    object.value("nextSession", pos.nextSession_);
+    object.value("nextReceipt", pos.nextReceipt_);
+    object.value("session", valueOr(pos.session_, sessionSnapshot));
+    object.value("draft", valueOr(pos.draft_, saleSnapshot));
+    object.value("payment", valueOr(pos.payment_, attemptSnapshot));
+    object.value("pending", pos.pending_ ? json::value(*pos.pending_) : json::value(nullptr));
+    object.value("pendingInstallments", pos.pendingInstallments_);
+    object.array("sales", sales_);
+    object.array("receipts", receipts_);
+    object.value("draftReceipts", arrayOf(pos.draftReceipts_, receiptSnapshot));
+    object.array("closings", closings_);
+    object.array("movements", movements_);
+    object.array("returns", returns_);
+    object.value("suspended", arrayOf(pos.suspended_, saleSnapshot));
+    object.finish();
+    return out;
+}
+
+// ---- the "management" object -------------------------------------------------------------------------
+
+ManagementSnapshotText::ManagementSnapshotText(ManagementController& management) : management_(management) {
+    management_.trackChanges_ = true;
+    management_.changedInPlace_.clear();
+}
+
+ManagementSnapshotText::~ManagementSnapshotText() {
+    management_.trackChanges_ = false;
+    management_.changedInPlace_.clear();
+}
+
+EncodedText ManagementSnapshotText::capture() {
+    ManagementController& m = management_;
+    const auto heldObject = [](const json::object& o) -> const json::object& { return o; };
+    const auto document = [](const FiscalDocumentPtr& d) { return d->snapshot(); };
+    const auto title = [](const FinanceTitlePtr& t) { return t->snapshot(); };
+    const auto number = [](qint64 n) { return json::value(n); };
+
+    if (!started_ || generation_ != m.restores_) {
+        for (ArrayText* text : {&stock_, &contacts_, &documents_, &titles_, &prints_, &audit_,
+                                &registeredSales_, &registeredReceipts_})
+            text->clear();
+        places_.clear();
+        m.changedInPlace_.clear();
+        generation_ = m.restores_;
+        started_ = true;
+    }
+
+    // Records changed in place sit among those already encoded; new ones are encoded below anyway.
+    for (const void* record : std::as_const(m.changedInPlace_)) {
+        const auto place = places_.constFind(record);
+        if (place == places_.cend()) continue;
+        const qsizetype index = place.value();
+        if (index < titles_.count() && index < m.titles_.size() && m.titles_[index].get() == record)
+            redoBlock(titles_, m.titles_, index, title);
+        else if (index < documents_.count() && index < m.documents_.size() &&
+                 m.documents_[index].get() == record)
+            redoBlock(documents_, m.documents_, index, document);
+    }
+    m.changedInPlace_.clear();
+
+    for (qsizetype i = titles_.count(); i < m.titles_.size(); ++i) places_.insert(m.titles_[i].get(), i);
+    for (qsizetype i = documents_.count(); i < m.documents_.size(); ++i)
+        places_.insert(m.documents_[i].get(), i);
+    extend(stock_, m.stock_, heldObject);
+    extend(contacts_, m.contacts_, heldObject);
+    extend(documents_, m.documents_, document);
+    extend(titles_, m.titles_, title);
+    extend(prints_, m.prints_, heldObject);
+    extend(audit_, m.audit_, heldObject);
+    extend(registeredSales_, m.registeredSales_.values(), number);
+    extend(registeredReceipts_, m.registeredReceipts_.values(), number);
+
+    json::object reversed;
+    for (const auto& [receipt, cents] : m.reversedReceipts_)
+        reversed[std::string_view(toJson(receipt))] = cents;
+
+    EncodedText out;
+    ObjectWriter object(out);
+    object.value("products", arrayOf(m.products(), productSnapshot));
+    object.array("stock", stock_);
+    object.array("contacts", contacts_);
+    object.array("documents", documents_);
+    object.array("titles", titles_);
+    object.array("prints", prints_);
+    object.array("audit", audit_);
+    object.value("vouchers", arrayOf(m.vouchers_, [](const json::object& o) { return json::value(o); }));
+    object.array("registeredSales", registeredSales_);
+    object.array("registeredReceipts", registeredReceipts_);
+    object.value("reversedReceipts", std::move(reversed));
+    object.value("processedReturns", m.processedReturns_);
+    object.value("postedReversals", m.postedReversals_);
+    object.value("nextTitle", m.nextTitle_);
+    object.value("nextDocument", m.nextDocument_);
+    object.value("manager", m.manager_);
+    object.value("issuer", toJson(m.issuer_));
+    object.value("state", toJson(m.state_));
+    object.value("city", toJson(m.city_));
+    object.value("device", toJson(m.device_));
+    object.value("operator", toJson(m.operator_));
+    object.value("printWidth", m.printWidth_);
+    object.finish();
+    return out;
+}

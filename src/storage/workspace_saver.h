@@ -1,0 +1,60 @@
+#pragma once
+
+#include "pos/snapshot_text.h"
+#include "storage/local_store.h"
+
+#include <QFuture>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class PosController;
+class ManagementController;
+template <class T>
+class QPromise;
+
+// The one path from the engines to the stored workspace {"pos", "management", "tables", "segment"}.
+//
+// capture() runs on the engines' thread and costs what changed since the previous capture: history
+// records (sales, receipts, closings, movements, returns, titles, documents, stock, logs...) are
+// encoded once and kept as shared blocks, and only new or changed ones are encoded again. Joining the
+// blocks into the envelope is left to the store's worker. The text is byte for byte what
+// json::serialize gives for the engines' snapshot() maps.
+//
+// The restaurant and counter-orders workspaces join through setTables/setSegment; a section answers
+// its object's text (sectionOf wraps a snapshot() tree, serialised on the worker).
+class WorkspaceSaver {
+  public:
+    using Section = std::function<EncodedText()>;
+
+    WorkspaceSaver(PosController& pos, ManagementController& management);
+    ~WorkspaceSaver();
+    WorkspaceSaver(const WorkspaceSaver&) = delete;
+    WorkspaceSaver& operator=(const WorkspaceSaver&) = delete;
+
+    // Empty: the key is written as null.
+    void setTables(Section section) { tables_ = std::move(section); }
+    void setSegment(Section section) { segment_ = std::move(section); }
+    static Section sectionOf(std::function<json::value()> snapshot);
+
+    // The workspace map as it is now, in pieces.
+    EncodedText capture();
+
+    // Captures and stores. At most one write is in flight: asked again meanwhile, one more write is
+    // queued for when it ends, capturing the workspace at that moment; every request made during the
+    // same write shares it. The future fails with the store's error.
+    QFuture<void> save(const LocalStorePtr& store);
+
+  private:
+    QFuture<void> write(const LocalStorePtr& store);
+
+    std::unique_ptr<PosSnapshotText> pos_;
+    std::unique_ptr<ManagementSnapshotText> management_;
+    Section tables_;
+    Section segment_;
+    QObject context_;  // continuations after a write run on the engines' thread, while the saver lives
+    QFuture<void> writing_;
+    std::shared_ptr<QPromise<void>> queued_;
+    QFuture<void> queuedFuture_;
+};

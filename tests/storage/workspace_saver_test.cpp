@@ -1,0 +1,196 @@
+#include "pos/controller.h"
+#include "pos/management.h"
+#include "pos/orders.h"
+#include "storage/workspace_saver.h"
+#include "store_fixture.h"
+
+#include <limits>
+
+namespace {
+
+constexpr qint64 most = std::numeric_limits<qint64>::max();
+constexpr qint64 least = std::numeric_limits<qint64>::min();
+const QString oddName = QString::fromUtf8("Pão \"duplo\" \\ barra\n\ttab \x01 ☕ 𝄞 ");
+
+Product piece(const QString& code, const QString& name, qint64 price) {
+    return Product{.code = code, .name = name, .price = price, .unit = ProductUnit::piece};
+}
+
+// Engines of one workspace and the saver following them; every check compares the saver's text with
+// the envelope of the engines' own snapshot() maps.
+class SaverTest : public StoreTest {
+  protected:
+    SaverTest()
+        : pos("Ana"),
+          management(pos, {piece("P1", oddName, 500), piece("P2", "Café", 350)}),
+          orders(pos, management),
+          saver(pos, management) {
+        saver.setSegment(WorkspaceSaver::sectionOf([this] { return json::value(orders.snapshot()); }));
+        store = openStore();
+    }
+
+    json::object snapshots() const {
+        return json::object{{"pos", pos.snapshot()},
+                            {"management", management.snapshot()},
+                            {"tables", nullptr},
+                            {"segment", orders.snapshot()}};
+    }
+    std::string expected() const { return store->encode(snapshots()); }
+    std::string captured() { return store->encode(saver.capture()); }
+
+    SaleRecordPtr sell(const Product& product, qint64 quantity, PaymentMethod method) {
+        if (!pos.session()) pos.openCash(10000);
+        pos.addCounterProduct(product, quantity);
+        const CheckoutPtr checkout = pos.beginPayment();
+        pos.choosePaymentMethod(checkout, method);
+        const qint64 balance = pos.balanceCents();
+        return pos.approvePayment(
+            checkout, balance, 1,
+            method == PaymentMethod::cash ? std::optional<qint64>(balance) : std::nullopt);
+    }
+
+    // Enough history to fill several blocks, with changes in place far back in it.
+    void busyDay() {
+        const Product p1 = management.products()[0];
+        for (int n = 0; n < 300; ++n) {
+            ASSERT_TRUE(sell(p1, 1 + n % 3, n % 2 ? PaymentMethod::card : PaymentMethod::cash));
+            if (n % 97 == 0) {
+                ASSERT_EQ(captured(), expected()) << "after sale " << n;
+            }
+        }
+        const auto documents = management.documents();  // newest first
+        ASSERT_TRUE(management.fiscalEvent(documents.back(), FiscalStatus::authorized));
+        ASSERT_TRUE(management.editFiscal(documents[150], FiscalModel::goods, oddName));
+        const auto titles = management.titles();
+        ASSERT_TRUE(management.settle(titles.back(), 100, QStringLiteral("extrato 1")));
+        ASSERT_EQ(captured(), expected());
+
+        // A card sale returned: its receivable is reversed in place.
+        ASSERT_TRUE(pos.refund(pos.sales()[298], std::nullopt, std::nullopt, "Troca", true));
+        pos.moveCash(-500, oddName);
+        management.adjustStock("P2", 40, "Compra", 900, true);
+        management.addContact(oddName, "ref", true);
+        management.recordActivity("Teste", oddName);
+        management.printResult("Cupom", "ok");
+        orders.create(NewCounterOrder{.customer = oddName,
+                                      .due = Moment::fromDateTime(QDateTime(QDate(2026, 5, 1), QTime(9, 0))),
+                                      .product = p1,
+                                      .quantity = 2});
+        pos.addCounterProduct(p1, 2);
+        pos.suspendSale();
+        pos.addCounterProduct(p1, 1);
+        ASSERT_EQ(captured(), expected());
+    }
+
+    PosController pos;
+    ManagementController management;
+    OrdersController orders;
+    WorkspaceSaver saver;
+    LocalStorePtr store;
+};
+
+// Odd texts, extreme integers and microsecond dates put in through a restore, where no operation
+// would make them.
+void makeOdd(json::object& map) {
+    json::object& pos = map["pos"].as_object();
+    pos["nextSale"] = most - 100;
+    pos["nextReceipt"] = least + 1;
+    json::object& sale = pos["sales"].as_array()[0].as_object();
+    sale["at"] = "2026-02-03T04:05:06.000001";
+    sale["source"] = "Mesa \"7\"\u2028\u00e9";
+    json::object& line = sale["sale"].as_object()["lines"].as_array()[0].as_object();
+    line["product"].as_object()["price"] = most;
+    line["product"].as_object()["recipe"] = json::object{{"FAR", least}, {"Açúcar", 3}};
+    pos["movements"].as_array()[0].as_object()["at"] = "1999-12-31T23:59:59.999999";
+
+    json::object& management = map["management"].as_object();
+    management["audit"].as_array().push_back(json::object{
+        {"z", json::array{1.5e300, -0.0, std::numeric_limits<std::uint64_t>::max(), nullptr, true}},
+        {"action", json::string(std::string_view("\x7f\0 fim", 6))},
+        {"at", "2026-02-03T04:05:06.123456"}});
+    management["vouchers"] = json::array{json::object{{"code", "VALE"}, {"balance", most}}};
+    management["reversedReceipts"] = json::object{{"9", least}, {"1", 0}};
+    management["printWidth"] = least;
+    management["issuer"] = oddName.toStdString();
+}
+
+}  // namespace
+
+TEST_F(SaverTest, TextIsTheSnapshotsEnvelopeThroughAppendsChangesInPlaceAndRestores) {
+    EXPECT_EQ(captured(), expected());  // a new workspace
+    busyDay();
+
+    // A restore replaces every history; what follows it is encoded from the new state.
+    json::object odd = snapshots();
+    makeOdd(odd);
+    pos.restore(odd["pos"].as_object());
+    management.restore(odd["management"].as_object());
+    EXPECT_EQ(captured(), expected());
+    EXPECT_EQ(serializeJson(pos.snapshot()["sales"].as_array()[0].as_object()["at"]),
+              "\"2026-02-03T04:05:06.000001\"");
+
+    const auto documents = management.documents();
+    ASSERT_TRUE(management.fiscalEvent(documents[5], FiscalStatus::authorized));
+    pos.cancelSale();
+    ASSERT_TRUE(sell(management.products()[1], 1, PaymentMethod::card));
+    EXPECT_EQ(captured(), expected());
+
+    // Restored shorter than before, then growing again past the old length of the last block.
+    json::object early = parseJson(expected()).as_object()["data"].as_object();
+    early["pos"].as_object()["sales"].as_array().resize(10);
+    early["management"].as_object()["documents"].as_array().resize(3);
+    pos.restore(early["pos"].as_object());
+    management.restore(early["management"].as_object());
+    EXPECT_EQ(captured(), expected());
+    for (int n = 0; n < 5; ++n) ASSERT_TRUE(sell(management.products()[1], 1, PaymentMethod::card));
+    EXPECT_EQ(captured(), expected());
+}
+
+TEST_F(SaverTest, EarlierCaptureKeepsItsTextWhileTheHistoryGrows) {
+    busyDay();
+    const EncodedText before = saver.capture();
+    const std::string text = store->encode(before);
+    ASSERT_TRUE(management.fiscalEvent(management.documents()[200], FiscalStatus::authorized));
+    for (int n = 0; n < 3; ++n) ASSERT_TRUE(sell(management.products()[1], 1, PaymentMethod::cash));
+    saver.capture();
+    EXPECT_EQ(store->encode(before), text);
+    EXPECT_EQ(captured(), expected());
+}
+
+TEST_F(SaverTest, StoredRowReadsBackToTheSameEngines) {
+    busyDay();
+    json::object odd = snapshots();
+    makeOdd(odd);
+    pos.restore(odd["pos"].as_object());
+    management.restore(odd["management"].as_object());
+    await(saver.save(store));
+    EXPECT_EQ(rawQuery(databasePath(), "SELECT data FROM workspace").toStdString(), expected());
+
+    const auto loaded = await(store->load());
+    ASSERT_TRUE(loaded.has_value());
+    PosController pos2("Outro");
+    ManagementController management2(pos2, {});
+    OrdersController orders2(pos2, management2);
+    pos2.restore(loaded->at("pos").as_object());
+    management2.restore(loaded->at("management").as_object());
+    orders2.restore(loaded->at("segment").as_object());
+    EXPECT_EQ(serializeJson(pos2.snapshot()), serializeJson(pos.snapshot()));
+    EXPECT_EQ(serializeJson(management2.snapshot()), serializeJson(management.snapshot()));
+    EXPECT_EQ(serializeJson(orders2.snapshot()), serializeJson(orders.snapshot()));
+}
+
+TEST_F(SaverTest, SavesAskedDuringAWriteShareOneLaterWriteOfTheNewestState) {
+    pos.openCash(100);
+    const QFuture<void> first = saver.save(store);
+    pos.moveCash(50, "Troco");
+    const QFuture<void> second = saver.save(store);
+    pos.moveCash(70, "Troco");
+    const QFuture<void> third = saver.save(store);
+    await(third);
+    EXPECT_TRUE(first.isFinished() && second.isFinished());
+    EXPECT_EQ(rawQuery(databasePath(), "SELECT data FROM workspace").toStdString(), expected());
+
+    // A failed write reaches the caller.
+    await(store->close());
+    EXPECT_THROW(await(saver.save(store)), StorageError);
+}
