@@ -1,5 +1,7 @@
 #include "fixture.h"
 
+#include "storage/workspace_saver.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -298,6 +300,14 @@ TEST_F(SnapshotTest, RichStateSurvivesTheRoundTrip) {
     EXPECT_EQ(r.closedAccounts().size(), 1);
     EXPECT_FALSE(r.isAvailable("pad-bolo"));
     EXPECT_TRUE(r.floor().tableAccount(1) == visit && r.isAvailable("pad-cafe"));
+}
+
+TEST_F(SnapshotTest, WorkspaceSavePathWritesTheSameTablesText) {
+    buildRichState();
+    WorkspaceSaver saver(pos, management);
+    saver.setTables(WorkspaceSaver::sectionOf([this] { return json::value(r.snapshot()); }));
+    const json::value workspace = parseJson(saver.capture().text());
+    expectSameText(serializeJson(workspace.at("tables")), text());
 }
 
 }  // namespace
