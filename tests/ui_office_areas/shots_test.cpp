@@ -1,0 +1,34 @@
+#include "fixture.h"
+
+// PDV_SHOTS=1 build-test/test_ui_office_areas --gtest_filter='Shots.*' writes /tmp/pdv-shots.
+class Shots : public OfficeFixture {};
+
+TEST_F(Shots, OfficeAreas) {
+    if (qEnvironmentVariableIsEmpty("PDV_SHOTS")) GTEST_SKIP();
+    sell({{piece("P1", 750, 300), 3}});
+    const SaleRecordPtr second = sell({{piece("P2", 1290, 500), 1}});
+    sell({{piece("P1", 750, 300), 1}});
+    management.fiscalEvent(management.documents().last(), FiscalStatus::authorized);
+    management.fiscalEvent(management.documents().first(), FiscalStatus::rejected, "Teste");
+    pos.refund(second, 0, 1, "Troca", true);
+    pos.closeCash(100000, true, QStringLiteral("Conferido"));
+    management.printResult("venda-0001", "Impresso");
+    window.resize(900, 760);
+
+    show(new FiscalArea(management));
+    QTest::qWait(50);
+    saveShot(&window, "office-fiscal");
+    show(new ReportsArea(management));
+    QTest::qWait(50);
+    saveShot(&window, "office-reports");
+    show(new SettingsArea(management, {.onExportBackup = [] { return QByteArray(); },
+                                       .onImportBackup = [](const QString&) { return QFuture<void>(); },
+                                       .storageLabel = "Dados salvos neste dispositivo",
+                                       .onConfigureRestaurant = [](QWidget*) {}}));
+    QTest::qWait(50);
+    saveShot(&window, "office-settings");
+    window.resize(380, 760);
+    show(new FiscalArea(management));
+    QTest::qWait(50);
+    saveShot(&window, "office-fiscal-phone");
+}
