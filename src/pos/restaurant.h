@@ -371,6 +371,14 @@ class RestaurantController : public Observable {
                  std::optional<qint64> person = std::nullopt,
                  std::optional<qint64> tenderedCents = std::nullopt);
 
+    // ---- saved document (the workspace's "tables") ------------------------------------------------
+    // The whole state, built afresh; changes nothing and notifies nobody.
+    json::object snapshot() const;
+    // Replaces the whole state with the document's. Everything is read before anything is replaced,
+    // so a malformed or inconsistent document raises FormatError and leaves the engine as it was.
+    // Notifies nobody: the caller rebuilds its screens.
+    void restore(const json::object& document);
+
   private:
     friend class RestaurantConfiguration;
     friend class RestaurantFloor;
@@ -379,6 +387,8 @@ class RestaurantController : public Observable {
     friend class RestaurantReporting;
     // Lets tests lay out states that other operation groups build.
     friend struct RestaurantTestAccess;
+    // Writes and reads the saved document (restaurant_snapshot.cpp).
+    friend struct RestaurantDocument;
 
     // Ends every change of the engine and its groups.
     void changed() { notifyListeners(); }

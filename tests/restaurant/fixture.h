@@ -11,7 +11,19 @@ struct RestaurantTestAccess {
     static QList<ReceptionPartyPtr>& parties(RestaurantController& c) { return c.parties_; }
     static QList<RestaurantAccountPtr>& outbound(RestaurantController& c) { return c.outbound_; }
     static qint64& nextLine(RestaurantController& c) { return c.nextLine_; }
+    static qint64& ticket(RestaurantController& c) { return c.ticket_; }
+    static qint64& orderNumber(RestaurantController& c) { return c.number_; }
+    static qint64& nextVisit(RestaurantController& c) { return c.nextVisit_; }
+    static qint64& nextParty(RestaurantController& c) { return c.nextParty_; }
+    static qint64& nextCount(RestaurantController& c) { return c.nextCount_; }
+    static QList<RestaurantAccountPtr>& closed(RestaurantController& c) { return c.closed_; }
     static QList<json::object>& kitchenIssues(RestaurantController& c) { return c.kitchenIssues_; }
+    static OrderedMap<QString, IncomingRestaurantOrderPtr>& incoming(RestaurantController& c) {
+        return c.incoming_;
+    }
+    static OrderedSet<qint64>& blockedTabs(RestaurantController& c) { return c.blockedTabs_; }
+    static QList<RestaurantInventoryCountPtr>& inventory(RestaurantController& c) { return c.inventory_; }
+    static OrderedMap<QString, qint64>& settlements(RestaurantController& c) { return c.settlements_; }
 };
 
 inline Moment at(int hour, int minute = 0, int day = 10) {
