@@ -81,7 +81,7 @@ class TableTile : public QFrame {
             toneStyle(reserved && available ? StatusTone::neutral : tableTone(account->status));
         setStyleSheet(
             QStringLiteral(
-                "TableTile, QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                "QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
                 .arg(objectName(), QColor(PosColors::surface).name(), QColor(PosColors::border).name()));
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(12, 10, 12, 10);

@@ -122,7 +122,7 @@ TEST_F(RestaurantScreen, ServesATableFromOpeningToPayment) {
         dialog->findChild<MoneyField*>(QStringLiteral("service-amount"))->setText(moneyInput(cash));
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("service-pay-cash")),
                           Qt::LeftButton);
-        dialog->findChild<MoneyField*>(QStringLiteral("service-tendered"))->setText(moneyInput(cash));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("service-exact")), Qt::LeftButton);
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("confirm-service-payment")),
                           Qt::LeftButton);
     });
@@ -176,10 +176,10 @@ TEST_F(RestaurantScreen, PanesShareTheWidthFrom780) {
     EXPECT_NE(key(QStringLiteral("tab-pane")), nullptr);
     EXPECT_NE(buttonWithText(page.get(), QStringLiteral("Voltar ao cardápio")), nullptr);
 
-    // Sending switches a narrow screen to the tab; the bill in progress shows the tab alone at any width.
-    press(QStringLiteral("Voltar ao cardápio"));
+    // Sending keeps a narrow screen on the tab; the bill in progress shows the tab alone at any width.
     tap(QStringLiteral("send-order"));
     EXPECT_NE(key(QStringLiteral("tab-pane")), nullptr);
+    ASSERT_EQ(account->orders.size(), 1);
     r.requestBill(account);
     page->resize(1280, 720);
     settle();
@@ -225,6 +225,7 @@ TEST_F(RestaurantScreen, FloorCountsOnlyActiveTablesAndShowsEmptyState) {
     saveShot(page.get(), QStringLiteral("restaurant-floor-1000"));
 
     r.floor().startEmptyFloor();
+    page->selectArea(RestaurantArea::tables);
     settle();
     EXPECT_NE(page->findChild<EmptyState*>(), nullptr);
 }
@@ -243,14 +244,17 @@ TEST_F(RestaurantScreen, AreasComeAndGoWithoutLosingTheChoice) {
     EXPECT_TRUE(key<QPushButton>(QStringLiteral("area-tables"))->isChecked());
     EXPECT_NE(key(QStringLiteral("dining-room")), nullptr);
 
-    // An open numbered tab brings the chip back, and with it the area chosen before.
+    // A numbered tab still open keeps the chip with the option off, and the area chosen before returns.
+    r.configuration().setRestaurantOptions(false, false, false, true);
     ASSERT_TRUE(r.reception().openNumberedTab(12, QStringLiteral("Bia")));
+    r.configuration().setRestaurantOptions(false, false, false, false);
     settle();
     ASSERT_NE(key(QStringLiteral("area-tabs")), nullptr);
     EXPECT_TRUE(key<QPushButton>(QStringLiteral("area-tabs"))->isChecked());
 }
 
 TEST_F(RestaurantScreen, ClosingATableWithLinkedTabsSaysWhy) {
+    r.configuration().setRestaurantOptions(false, false, false, true);
     const RestaurantAccountPtr account = openTable(3);
     ASSERT_TRUE(r.reception().openNumberedTab(20, QStringLiteral("Caio"), 3));
     show({1280, 720}, account);
