@@ -80,8 +80,7 @@ class TableTile : public QFrame {
         const ToneStyle tone =
             toneStyle(reserved && available ? StatusTone::neutral : tableTone(account->status));
         setStyleSheet(
-            QStringLiteral(
-                "QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+            QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
                 .arg(objectName(), QColor(PosColors::surface).name(), QColor(PosColors::border).name()));
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(12, 10, 12, 10);
@@ -123,6 +122,8 @@ class TableSection : public QWidget {
         grid_->setSpacing(8);
         column->addLayout(grid_);
         for (QWidget* tile : tiles_) tile->setParent(this);
+        // Extra height goes below the sections, not into the tiles.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
         arrange(2);
     }
     static int columnsFor(int width) { return std::clamp(width / 160, 2, 6); }
