@@ -238,6 +238,18 @@ TEST_F(KitchenPageTest, IssuesAndLossesGoThroughTheirForms) {
     EXPECT_NE(PosMessageArea::of(page)->currentText(), "Confira a quantidade e o saldo em estoque.");
 }
 
+TEST_F(KitchenPageTest, LossWithoutStockedProductsAsksForOne) {
+    visit(1, {{seed(0), 1}});
+    for (Product product : management.products()) {
+        product.tracksStock = false;
+        ASSERT_TRUE(management.saveProduct(product, true));
+    }
+    show();
+    click("kitchen-waste-1");
+    EXPECT_EQ(PosMessageArea::of(page)->currentText(), "Cadastre um produto para registrar a perda.");
+    EXPECT_FALSE(QApplication::activeModalWidget());
+}
+
 TEST_F(KitchenPageTest, CardsFlowInThreeTwoOrOneColumns) {
     for (int t = 1; t <= 4; ++t) visit(t, {{seed(0), 1}});
     show();
