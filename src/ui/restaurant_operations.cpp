@@ -71,7 +71,7 @@ QScrollArea* scrolling(QWidget* content) {
 QLabel* mutedLine(const QString& text) {
     auto* label = new QLabel(text);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: palette(mid);"));
+    label->setStyleSheet(QStringLiteral("color: #5f6368;"));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
