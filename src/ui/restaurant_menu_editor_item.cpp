@@ -133,6 +133,7 @@ class MenuEditor : public PosDialog {
         fill(column);
         contentLayout()->addWidget(body_);
         if (isVisible()) {
+            body_->show();
             fitContent();
             QTimer::singleShot(0, this,
                                [this, position] { scrollArea()->verticalScrollBar()->setValue(position); });
