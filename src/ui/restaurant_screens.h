@@ -89,6 +89,23 @@ enum class RestaurantSettingsArea { floor, team, menu, prep, delivery };
 // chose, or none when left by the back button.
 RestaurantAccountPtr showRestaurantSettings(QWidget* context, RestaurantController& controller,
                                             RestaurantSettingsArea area = RestaurantSettingsArea::floor);
+QString settingsAreaLabel(RestaurantSettingsArea area);
+// The route's page. service is called with the account a table's service action chose.
+class RestaurantSettingsPage : public QWidget {
+    Q_OBJECT
+  public:
+    RestaurantSettingsPage(RestaurantController& controller, RestaurantSettingsArea area,
+                           std::function<void(const RestaurantAccountPtr&)> service, QWidget* parent = nullptr);
+    ~RestaurantSettingsPage() override;
+    RestaurantSettingsArea shownArea() const;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    struct State;
+    std::unique_ptr<State> d_;
+};
 
 // ---- menu and delivery-area settings, menu item editor (restaurant_menu_editor.cpp) -----------------
 class MenuSettings : public QWidget {
