@@ -9,7 +9,7 @@
 #include "ui/segments/orders_workspace.h"
 #include "ui/tables_workspace.h"
 
-#include <QLabel>
+#include <QPointer>
 
 QWidget* RegisterShell::buildArea(Area area) {
     switch (area) {
@@ -17,11 +17,34 @@ QWidget* RegisterShell::buildArea(Area area) {
             return tables_ ? tables_->build() : new QWidget;
         case Area::operations:
             return operations_ ? operations_->build() : new QWidget;
-        default:
-            break;
+        case Area::sale: {
+            std::function<bool()> counterAccepts;
+            if (RestaurantWorkspace* tables = tables_.get())
+                counterAccepts = [tables] { return tables->counterAccepts(); };
+            return new SalePage(*pos_, productsOffered(), *management_, counterAccepts);
+        }
+        case Area::history:
+            return new HistoryPage(*pos_, *management_);
+        case Area::cash:
+            return new CashPage(*pos_, *management_);
+        case Area::management: {
+            ManagementPageOptions options;
+            options.storageLabel =
+                store_ ? QStringLiteral("Dados salvos neste dispositivo") : QStringLiteral("Sessão de teste");
+            if (store_) {
+                options.onExportBackup = [this] { return backupText(); };
+                options.onImportBackup = [this](const QString& text) { return importBackup(text); };
+            }
+            if (tables_) {
+                QPointer<RegisterShell> self(this);
+                options.onConfigureRestaurant = [self](QWidget* context) {
+                    if (!self || !self->tables_) return;
+                    const bool handedBack = self->tables_->configure(context);
+                    if (handedBack && self && self->tablesEnabled_) self->select(Area::tables);
+                };
+            }
+            return new ManagementPage(*management_, std::move(options));
+        }
     }
-    auto* placeholder = new QLabel(areaLabel(area));
-    placeholder->setObjectName(QStringLiteral("area-placeholder"));
-    placeholder->setAlignment(Qt::AlignCenter);
-    return placeholder;
+    return new QWidget;
 }

@@ -64,7 +64,8 @@ RegisterShell::RegisterShell(PdvEdition edition, StoreProfile profile, SaveProfi
     if (RestaurantWorkspace* tables = tables_.get())
         saver_->setTables(WorkspaceSaver::sectionOf([tables] { return json::value(tables->snapshot()); }));
     if (SegmentWorkspace* operations = operations_.get())
-        saver_->setSegment(WorkspaceSaver::sectionOf([operations] { return json::value(operations->snapshot()); }));
+        saver_->setSegment(
+            WorkspaceSaver::sectionOf([operations] { return json::value(operations->snapshot()); }));
 
     ManagementController* management = management_.get();
     pos_->checkoutIssueHook = [management](const Sale& sale) -> std::optional<QString> {
@@ -94,9 +95,10 @@ RegisterShell::RegisterShell(PdvEdition edition, StoreProfile profile, SaveProfi
 RegisterShell::~RegisterShell() {
     for (const auto& stop : unlisten_) stop();
     unlisten_.clear();
-    // Pages listen to the engines: they go first.
-    delete content_;
+    // Pages listen to the engines: they go first, those replaced and awaiting deletion included.
     content_ = nullptr;
+    header_ = nullptr;
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     pos_->persistHook = nullptr;
     pos_->checkoutIssueHook = nullptr;
     pos_->counterSaleHook = nullptr;
@@ -265,8 +267,8 @@ QFuture<void> RegisterShell::importBackup(const QString& text) {
         std::optional<json::object> rollback;
         if (!skipFlushChecks) {
             try {
-                rollback =
-                    self->store_->decode(QByteArray::fromStdString(self->store_->encode(self->saver_->capture())));
+                rollback = self->store_->decode(
+                    QByteArray::fromStdString(self->store_->encode(self->saver_->capture())));
             } catch (...) {
                 return fail(std::current_exception());
             }

@@ -124,6 +124,8 @@ class RegisterShell : public QWidget {
 
     RegisterHeader* header_ = nullptr;
     QFrame* areaBar_ = nullptr;
+    QWidget* headerBand_ = nullptr;
+    QWidget* barBand_ = nullptr;
     QBoxLayout* areaBarLayout_ = nullptr;
     QVBoxLayout* contentLayout_ = nullptr;
     QWidget* content_ = nullptr;

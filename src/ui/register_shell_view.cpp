@@ -20,6 +20,21 @@ namespace {
 
 constexpr int maxChromeWidth = 1520;
 
+// Takes a replaced widget off the screen at once; it is deleted later, since its own click
+// handler may be the one running.
+void retire(QWidget* widget) {
+    if (QWidget* parent = widget->parentWidget(); parent && parent->layout())
+        parent->layout()->removeWidget(widget);
+    widget->hide();
+    widget->deleteLater();
+}
+
+// Children added to a window already on screen show at once rather than on the next event.
+void showAll(QLayout* layout) {
+    for (int i = 0; i < layout->count(); ++i)
+        if (QWidget* widget = layout->itemAt(i)->widget()) widget->show();
+}
+
 QString areaIcon(RegisterShell::Area area) {
     switch (area) {
         case RegisterShell::Area::tables:
@@ -90,8 +105,14 @@ class AreaButton : public QPushButton {
         layout->addWidget(label, 0, Qt::AlignCenter);
         if (!stacked) layout->addStretch();
         setMinimumHeight(stacked ? 52 : 44);
+        // Side by side at their own width on wide windows; equal shares on phones.
+        setSizePolicy(phone ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
         setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"));
     }
+
+    // Sized by its icon and text, which live in its layout rather than in the button's own text.
+    QSize sizeHint() const override { return layout()->sizeHint().expandedTo(QSize(0, minimumHeight())); }
+    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
 
   protected:
     void paintEvent(QPaintEvent* event) override {
@@ -137,7 +158,7 @@ class RegisterHeader : public QWidget {
     void update(const Data& data) {
         // Rebuilt whole: it holds a handful of widgets, and none of them runs a handler here.
         while (QLayoutItem* item = layout_->takeAt(0)) {
-            if (QWidget* widget = item->widget()) widget->deleteLater();
+            if (QWidget* widget = item->widget()) retire(widget);
             delete item;
         }
         layout_->addWidget(new BrandMark(data.compact ? 32 : 42));
@@ -203,6 +224,7 @@ class RegisterHeader : public QWidget {
         options->setIconSize(QSize(22, 22));
         options->setAutoRaise(true);
         options->setPopupMode(QToolButton::InstantPopup);
+        options->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;}"));
         options->setEnabled(data.optionsEnabled);
         auto* menu = new QMenu(options);
         if (data.phone && data.openManagement)
@@ -216,6 +238,7 @@ class RegisterHeader : public QWidget {
                              options, [f = data.restart] { f(); });
         options->setMenu(menu);
         layout_->addWidget(options);
+        showAll(layout_);
     }
 
   private:
@@ -297,9 +320,21 @@ void RegisterShell::buildChrome() {
     contentHolder->setMaximumWidth(maxChromeWidth);
     contentLayout_ = new QVBoxLayout(contentHolder);
     contentLayout_->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(header_, 0, Qt::AlignHCenter);
-    outer->addWidget(areaBar_, 0, Qt::AlignHCenter);
-    outer->addWidget(contentHolder, 1, Qt::AlignHCenter);
+    // Each band takes the whole width up to its maximum, centred beyond it.
+    const auto band = [this](QWidget* widget) {
+        auto* row = new QWidget(this);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addStretch(0);
+        layout->addWidget(widget, 1);
+        layout->addStretch(0);
+        return row;
+    };
+    headerBand_ = band(header_);
+    barBand_ = band(areaBar_);
+    outer->addWidget(headerBand_);
+    outer->addWidget(barBand_);
+    outer->addWidget(band(contentHolder), 1);
     header_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     areaBar_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     contentHolder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -312,8 +347,8 @@ void RegisterShell::rebuild() {
     lastPhone_ = phone;
     // The bar sits under the header on wide windows and at the bottom on phones.
     auto* outer = static_cast<QVBoxLayout*>(layout());
-    outer->removeWidget(areaBar_);
-    outer->insertWidget(phone ? 2 : 1, areaBar_, 0, Qt::AlignHCenter);
+    outer->removeWidget(barBand_);
+    outer->insertWidget(phone ? 2 : 1, barBand_);
     areaBar_->setStyleSheet(phone ? QStringLiteral("#area-bar{border-top:1px solid #DCE4E0;}")
                                   : QStringLiteral("#area-bar{border-bottom:1px solid #DCE4E0;}"));
     refreshHeader();
@@ -322,18 +357,20 @@ void RegisterShell::rebuild() {
     const bool failure = restoreFailed_ || saveFailed_;
     const Area area = areaInView();
     if (failure) {
-        if (content_) content_->deleteLater();
+        if (content_) retire(content_);
         content_ = buildFailurePanel();
         contentArea_.reset();
         contentIsFailure_ = true;
     } else if (contentIsFailure_ || contentStale_ || contentArea_ != area || !content_) {
         contentStale_ = false;
-        if (content_) content_->deleteLater();
+        if (content_) retire(content_);
         content_ = buildArea(area);
         contentArea_ = area;
         contentIsFailure_ = false;
     }
-    if (content_->parentWidget() != contentLayout_->parentWidget()) contentLayout_->addWidget(content_);
+    if (content_->parentWidget() != contentLayout_->parentWidget()) {
+        contentLayout_->addWidget(content_);
+    }
     const bool fullWidth = phone && area == Area::sale && !failure;
     const int margin = fullWidth ? 0 : (viewport.compactChrome() ? 8 : 16);
     contentLayout_->setContentsMargins(margin, margin, margin, margin);
@@ -359,7 +396,7 @@ void RegisterShell::refreshHeader() {
 
 void RegisterShell::refreshAreaBar() {
     while (QLayoutItem* item = areaBarLayout_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
+        if (QWidget* widget = item->widget()) retire(widget);
         delete item;
     }
     const bool phone = PosViewport::of(this).isPhone();
@@ -372,6 +409,7 @@ void RegisterShell::refreshAreaBar() {
         areaBarLayout_->addWidget(button, phone ? 1 : 0);
     }
     if (!phone) areaBarLayout_->addStretch();
+    showAll(areaBarLayout_);
 }
 
 QWidget* RegisterShell::buildFailurePanel() {

@@ -9,6 +9,7 @@
 class ManagementController;
 class PosController;
 class QWidget;
+class RestaurantController;
 
 // The restaurant module as the register shell hosts it: its screen, its settings, the counter
 // sales it hears of, and its saved state under "tables".
@@ -36,6 +37,8 @@ class RestaurantWorkspace {
     // Raises FormatError for a map it cannot read.
     void restore(const json::object& map);
     void dispose();
+
+    RestaurantController& controller() const;
 
   private:
     struct State;

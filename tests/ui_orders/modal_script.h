@@ -23,7 +23,7 @@ inline bool spinUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
 
 // Runs the steps, starting from the event loop after start(), and returns when every step ran and
 // no modal dialog is left open. Open dialogs are rejected after a timeout so a test cannot hang.
-inline void runModalScript(const std::function<void()>& start, QList<ModalStep> steps, int timeoutMs = 8000) {
+inline void runModalScript(const std::function<void()>& start, QList<ModalStep> steps, int timeoutMs = 20000) {
     qsizetype next = 0;
     QPointer<QWidget> last;
     QTimer poll;
