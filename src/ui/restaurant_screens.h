@@ -81,6 +81,56 @@ class RestaurantReports : public QWidget {
     Q_OBJECT
   public:
     RestaurantReports(RestaurantController& controller, SelectAccount select, QWidget* parent = nullptr);
+    ~RestaurantReports() override;
+
+  private:
+    void queueRefresh();
+    void rebuild();
+    bool within(const std::optional<Moment>& moment) const;
+    QList<RestaurantAccountPtr> periodVisits() const;
+    void choosePeriod();
+    void reconcile(const MarketplaceSettlement& settlement);
+    void exportVisits();
+    void showInventory();
+
+    RestaurantController& controller_;
+    SelectAccount select_;
+    std::optional<std::pair<QDate, QDate>> period_;
+    QWidget* body_ = nullptr;
+    Observable::Handle listener_ = 0;
+    bool refreshQueued_ = false;
+};
+// The two days of a period, from 1 January ten years back to 31 December next year; nothing when
+// dismissed.
+std::optional<std::pair<QDate, QDate>> showPeriodPicker(QWidget* context,
+                                                        const std::optional<std::pair<QDate, QDate>>& current);
+// One decimal with a point, an exact half rounded up: numerator / denominator (denominator > 0).
+QString oneDecimal(qint64 numerator, qint64 denominator);
+// The period's visits as the spreadsheet file, lines joined with CR LF.
+QString visitsCsv(RestaurantController& controller, const QList<RestaurantAccountPtr>& visits);
+// The full page of stock counts, laid over context's window until its back button.
+class RestaurantInventoryPage : public QWidget {
+    Q_OBJECT
+  public:
+    explicit RestaurantInventoryPage(RestaurantController& controller, QWidget* parent = nullptr);
+    ~RestaurantInventoryPage() override;
+    static RestaurantInventoryPage* push(QWidget* context, RestaurantController& controller);
+    // Count places in the order the count form asks for them.
+    static QStringList places(const RestaurantController& controller);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void queueRefresh();
+    void rebuild();
+    void count();
+    void review(const RestaurantInventoryCountPtr& count, const Product& product);
+
+    RestaurantController& controller_;
+    QWidget* list_ = nullptr;
+    Observable::Handle listener_ = 0;
+    bool refreshQueued_ = false;
 };
 
 // ---- settings (restaurant_settings.cpp, restaurant_configuration_view.cpp) --------------------------

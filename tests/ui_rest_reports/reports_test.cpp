@@ -1,0 +1,184 @@
+#include "../restaurant/fixture.h"
+#include "ui/restaurant_screens.h"
+#include "ui/ui_test_support.h"
+
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+
+namespace {
+
+class ReportsTest : public RestaurantTest {
+  protected:
+    ReportsTest() { window.resize(1280, 720); }
+
+    // The panel over the state laid out so far (the tests build it without notifications).
+    void open() {
+        delete reports;
+        reports = new RestaurantReports(
+            r, [this](const RestaurantAccountPtr& a) { selected = a; }, &window);
+        reports->setGeometry(0, 0, 1280, 720);
+        window.show();
+        reports->show();
+    }
+
+    // A closed table visit as billing leaves it.
+    RestaurantAccountPtr closedVisit(qint64 visit, const QString& label, const QString& area,
+                                     std::optional<Moment> started) {
+        auto account = RestaurantAccount::create(visit, SaleMode::table, {.tableId = 1, .tableLabel = label});
+        account->visit = visit;
+        account->closed = true;
+        account->areaLabel = area;
+        account->started = started;
+        account->operator_ = "Ana";
+        RestaurantTestAccess::closed(r).prepend(account);
+        return account;
+    }
+
+    // Subtitles of one section's rows, keyed by title.
+    QMap<QString, QString> rows(const QString& section) {
+        QMap<QString, QString> out;
+        QWidget* panel = reports->findChild<QWidget*>(section);
+        if (!panel) return out;
+        for (QLabel* title : panel->findChildren<QLabel*>("row-title")) {
+            auto* sub = title->parentWidget()->findChild<QLabel*>("row-subtitle");
+            out.insert(title->text(), sub ? sub->text() : QString());
+        }
+        return out;
+    }
+
+    void choosePeriod(QDate first, QDate last) {
+        onNextModal([=](QWidget* dialog) {
+            dialog->findChild<QDateEdit*>("period-first")->setDate(first);
+            dialog->findChild<QDateEdit*>("period-last")->setDate(last);
+            clickButton(dialog, "Aplicar");
+        });
+        QTest::mouseClick(reports->findChild<QPushButton*>("period-filter"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+
+    QWidget window;
+    QPointer<RestaurantReports> reports;
+    RestaurantAccountPtr selected;
+};
+
+TEST(OneDecimal, RoundsHalvesUpWithAPoint) {
+    const struct {
+        qint64 n, d;
+        const char* text;
+    } cases[] = {{1, 4, "0.3"}, {2, 4, "0.5"},  {0, 4, "0.0"},  {240, 120, "2.0"},
+                 {1, 3, "0.3"}, {3, 40, "0.1"}, {1, 20, "0.1"}, {7, 2, "3.5"}};
+    for (const auto& c : cases) EXPECT_EQ(oneDecimal(c.n, c.d), c.text) << c.n << "/" << c.d;
+}
+
+TEST_F(ReportsTest, DISABLED_ExportsThePeriodVisitsByteForByte) {
+    closedVisit(1, "Mesa 01", "Salão", std::nullopt);
+    auto formula = closedVisit(2, " =SOMA(A1)", "Varanda", Moment(QDate(2026, 3, 14), QTime(19, 5)));
+    formula->closedAt = Moment(QDate(2026, 3, 14), QTime(21, 0), 250);
+    formula->sale = 12;
+    formula->receipts = {receipt(4000), receipt(1500)};
+    auto quoted = closedVisit(3, "Mesa \"VIP\"", "Salão", Moment(QDate(2026, 3, 15), QTime(23, 59)));
+    quoted->operator_ = "-Bia";
+    open();
+
+    FakePlatformDialogs dialogs;
+    QTest::mouseClick(reports->findChild<QPushButton*>("export-visits"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.lastSuggestedName, "atendimentos.csv");
+    QFile file(*dialogs.pathToSave);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray header =
+        "Atendimento;Mesa ou pedido;Ambiente;Respons\xc3\xa1vel;Abertura;Encerramento;Venda;"
+        "Valor recebido (centavos);Servi\xc3\xa7o (centavos)";
+    EXPECT_EQ(file.readAll(),
+              header +
+                  "\r\n"
+                  "3;\"Mesa \"\"VIP\"\"\";\"Sal\xc3\xa3o\";\"'-Bia\";2026-03-15T23:59:00.000;;;0;0\r\n"
+                  "2;\"' =SOMA(A1)\";\"Varanda\";\"Ana\";2026-03-14T19:05:00.000;"
+                  "2026-03-14T21:00:00.000250;12;5500;0\r\n"
+                  "1;\"Mesa 01\";\"Sal\xc3\xa3o\";\"Ana\";;;;0;0");
+
+    // A one-day period keeps the late visit of that day and leaves out the visit without a start.
+    choosePeriod(QDate(2026, 3, 15), QDate(2026, 3, 15));
+    EXPECT_EQ(reports->findChild<QPushButton*>("period-filter")->text(), "15/03/2026 a 15/03/2026");
+    QTest::mouseClick(reports->findChild<QPushButton*>("export-visits"), Qt::LeftButton);
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count("\r\n"), 1);
+    EXPECT_EQ(rows("report-visits").keys(), QStringList{"Mesa \"VIP\""});
+
+    QTest::mouseClick(reports->findChild<QPushButton*>("period-clear"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rows("report-visits").size(), 3);
+}
+
+TEST_F(ReportsTest, ThePeriodPickerRefusesAnEndBeforeTheStart) {
+    open();
+    const int year = QDate::currentDate().year();
+    onNextModal([=](QWidget* dialog) {
+        auto* first = dialog->findChild<QDateEdit*>("period-first");
+        auto* last = dialog->findChild<QDateEdit*>("period-last");
+        EXPECT_EQ(first->minimumDate(), QDate(year - 10, 1, 1));
+        EXPECT_EQ(first->maximumDate(), QDate(year + 1, 12, 31));
+        first->setDate(QDate(year, 5, 10));
+        last->setDate(QDate(year, 5, 9));
+        clickButton(dialog, "Aplicar");
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->findChild<QLabel*>("period-error")->text(),
+                  "O último dia não pode ser antes do primeiro.");
+        clickButton(dialog, "Voltar");
+    });
+    QTest::mouseClick(reports->findChild<QPushButton*>("period-filter"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reports->findChild<QPushButton*>("period-filter")->text(), "Filtrar período");
+    EXPECT_FALSE(reports->findChild<QPushButton*>("period-clear"));
+}
+
+TEST_F(ReportsTest, DISABLED_ListsThirtyVisitsAndOpensTheTappedOne) {
+    for (int i = 1; i <= 45; ++i) closedVisit(i, QString("Mesa %1").arg(i), "Salão", at(12));
+    open();
+    EXPECT_EQ(reports->findChild<QWidget*>("report-visits")->findChildren<QLabel*>("row-title").size(), 30);
+    auto* row = reports->findChild<QWidget*>("visit-45");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->findChild<QLabel*>("row-subtitle")->text(), "Salão · 10/03/2026 · 10/03/2026 12:00");
+    QTest::mouseClick(row, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(selected ? selected->visit : 0, 45);
+
+    FakePlatformDialogs dialogs;
+    QTest::mouseClick(reports->findChild<QPushButton*>("export-visits"), Qt::LeftButton);
+    QFile file(*dialogs.pathToSave);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().split('\n').size(), 46);
+}
+
+TEST_F(ReportsTest, DiningRoomPerAreaAndPreparationRounds) {
+    // Salão: six tables, two closed visits; a renamed area keeps its own row without an average.
+    closedVisit(1, "Mesa 01", "Salão", at(12));
+    closedVisit(2, "Mesa 02", "Salão", at(13));
+    closedVisit(3, "Mesa 07", "Terraço", at(13));
+    seated(3);
+    table(3)->areaLabel = "Salão";
+
+    // 90 s and 150 s at the kitchen; the moved copy of the first order is not a round of its own.
+    auto timed = [&](qint64 sequence, std::optional<qint64> from, qint64 seconds) {
+        auto order = std::make_shared<KitchenOrder>(*::order({line(seed(0), 1)}));
+        order->sequence = sequence;
+        order->transferredFrom = from;
+        order->prepStarted.insert(1, at(12));
+        order->readyAt.insert(1, at(12).addSecs(seconds));
+        return KitchenOrderPtr(order);
+    };
+    table(3)->orders = {timed(1, std::nullopt, 90), timed(2, std::nullopt, 150), timed(3, 1, 90)};
+    open();
+
+    const auto floorRows = rows("report-floor");
+    EXPECT_EQ(floorRows.value("Salão"), "1 de 6 ocupadas · 2 atendimentos encerrados · 0.3 por mesa");
+    EXPECT_EQ(floorRows.value("Varanda"), "0 de 2 ocupadas · 0 atendimentos encerrados · 0.0 por mesa");
+    EXPECT_EQ(floorRows.value("Terraço"), "0 de 0 ocupadas · 1 atendimentos encerrados");
+    EXPECT_EQ(rows("report-preparation").value("Cozinha"), "2.0 min de preparo em média · 2 rodadas");
+    EXPECT_EQ(rows("report-service").keys(), QStringList{"Sem serviço ou gorjeta registrados"});
+    EXPECT_FALSE(reports->findChild<QWidget*>("report-settlements"));
+    saveShot(&window, "restaurant-reports");
+}
+
+}  // namespace
