@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 using SelectAccount = std::function<void(const RestaurantAccountPtr&)>;
@@ -36,12 +37,25 @@ class RestaurantReceptionPage : public QWidget {
     Q_OBJECT
   public:
     RestaurantReceptionPage(RestaurantController& controller, SelectAccount select, QWidget* parent = nullptr);
+    ~RestaurantReceptionPage() override;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
 class NumberedTabsPage : public QWidget {
     Q_OBJECT
   public:
     NumberedTabsPage(RestaurantController& controller, SelectAccount select, QWidget* parent = nullptr);
+    ~NumberedTabsPage() override;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
+// The date and time of the party form, "AAAA-MM-DD HH:MM" as the local clock shows it; nothing when
+// the text would not read back the same (seconds, other separators, impossible or skipped times).
+std::optional<Moment> parsePartyTime(const QString& text);
 void reviewIncomingOrder(QWidget* context, RestaurantController& controller,
                          const IncomingRestaurantOrderPtr& order, SelectAccount select);
 void simulateIncomingOrder(QWidget* context, RestaurantController& controller);
