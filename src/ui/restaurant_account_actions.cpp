@@ -16,32 +16,60 @@
 
 namespace {
 
-enum class AccountAction { rate, preview, adjust, move, profile, customer, buffet, replace, link, cancel, receipt };
+enum class AccountAction {
+    rate,
+    preview,
+    adjust,
+    move,
+    profile,
+    customer,
+    buffet,
+    replace,
+    link,
+    cancel,
+    receipt
+};
 
 QString actionLabel(AccountAction action) {
     switch (action) {
-        case AccountAction::rate: return QStringLiteral("Dividir igualmente");
-        case AccountAction::preview: return QStringLiteral("Pré-conta");
-        case AccountAction::adjust: return QStringLiteral("Desconto e gorjeta");
-        case AccountAction::move: return QStringLiteral("Mover consumo ou unir contas");
-        case AccountAction::profile: return QStringLiteral("Trocar responsável");
-        case AccountAction::customer: return QStringLiteral("Cliente e fidelidade");
-        case AccountAction::buffet: return QStringLiteral("Lançar buffet por peso");
-        case AccountAction::replace: return QStringLiteral("Substituir comanda");
-        case AccountAction::link: return QStringLiteral("Vincular ou desvincular mesa");
-        case AccountAction::cancel: return QStringLiteral("Cancelar pedido");
-        case AccountAction::receipt: return QStringLiteral("Imprimir senha");
+        case AccountAction::rate:
+            return QStringLiteral("Dividir igualmente");
+        case AccountAction::preview:
+            return QStringLiteral("Pré-conta");
+        case AccountAction::adjust:
+            return QStringLiteral("Desconto e gorjeta");
+        case AccountAction::move:
+            return QStringLiteral("Mover consumo ou unir contas");
+        case AccountAction::profile:
+            return QStringLiteral("Trocar responsável");
+        case AccountAction::customer:
+            return QStringLiteral("Cliente e fidelidade");
+        case AccountAction::buffet:
+            return QStringLiteral("Lançar buffet por peso");
+        case AccountAction::replace:
+            return QStringLiteral("Substituir comanda");
+        case AccountAction::link:
+            return QStringLiteral("Vincular ou desvincular mesa");
+        case AccountAction::cancel:
+            return QStringLiteral("Cancelar pedido");
+        case AccountAction::receipt:
+            return QStringLiteral("Imprimir senha");
     }
     return {};
 }
 
 QString originWord(SaleMode mode) {
     switch (mode) {
-        case SaleMode::counter: return QStringLiteral("Balcão");
-        case SaleMode::table: return QStringLiteral("Mesa");
-        case SaleMode::pickup: return QStringLiteral("Retirada");
-        case SaleMode::delivery: return QStringLiteral("Entrega");
-        case SaleMode::service: return QStringLiteral("Serviços");
+        case SaleMode::counter:
+            return QStringLiteral("Balcão");
+        case SaleMode::table:
+            return QStringLiteral("Mesa");
+        case SaleMode::pickup:
+            return QStringLiteral("Retirada");
+        case SaleMode::delivery:
+            return QStringLiteral("Entrega");
+        case SaleMode::service:
+            return QStringLiteral("Serviços");
     }
     return {};
 }
@@ -74,8 +102,8 @@ void addApproverField(QList<OperationField>& fields, const OrderedMap<QString, q
     if (names.isEmpty()) return;
     QStringList options;
     for (const QString& name : names.keys()) options << name;
-    fields << OperationField{.label = QStringLiteral("Gerente que autoriza"), .initial = options.first(),
-                             .options = options};
+    fields << OperationField{
+        .label = QStringLiteral("Gerente que autoriza"), .initial = options.first(), .options = options};
 }
 
 std::optional<qint64> chosenApprover(const QStringList& answers, const OrderedMap<QString, qint64>& names,
@@ -104,7 +132,7 @@ QString scaledQuantity(qint64 quantity, qint64 scale) {
 }
 
 std::function<std::optional<QString>(const QString&)> quantityValidator(qint64 max, ProductUnit unit,
-                                                                         const QString& message) {
+                                                                        const QString& message) {
     return [max, unit, message](const QString& text) -> std::optional<QString> {
         const std::optional<qint64> parsed = parseQuantity(text, unit);
         if (parsed && *parsed >= 1 && *parsed <= max) return std::nullopt;
@@ -119,7 +147,8 @@ std::function<std::optional<QString>(const QString&)> moneyValidator() {
     };
 }
 
-QList<AccountAction> offeredActions(const RestaurantController& controller, const RestaurantAccount& account) {
+QList<AccountAction> offeredActions(const RestaurantController& controller,
+                                    const RestaurantAccount& account) {
     QList<AccountAction> actions;
     const bool table = account.origin == SaleMode::table;
     const bool nothingPaid = account.paidCents() == 0;
@@ -184,7 +213,8 @@ void split(QWidget* context, const AccountActionsHost& host, const RestaurantAcc
                         .numeric = true,
                         .validator = [balance](const QString& text) -> std::optional<QString> {
                             const auto people = integerOf(text);
-                            if (people && *people >= 2 && *people <= 99 && *people <= balance) return std::nullopt;
+                            if (people && *people >= 2 && *people <= 99 && *people <= balance)
+                                return std::nullopt;
                             return QStringLiteral("Informe de 2 a 99 pessoas dentro do saldo.");
                         }}},
         QStringLiteral("Dividir saldo"));
@@ -196,20 +226,26 @@ void split(QWidget* context, const AccountActionsHost& host, const RestaurantAcc
 void adjustBill(QWidget* context, const AccountActionsHost& host, const RestaurantAccountPtr& account) {
     const FlowGuard guard{context};
     const auto names = approvers(host.controller);
-    QList<OperationField> fields{
-        {.label = QStringLiteral("Desconto em reais"), .initial = moneyInput(account->discount), .required = true,
-         .numeric = true, .validator = moneyValidator()},
-        {.label = QStringLiteral("Gorjeta em reais"), .initial = moneyInput(account->tip), .required = true,
-         .numeric = true, .validator = moneyValidator()},
-        {.label = QStringLiteral("Motivo"), .required = true}};
+    QList<OperationField> fields{{.label = QStringLiteral("Desconto em reais"),
+                                  .initial = moneyInput(account->discount),
+                                  .required = true,
+                                  .numeric = true,
+                                  .validator = moneyValidator()},
+                                 {.label = QStringLiteral("Gorjeta em reais"),
+                                  .initial = moneyInput(account->tip),
+                                  .required = true,
+                                  .numeric = true,
+                                  .validator = moneyValidator()},
+                                 {.label = QStringLiteral("Motivo"), .required = true}};
     addApproverField(fields, names);
     const auto answers = showOperationForm(context, QStringLiteral("Desconto e gorjeta"), fields);
     if (!answers || !guard.alive(host, account)) return;
-    const bool done = host.controller.billing().changeBill(account, chosenApprover(*answers, names, 3),
-                                                           parseMoney(answers->at(0)).value_or(0), answers->at(2),
-                                                           parseMoney(answers->at(1)).value_or(0));
+    const bool done = host.controller.billing().changeBill(
+        account, chosenApprover(*answers, names, 3), parseMoney(answers->at(0)).value_or(0), answers->at(2),
+        parseMoney(answers->at(1)).value_or(0));
     if (!done)
-        posMessage(context, QStringLiteral("O desconto deve ser menor que o consumo. Confira a autorização e o saldo."));
+        posMessage(context, QStringLiteral(
+                                "O desconto deve ser menor que o consumo. Confira a autorização e o saldo."));
 }
 
 void moveOrderItems(QWidget* context, const AccountActionsHost& host, const RestaurantAccountPtr& account) {
@@ -234,23 +270,25 @@ void moveOrderItems(QWidget* context, const AccountActionsHost& host, const Rest
     for (qsizetype i = 0; i < lines.size(); ++i)
         lineNames << QStringLiteral("%1 · %2 (%3)")
                          .arg(i + 1)
-                         .arg(lines.at(i)->menu->name, scaledQuantity(lines.at(i)->quantity, lines.at(i)->scale()));
+                         .arg(lines.at(i)->menu->name,
+                              scaledQuantity(lines.at(i)->quantity, lines.at(i)->scale()));
     const QString everything = QStringLiteral("Todos os itens sem pagamento");
     lineNames << everything;
-    const auto answers = showOperationForm(
-        context, QStringLiteral("Mover consumo"),
-        {OperationField{.label = QStringLiteral("Destino"), .options = destinationNames},
-         OperationField{.label = QStringLiteral("Consumo"), .options = lineNames}},
-        QStringLiteral("Revisar transferência"));
+    const auto answers =
+        showOperationForm(context, QStringLiteral("Mover consumo"),
+                          {OperationField{.label = QStringLiteral("Destino"), .options = destinationNames},
+                           OperationField{.label = QStringLiteral("Consumo"), .options = lineNames}},
+                          QStringLiteral("Revisar transferência"));
     if (!answers || !guard.alive(host, account)) return;
     const RestaurantAccountPtr destination = destinations.value(destinationNames.indexOf(answers->at(0)));
     const qsizetype chosen = lineNames.indexOf(answers->at(1));
     if (!destination || chosen < 0) return;
     MoveRequest request;
     if (answers->at(1) == everything) {
-        if (!confirmPosAction(context, QStringLiteral("Mover consumo"),
-                              QStringLiteral("Os itens sem pagamento serão movidos com a etapa atual de preparo."),
-                              QStringLiteral("Unir consumo em ") + destination->label() + QStringLiteral("?")))
+        if (!confirmPosAction(
+                context, QStringLiteral("Mover consumo"),
+                QStringLiteral("Os itens sem pagamento serão movidos com a etapa atual de preparo."),
+                QStringLiteral("Unir consumo em ") + destination->label() + QStringLiteral("?")))
             return;
         if (!guard.alive(host, account)) return;
         // Read again: the lines may have changed while the confirmation was open.
@@ -265,8 +303,8 @@ void moveOrderItems(QWidget* context, const AccountActionsHost& host, const Rest
                             .initial = quantityLabel(line->quantity, unit),
                             .required = true,
                             .numeric = true,
-                            .validator = quantityValidator(line->quantity, unit,
-                                                           QStringLiteral("Confira a quantidade disponível."))}},
+                            .validator = quantityValidator(
+                                line->quantity, unit, QStringLiteral("Confira a quantidade disponível."))}},
             QStringLiteral("Mover item"));
         if (!quantity || !guard.alive(host, account)) return;
         request.insert(line->id, parseQuantity(quantity->at(0), unit).value_or(0));
@@ -274,7 +312,8 @@ void moveOrderItems(QWidget* context, const AccountActionsHost& host, const Rest
     if (controller.billing().moveConsumption(account, destination, request)) {
         if (host.select) host.select(destination);
     } else {
-        posMessage(context, QStringLiteral("Confira a disponibilidade do destino, o rateio e os ajustes das contas."));
+        posMessage(context,
+                   QStringLiteral("Confira a disponibilidade do destino, o rateio e os ajustes das contas."));
     }
 }
 
@@ -285,7 +324,8 @@ void assignServer(QWidget* context, const AccountActionsHost& host, const Restau
     for (const RestaurantStaff& profile : staff) names << profile.name;
     const auto answers = showOperationForm(
         context, QStringLiteral("Trocar responsável"),
-        {OperationField{.label = QStringLiteral("Responsável"), .initial = account->operator_, .options = names}});
+        {OperationField{
+            .label = QStringLiteral("Responsável"), .initial = account->operator_, .options = names}});
     if (!answers || !guard.alive(host, account)) return;
     const qsizetype index = names.indexOf(answers->at(0));
     if (index >= 0) host.controller.configuration().changeServer(account, staff.at(index).id);
@@ -315,16 +355,17 @@ void contact(QWidget* context, const AccountActionsHost& host, const RestaurantA
         posMessage(context, title);
         return;
     }
-    const auto redeem = showOperationForm(
-        context, title,
-        {OperationField{.label = QStringLiteral("Pontos a usar (100 pontos = R$ 1,00)"),
-                        .initial = QStringLiteral("100"),
-                        .required = true,
-                        .numeric = true}},
-        QStringLiteral("Aplicar desconto"));
+    const auto redeem =
+        showOperationForm(context, title,
+                          {OperationField{.label = QStringLiteral("Pontos a usar (100 pontos = R$ 1,00)"),
+                                          .initial = QStringLiteral("100"),
+                                          .required = true,
+                                          .numeric = true}},
+                          QStringLiteral("Aplicar desconto"));
     if (!redeem || !guard.alive(host, account)) return;
     if (!billing.redeemLoyalty(account, integerOf(redeem->at(0)).value_or(0)))
-        posMessage(context, QStringLiteral("Use múltiplos de 100 dentro do saldo de pontos e do total da conta."));
+        posMessage(context,
+                   QStringLiteral("Use múltiplos de 100 dentro do saldo de pontos e do total da conta."));
 }
 
 void weighBuffet(QWidget* context, const AccountActionsHost& host, const RestaurantAccountPtr& account) {
@@ -332,10 +373,14 @@ void weighBuffet(QWidget* context, const AccountActionsHost& host, const Restaur
     const auto answers = showOperationForm(
         context, QStringLiteral("Pesagem de buffet"),
         {OperationField{.label = QStringLiteral("Peso bruto (kg)"), .required = true, .numeric = true},
-         OperationField{.label = QStringLiteral("Tara (kg)"), .initial = QStringLiteral("0,000"), .required = true,
+         OperationField{.label = QStringLiteral("Tara (kg)"),
+                        .initial = QStringLiteral("0,000"),
+                        .required = true,
                         .numeric = true},
-         OperationField{.label = QStringLiteral("Preço por kg em reais"), .initial = QStringLiteral("79,90"),
-                        .required = true, .numeric = true}},
+         OperationField{.label = QStringLiteral("Preço por kg em reais"),
+                        .initial = QStringLiteral("79,90"),
+                        .required = true,
+                        .numeric = true}},
         QStringLiteral("Lançar consumo"));
     if (!answers || !guard.alive(host, account)) return;
     const qint64 gross = parseQuantity(answers->at(0), ProductUnit::kilogram).value_or(-1);
@@ -382,15 +427,17 @@ void linkTab(QWidget* context, const AccountActionsHost& host, const RestaurantA
 
 void cancelOutbound(QWidget* context, const AccountActionsHost& host, const RestaurantAccountPtr& account) {
     const FlowGuard guard{context};
-    const auto answers = showOperationForm(
-        context, QStringLiteral("Cancelar ") + account->label(),
-        {OperationField{.label = QStringLiteral("Motivo"), .required = true}}, QStringLiteral("Cancelar pedido"));
+    const auto answers =
+        showOperationForm(context, QStringLiteral("Cancelar ") + account->label(),
+                          {OperationField{.label = QStringLiteral("Motivo"), .required = true}},
+                          QStringLiteral("Cancelar pedido"));
     if (!answers || !guard.alive(host, account)) return;
     PosController& pos = host.controller.pos();
     if (account->paidCents() > 0 && !account->sale) {
-        if (!confirmPosAction(context, QStringLiteral("Estornar e cancelar"),
-                              money(account->paidCents()) + QStringLiteral(" será estornado no turno aberto."),
-                              QStringLiteral("Estornar o recebimento parcial?"), true))
+        if (!confirmPosAction(
+                context, QStringLiteral("Estornar e cancelar"),
+                money(account->paidCents()) + QStringLiteral(" será estornado no turno aberto."),
+                QStringLiteral("Estornar o recebimento parcial?"), true))
             return;
         if (!guard.alive(host, account)) return;
         if (!pos.session()) {
@@ -398,30 +445,44 @@ void cancelOutbound(QWidget* context, const AccountActionsHost& host, const Rest
         }
     }
     if (!host.controller.reception().cancelOutbound(account, answers->at(0)))
-        posMessage(context, account->pending ? QStringLiteral("Consulte o pagamento antes de cancelar.")
-                                             : QStringLiteral("Confira o saldo do caixa ou faça a devolução no Histórico."));
+        posMessage(context,
+                   account->pending
+                       ? QStringLiteral("Consulte o pagamento antes de cancelar.")
+                       : QStringLiteral("Confira o saldo do caixa ou faça a devolução no Histórico."));
 }
 
 void runAction(AccountAction action, QWidget* context, const AccountActionsHost& host,
                const RestaurantAccountPtr& account) {
     switch (action) {
-        case AccountAction::rate: return split(context, host, account);
-        case AccountAction::preview: return preBill(context, host, account);
-        case AccountAction::adjust: return adjustBill(context, host, account);
-        case AccountAction::move: return moveOrderItems(context, host, account);
-        case AccountAction::profile: return assignServer(context, host, account);
-        case AccountAction::customer: return contact(context, host, account);
-        case AccountAction::buffet: return weighBuffet(context, host, account);
-        case AccountAction::replace: return replaceTab(context, host, account);
-        case AccountAction::link: return linkTab(context, host, account);
-        case AccountAction::cancel: return cancelOutbound(context, host, account);
-        case AccountAction::receipt: return printReceipt(context, host, account);
+        case AccountAction::rate:
+            return split(context, host, account);
+        case AccountAction::preview:
+            return preBill(context, host, account);
+        case AccountAction::adjust:
+            return adjustBill(context, host, account);
+        case AccountAction::move:
+            return moveOrderItems(context, host, account);
+        case AccountAction::profile:
+            return assignServer(context, host, account);
+        case AccountAction::customer:
+            return contact(context, host, account);
+        case AccountAction::buffet:
+            return weighBuffet(context, host, account);
+        case AccountAction::replace:
+            return replaceTab(context, host, account);
+        case AccountAction::link:
+            return linkTab(context, host, account);
+        case AccountAction::cancel:
+            return cancelOutbound(context, host, account);
+        case AccountAction::receipt:
+            return printReceipt(context, host, account);
     }
 }
 
 }  // namespace
 
-void showAccountActions(QWidget* anchor, const AccountActionsHost& host, const RestaurantAccountPtr& account) {
+void showAccountActions(QWidget* anchor, const AccountActionsHost& host,
+                        const RestaurantAccountPtr& account) {
     if (!anchor || !account) return;
     const QList<AccountAction> actions = offeredActions(host.controller, *account);
     if (actions.isEmpty()) {
@@ -454,18 +515,20 @@ void correctItem(QWidget* context, const AccountActionsHost& host, const Restaur
     const FlowGuard guard{context};
     const auto names = approvers(host.controller);
     const ProductUnit unit = item->menu->unit;
-    const QStringList kinds{QStringLiteral("Cancelar"), QStringLiteral("Cortesia"), QStringLiteral("Desperdício"),
-                            QStringLiteral("Refazer uma unidade")};
+    const QStringList kinds{QStringLiteral("Cancelar"), QStringLiteral("Cortesia"),
+                            QStringLiteral("Desperdício"), QStringLiteral("Refazer uma unidade")};
     QList<OperationField> fields{
         {.label = QStringLiteral("Ação"), .initial = kinds.first(), .options = kinds},
         {.label = QStringLiteral("Quantidade (") + unitLabel(unit) + QStringLiteral(")"),
          .initial = quantityLabel(item->quantity, unit),
          .required = true,
          .numeric = true,
-         .validator = quantityValidator(item->quantity, unit, QStringLiteral("Confira a quantidade lançada."))},
+         .validator =
+             quantityValidator(item->quantity, unit, QStringLiteral("Confira a quantidade lançada."))},
         {.label = QStringLiteral("Motivo"), .required = true}};
     addApproverField(fields, names);
-    const auto answers = showOperationForm(context, item->menu->name, fields, QStringLiteral("Registrar correção"));
+    const auto answers =
+        showOperationForm(context, item->menu->name, fields, QStringLiteral("Registrar correção"));
     if (!answers || !guard.alive(host, account)) return;
     const QString kind = answers->at(0);
     const std::optional<qint64> approver = chosenApprover(*answers, names, 3);
@@ -473,7 +536,8 @@ void correctItem(QWidget* context, const AccountActionsHost& host, const Restaur
     if (kind == kinds.at(3)) {
         done = host.controller.refire(account, order, item, answers->at(2), approver);
     } else {
-        const QString reason = kind == kinds.first() ? answers->at(2) : kind + QStringLiteral(" · ") + answers->at(2);
+        const QString reason =
+            kind == kinds.first() ? answers->at(2) : kind + QStringLiteral(" · ") + answers->at(2);
         done = host.controller.cancelItem(account, order, item, reason, approver,
                                           parseQuantity(answers->at(1), unit).value_or(0));
     }
@@ -485,12 +549,13 @@ void consultPayment(QWidget* context, const AccountActionsHost& host, const Rest
     const FlowGuard guard{context};
     const RestaurantPaymentAttempt attempt = *account->pending;
     const QString approved = QStringLiteral("Aprovado");
-    const auto answers = showOperationForm(
-        context, QStringLiteral("Consultar pagamento de teste"),
-        {OperationField{.label = paymentMethodLabel(attempt.method) + QStringLiteral(" · ") + money(attempt.amount),
-                        .initial = approved,
-                        .options = {approved, QStringLiteral("Recusado")}}},
-        QStringLiteral("Registrar resultado"));
+    const auto answers =
+        showOperationForm(context, QStringLiteral("Consultar pagamento de teste"),
+                          {OperationField{.label = paymentMethodLabel(attempt.method) +
+                                                   QStringLiteral(" · ") + money(attempt.amount),
+                                          .initial = approved,
+                                          .options = {approved, QStringLiteral("Recusado")}}},
+                          QStringLiteral("Registrar resultado"));
     if (!answers || !guard.alive(host, account) || !account->pending) return;
     const bool accept = answers->at(0) == approved;
     PosController& pos = host.controller.pos();
@@ -512,7 +577,8 @@ void consultPayment(QWidget* context, const AccountActionsHost& host, const Rest
         }
         if (!saved || !screen) return;
         if (account->closed && account->isTable() && overview) overview();
-        posMessage(screen, accept ? QStringLiteral("Pagamento registrado.")
-                                  : QStringLiteral("Recusa registrada. O saldo está disponível para cobrança."));
+        posMessage(screen, accept
+                               ? QStringLiteral("Pagamento registrado.")
+                               : QStringLiteral("Recusa registrada. O saldo está disponível para cobrança."));
     });
 }
