@@ -492,7 +492,6 @@ void showAccountActions(QWidget* anchor, const AccountActionsHost& host,
     QMenu menu(anchor);
     menu.setObjectName(QStringLiteral("account-actions"));
     menu.setTitle(account->label());
-    menu.addSection(account->label());
     std::optional<AccountAction> chosen;
     for (AccountAction action : actions) {
         QAction* item = menu.addAction(actionLabel(action));

@@ -204,12 +204,12 @@ TEST_F(AccountActionsTest, DiscountFormNamesTheApproverOnlyWhenOneIsNeeded) {
             if (c.fields.size() == 4 && labels(modal).size() == 4) {
                 EXPECT_EQ(qobject_cast<QComboBox*>(field(modal, 3)->editor())->currentText(), "Gerente");
             }
+            if (c.approval && c.waiter) saveShot(modal, "actions-discount-form");
             setField(modal, 0, "abc");
             confirmForm(modal);
             EXPECT_EQ(field(modal, 0)->errorText(), "Informe um valor válido.");
             setField(modal, 0, c.discount);
             setField(modal, 2, "Cliente frequente");
-            if (c.approval && c.waiter) saveShot(modal, "actions-discount-form");
             confirmForm(modal);
         });
         const qint64 before = account->discount;
