@@ -1,4 +1,5 @@
 #include "ui/restaurant_screens.h"
+#include "ui/history_page.h"
 
 #include "pos/controller.h"
 #include "pos/management.h"
@@ -54,22 +55,6 @@ QString actionLabel(AccountAction action) {
             return QStringLiteral("Cancelar pedido");
         case AccountAction::receipt:
             return QStringLiteral("Imprimir senha");
-    }
-    return {};
-}
-
-QString originWord(SaleMode mode) {
-    switch (mode) {
-        case SaleMode::counter:
-            return QStringLiteral("Balcão");
-        case SaleMode::table:
-            return QStringLiteral("Mesa");
-        case SaleMode::pickup:
-            return QStringLiteral("Retirada");
-        case SaleMode::delivery:
-            return QStringLiteral("Entrega");
-        case SaleMode::service:
-            return QStringLiteral("Serviços");
     }
     return {};
 }
@@ -177,7 +162,7 @@ void printReceipt(QWidget* context, const AccountActionsHost& host, const Restau
     PrintableDocument document{.fileName = QStringLiteral("senha-%1").arg(account->visit),
                                .title = account->label()};
     if (!account->customer.isEmpty()) document.lines << account->customer;
-    document.lines << originWord(account->origin);
+    document.lines << saleChannelLabel(account->origin);
     const QString printer = host.controller.configuration().printerFor(QStringLiteral("Recibo"));
     if (!printer.isEmpty()) document.lines << printer;
     showDocument(context, document, host.controller.management());

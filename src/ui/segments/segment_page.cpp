@@ -1,5 +1,7 @@
 #include "ui/segments/segment_page.h"
 
+#include "ui/history_page.h"
+
 #include "pos/controller.h"
 #include "pos/management.h"
 #include "ui/cash_page.h"
@@ -20,22 +22,6 @@
 #include <QVBoxLayout>
 
 #include <functional>
-
-QString channelLabel(SaleMode mode) {
-    switch (mode) {
-        case SaleMode::counter:
-            return QStringLiteral("Balcão");
-        case SaleMode::table:
-            return QStringLiteral("Mesa");
-        case SaleMode::pickup:
-            return QStringLiteral("Retirada");
-        case SaleMode::delivery:
-            return QStringLiteral("Entrega");
-        case SaleMode::service:
-            return QStringLiteral("Serviços");
-    }
-    return {};
-}
 
 std::optional<QString> nextStageAction(OrderStage stage) {
     switch (stage) {
@@ -298,7 +284,7 @@ class OrderDialog : public PosDialog {
         auto* pill = new StatusPill(orderStageLabel(order.stage()), StatusTone::neutral, status);
         pill->setObjectName(QStringLiteral("order-stage"));
         statusLayout->addWidget(pill);
-        auto* when = textLabel(channelLabel(order.origin()) + QStringLiteral(" · ") + dateLabel(order.due()),
+        auto* when = textLabel(saleChannelLabel(order.origin()) + QStringLiteral(" · ") + dateLabel(order.due()),
                                status, true);
         when->setObjectName(QStringLiteral("order-when"));
         statusLayout->addWidget(when, 1);
@@ -455,7 +441,7 @@ void OrdersPage::refresh() {
         font.setWeight(QFont::DemiBold);
         title->setFont(font);
         texts->addWidget(title);
-        auto* subtitle = textLabel(QStringList{orderStageLabel(order->stage()), channelLabel(order->origin()),
+        auto* subtitle = textLabel(QStringList{orderStageLabel(order->stage()), saleChannelLabel(order->origin()),
                                                order->due().date().toString(QStringLiteral("dd/MM/yyyy"))}
                                        .join(QStringLiteral(" · ")),
                                    row, true);

@@ -24,8 +24,6 @@ class SegmentPage : public QScrollArea {
                 QWidget* parent = nullptr);
 };
 
-// "Balcão", "Mesa", "Retirada", "Entrega", "Serviços".
-QString channelLabel(SaleMode mode);
 // "Converter em pedido", "Iniciar preparo", "Marcar pronto", "Confirmar entrega"; nothing once
 // delivered or canceled.
 std::optional<QString> nextStageAction(OrderStage stage);
