@@ -1,10 +1,16 @@
 #include "../restaurant/fixture.h"
+#include "printers.h"
+#include "ui/design.h"
+#include "ui/format.h"
+#include "ui/operation_form.h"
 #include "ui/restaurant_screens.h"
 #include "ui/ui_test_support.h"
 
 #include <QDateEdit>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
 
 namespace {
 
@@ -31,8 +37,18 @@ class ReportsTest : public RestaurantTest {
         account->areaLabel = area;
         account->started = started;
         account->operator_ = "Ana";
-        RestaurantTestAccess::closed(r).prepend(account);
+        // Billing appends: the engine keeps closed visits oldest first.
+        RestaurantTestAccess::closed(r).append(account);
         return account;
+    }
+
+    // Lets queued rebuilds run and the replaced content go, so lookups see the panel as shown.
+    // A flow that ends after a dialog queues its refresh from inside a pass, hence a few passes.
+    static void settle() {
+        for (int pass = 0; pass < 3; ++pass) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
 
     // Subtitles of one section's rows, keyed by title.
@@ -54,7 +70,7 @@ class ReportsTest : public RestaurantTest {
             clickButton(dialog, "Aplicar");
         });
         QTest::mouseClick(reports->findChild<QPushButton*>("period-filter"), Qt::LeftButton);
-        QCoreApplication::processEvents();
+        settle();
     }
 
     QWidget window;
@@ -71,7 +87,7 @@ TEST(OneDecimal, RoundsHalvesUpWithAPoint) {
     for (const auto& c : cases) EXPECT_EQ(oneDecimal(c.n, c.d), c.text) << c.n << "/" << c.d;
 }
 
-TEST_F(ReportsTest, DISABLED_ExportsThePeriodVisitsByteForByte) {
+TEST_F(ReportsTest, ExportsThePeriodVisitsByteForByte) {
     closedVisit(1, "Mesa 01", "Salão", std::nullopt);
     auto formula = closedVisit(2, " =SOMA(A1)", "Varanda", Moment(QDate(2026, 3, 14), QTime(19, 5)));
     formula->closedAt = Moment(QDate(2026, 3, 14), QTime(21, 0), 250);
@@ -107,33 +123,130 @@ TEST_F(ReportsTest, DISABLED_ExportsThePeriodVisitsByteForByte) {
     EXPECT_EQ(rows("report-visits").keys(), QStringList{"Mesa \"VIP\""});
 
     QTest::mouseClick(reports->findChild<QPushButton*>("period-clear"), Qt::LeftButton);
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_EQ(rows("report-visits").size(), 3);
 }
 
-TEST_F(ReportsTest, ThePeriodPickerRefusesAnEndBeforeTheStart) {
+TEST_F(ReportsTest, ThePeriodDialogKeepsItsLimitsAndRefusesAnEndBeforeTheStart) {
     open();
     const int year = QDate::currentDate().year();
     onNextModal([=](QWidget* dialog) {
         auto* first = dialog->findChild<QDateEdit*>("period-first");
         auto* last = dialog->findChild<QDateEdit*>("period-last");
-        EXPECT_EQ(first->minimumDate(), QDate(year - 10, 1, 1));
-        EXPECT_EQ(first->maximumDate(), QDate(year + 1, 12, 31));
+        for (QDateEdit* edit : {first, last}) {
+            EXPECT_EQ(edit->minimumDate(), QDate(year - 10, 1, 1));
+            EXPECT_EQ(edit->maximumDate(), QDate(year + 1, 12, 31));
+        }
         first->setDate(QDate(year, 5, 10));
         last->setDate(QDate(year, 5, 9));
         clickButton(dialog, "Aplicar");
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(dialog->findChild<QLabel*>("period-error")->text(),
                   "O último dia não pode ser antes do primeiro.");
+        last->setDate(QDate(year, 5, 10));
+        clickButton(dialog, "Aplicar");
+    });
+    QTest::mouseClick(reports->findChild<QPushButton*>("period-filter"), Qt::LeftButton);
+    settle();
+    const QString chosen = QDate(year, 5, 10).toString("dd/MM/yyyy");
+    EXPECT_EQ(reports->findChild<QPushButton*>("period-filter")->text(), chosen + " a " + chosen);
+
+    // Reopened, it starts at the period; going back keeps it.
+    onNextModal([=](QWidget* dialog) {
+        EXPECT_EQ(dialog->findChild<QDateEdit*>("period-first")->date(), QDate(year, 5, 10));
+        EXPECT_EQ(dialog->findChild<QDateEdit*>("period-last")->date(), QDate(year, 5, 10));
+        dialog->findChild<QDateEdit*>("period-last")->setDate(QDate(year, 6, 1));
         clickButton(dialog, "Voltar");
     });
     QTest::mouseClick(reports->findChild<QPushButton*>("period-filter"), Qt::LeftButton);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(reports->findChild<QPushButton*>("period-filter")->text(), "Filtrar período");
-    EXPECT_FALSE(reports->findChild<QPushButton*>("period-clear"));
+    settle();
+    EXPECT_EQ(reports->findChild<QPushButton*>("period-filter")->text(), chosen + " a " + chosen);
+    ASSERT_TRUE(reports->findChild<QPushButton*>("period-clear"));
 }
 
-TEST_F(ReportsTest, DISABLED_ListsThirtyVisitsAndOpensTheTappedOne) {
+TEST_F(ReportsTest, ReconcilesASettlementThroughItsForm) {
+    auto account = RestaurantAccount::create(7, SaleMode::delivery);
+    account->visit = 7;
+    account->closed = true;
+    account->started = at(12);
+    account->sale = 30;
+    account->receipts = {receipt(5000)};
+    RestaurantTestAccess::closed(r).append(account);
+    auto order =
+        std::make_shared<IncomingRestaurantOrder>(IncomingRestaurantOrder{.provider = "Marketplace",
+                                                                          .reference = "M-1",
+                                                                          .origin = SaleMode::delivery,
+                                                                          .visit = 7,
+                                                                          .feePercent = 12});
+    RestaurantTestAccess::incoming(r).insert(order->key(), order);
+    open();
+
+    auto settlement = [&] { return rows("report-settlements").value("Marketplace · M-1"); };
+    EXPECT_EQ(settlement(), "Taxa " + money(600) + " · A conciliar");
+    // Types the amount (or, with check, looks at the form first) and confirms.
+    auto reconcile = [&](const QString& amount, std::function<void(QWidget*)> check = {}) {
+        onNextModal([=](QWidget* form) {
+            if (check) check(form);
+            auto* field = form->findChild<PosField*>("operation-field-0");
+            field->lineEdit()->setText(amount);
+            clickButton(form, "Conferir repasse");
+        });
+        QTest::mouseClick(reports->findChild<QWidget*>("settlement-M-1"), Qt::LeftButton);
+        settle();
+    };
+    auto message = [&] {
+        PosMessageArea* area = PosMessageArea::of(reports);
+        const QString text = area->currentText();
+        area->dismiss();
+        return text;
+    };
+
+    reconcile("45,00", [](QWidget* form) {
+        EXPECT_EQ(form->findChild<QLabel*>("dialog-title")->text(), "Repasse · M-1");
+        auto* field = form->findChild<PosField*>("operation-field-0");
+        EXPECT_EQ(field->label(), "Valor recebido em reais");
+        EXPECT_EQ(field->lineEdit()->text(), "44,00");  // what the marketplace owes
+        field->lineEdit()->setText("4x");
+        clickButton(form, "Conferir repasse");
+        EXPECT_EQ(field->errorText(), "Informe um valor válido.");
+    });
+    EXPECT_EQ(RestaurantTestAccess::settlements(r).get(order->key()), 4500);
+    EXPECT_EQ(message(), "Divergência registrada.");
+    EXPECT_EQ(settlement(), "Taxa " + money(600) + " · Divergência de " + money(100));
+
+    reconcile("43,00", [](QWidget* form) {
+        EXPECT_EQ(form->findChild<PosField*>("operation-field-0")->lineEdit()->text(), "45,00");
+    });
+    EXPECT_EQ(settlement(), "Taxa " + money(600) + " · Divergência de " + money(-100));
+    EXPECT_TRUE(money(-100).startsWith(QChar(0x2212)));
+    message();
+
+    reconcile("44");
+    EXPECT_EQ(message(), "Repasse conciliado.");
+    EXPECT_EQ(settlement(), "Taxa " + money(600) + " · Conciliado");
+
+    // The same amount again is refused by the engine and says nothing.
+    reconcile("44,00");
+    EXPECT_EQ(message(), "");
+    EXPECT_EQ(RestaurantTestAccess::settlements(r).get(order->key()), 4400);
+
+    // A waiter on duty sees the row, but tapping it opens nothing.
+    waiterOnDuty();
+    settle();
+    bool opened = false;
+    QTimer::singleShot(200, [&] {
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            opened = true;
+            modal->reject();
+        }
+    });
+    QTest::mouseClick(reports->findChild<QWidget*>("settlement-M-1"), Qt::LeftButton);
+    QTest::qWait(300);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(settlement(), "Taxa " + money(600) + " · Conciliado");
+}
+
+TEST_F(ReportsTest, ListsThirtyVisitsAndOpensTheTappedOne) {
     for (int i = 1; i <= 45; ++i) closedVisit(i, QString("Mesa %1").arg(i), "Salão", at(12));
     open();
     EXPECT_EQ(reports->findChild<QWidget*>("report-visits")->findChildren<QLabel*>("row-title").size(), 30);
