@@ -104,7 +104,10 @@ TEST_F(InventoryTest, CountsEveryPlaceInOrderAndRefusesASecondOpenCount) {
 
     QTest::mouseClick(page->findChild<QWidget*>(QString("count-%1").arg(count->id)), Qt::LeftButton);
     settle();
-    saveShot(&window, "inventory-count");
+    saveShot(&window, "inventory-count-1280");
+    window.resize(600, 800);
+    settle();
+    saveShot(&window, "inventory-count-600");
 }
 
 TEST_F(InventoryTest, AManagerApprovesOnlyWhileTheStockStayedPut) {

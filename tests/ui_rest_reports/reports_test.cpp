@@ -113,6 +113,9 @@ TEST_F(ReportsTest, ExportsThePeriodVisitsByteForByte) {
                   "2026-03-14T21:00:00.000250;12;5500;0\r\n"
                   "1;\"Mesa 01\";\"Sal\xc3\xa3o\";\"Ana\";;;;0;0");
 
+    EXPECT_EQ(rows("report-visits").value(" =SOMA(A1)"),
+              "Varanda · Venda #0012 · 14/03/2026 · 14/03/2026 19:05");
+
     // A one-day period keeps the late visit of that day and leaves out the visit without a start.
     choosePeriod(QDate(2026, 3, 15), QDate(2026, 3, 15));
     EXPECT_EQ(reports->findChild<QPushButton*>("period-filter")->text(), "15/03/2026 a 15/03/2026");
@@ -291,7 +294,14 @@ TEST_F(ReportsTest, DiningRoomPerAreaAndPreparationRounds) {
     EXPECT_EQ(rows("report-preparation").value("Cozinha"), "2.0 min de preparo em média · 2 rodadas");
     EXPECT_EQ(rows("report-service").keys(), QStringList{"Sem serviço ou gorjeta registrados"});
     EXPECT_FALSE(reports->findChild<QWidget*>("report-settlements"));
-    saveShot(&window, "restaurant-reports");
+    // At full height, as the summary's scrolling page gives it.
+    for (const int width : {1280, 600}) {
+        const int height =
+            reports->hasHeightForWidth() ? reports->heightForWidth(width) : reports->sizeHint().height();
+        reports->resize(width, height);
+        settle();
+        saveShot(reports, QString("restaurant-reports-%1").arg(width));
+    }
 }
 
 }  // namespace
