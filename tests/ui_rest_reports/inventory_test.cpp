@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -145,6 +146,23 @@ TEST_F(InventoryTest, AManagerApprovesOnlyWhileTheStockStayedPut) {
     QTest::mouseClick(page->findChild<QToolButton*>("back"), Qt::LeftButton);
     settle();
     EXPECT_FALSE(page);
+}
+
+TEST_F(InventoryTest, WithoutAStockTrackedProductThereIsNothingToCount) {
+    for (Product product : management.products()) {
+        product.tracksStock = false;
+        ASSERT_TRUE(management.saveProduct(product, true));
+    }
+    QTimer::singleShot(2000, page, [] {
+        if (auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ADD_FAILURE() << "a form opened";
+            form->reject();
+        }
+    });
+    QTest::mouseClick(page->findChild<QPushButton*>("record-count"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(PosMessageArea::of(page)->currentText(), "Cadastre um insumo em Gestão → Estoque.");
+    EXPECT_TRUE(r.reporting().inventoryCounts().isEmpty());
 }
 
 }  // namespace

@@ -267,6 +267,64 @@ TEST_F(ReportsTest, ListsThirtyVisitsAndOpensTheTappedOne) {
     EXPECT_EQ(file.readAll().split('\n').size(), 46);
 }
 
+TEST_F(ReportsTest, CancellationsUnknownStationsAndServicePerResponsible) {
+    auto paid = [&](qint64 visit, const QString& name, qint64 tip, qint64 paidCents) {
+        auto account = closedVisit(visit, QString("Mesa %1").arg(visit), "Salão", at(12 + int(visit)));
+        account->operator_ = name;
+        account->sale = visit;
+        account->tip = tip;
+        account->receipts = {receipt(paidCents)};
+        return account;
+    };
+    auto ana = paid(1, "Ana", 500, 5500);
+    paid(2, "Bia", 300, 1000);
+    paid(3, "Ana", 200, 1000);
+    paid(4, "", 900, 1000);  // nobody responsible: not listed
+
+    auto canceled = [](const QString& reason, qint64 id) {
+        return std::make_shared<const TableItem>(
+            TableItem{.menu = seed(0), .quantity = 1, .reason = reason, .id = id});
+    };
+    // A station no longer configured, and a ready time of a station taken off the routing.
+    auto gone = std::make_shared<KitchenOrder>(
+        *order({canceled("Cliente desistiu", 1)}, {{9, KitchenStatus::ready}}));
+    gone->sequence = 1;
+    gone->prepStarted.insert(9, at(12));
+    gone->readyAt.insert(9, at(12).addSecs(30));
+    gone->prepStarted.insert(1, at(12));
+    gone->readyAt.insert(1, at(12).addSecs(600));
+    auto second = std::make_shared<KitchenOrder>(
+        *order({canceled("Cliente desistiu", 2), canceled("Erro de pedido", 3), line(seed(1), 1, 4)}));
+    second->sequence = 2;
+    auto nextDay = std::make_shared<KitchenOrder>(*order({canceled("Outro dia", 5)}));
+    nextDay->sequence = 3;
+    nextDay->at = at(12, 0, 11);
+    ana->orders = {gone, second, nextDay};
+    open();
+
+    EXPECT_EQ(rows("report-preparation"),
+              (QMap<QString, QString>{{"Praça 9", "0.5 min de preparo em média · 1 rodadas"},
+                                      {"Cliente desistiu", "2 linhas canceladas"},
+                                      {"Erro de pedido", "1 linhas canceladas"},
+                                      {"Outro dia", "1 linhas canceladas"}}));
+    QStringList titles;
+    for (QLabel* title :
+         reports->findChild<QWidget*>("report-preparation")->findChildren<QLabel*>("row-title"))
+        titles << title->text();
+    EXPECT_EQ(titles, (QStringList{"Praça 9", "Cliente desistiu", "Erro de pedido", "Outro dia"}));
+
+    QStringList service;
+    for (MoneyText* amount : reports->findChild<QWidget*>("report-service")->findChildren<MoneyText*>())
+        service << amount->parentWidget()->findChild<QLabel*>("row-title")->text() + "=" +
+                       QString::number(amount->cents());
+    EXPECT_EQ(service, (QStringList{"Ana=700", "Bia=300"}));
+
+    // Kitchen tickets follow the period by their own time.
+    choosePeriod(QDate(2026, 3, 10), QDate(2026, 3, 10));
+    EXPECT_FALSE(rows("report-preparation").contains("Outro dia"));
+    EXPECT_EQ(rows("report-preparation").value("Cliente desistiu"), "2 linhas canceladas");
+}
+
 TEST_F(ReportsTest, DiningRoomPerAreaAndPreparationRounds) {
     // Salão: six tables, two closed visits; a renamed area keeps its own row without an average.
     closedVisit(1, "Mesa 01", "Salão", at(12));
