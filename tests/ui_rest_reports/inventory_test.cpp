@@ -1,5 +1,5 @@
 #include "../restaurant/fixture.h"
-#include "printers.h"
+#include "support.h"
 #include "ui/operation_form.h"
 #include "ui/restaurant_screens.h"
 #include "ui/ui_test_support.h"
@@ -29,15 +29,6 @@ class InventoryTest : public RestaurantTest {
 
     static PosField* field(QWidget* form, int index) {
         return form->findChild<PosField*>(QString("operation-field-%1").arg(index));
-    }
-
-    // Lets queued rebuilds run and the replaced content go, so lookups see the page as shown.
-    // A flow that ends after a dialog queues its refresh from inside a pass, hence a few passes.
-    static void settle() {
-        for (int pass = 0; pass < 3; ++pass) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
     }
 
     // Records a count of farinha through both forms: the first places' quantities (the rest stay

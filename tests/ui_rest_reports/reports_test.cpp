@@ -1,5 +1,5 @@
 #include "../restaurant/fixture.h"
-#include "printers.h"
+#include "support.h"
 #include "ui/design.h"
 #include "ui/format.h"
 #include "ui/operation_form.h"
@@ -40,15 +40,6 @@ class ReportsTest : public RestaurantTest {
         // Billing appends: the engine keeps closed visits oldest first.
         RestaurantTestAccess::closed(r).append(account);
         return account;
-    }
-
-    // Lets queued rebuilds run and the replaced content go, so lookups see the panel as shown.
-    // A flow that ends after a dialog queues its refresh from inside a pass, hence a few passes.
-    static void settle() {
-        for (int pass = 0; pass < 3; ++pass) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
     }
 
     // Subtitles of one section's rows, keyed by title.
@@ -237,7 +228,7 @@ TEST_F(ReportsTest, ReconcilesASettlementThroughItsForm) {
     waiterOnDuty();
     settle();
     bool opened = false;
-    QTimer::singleShot(200, [&] {
+    QTimer::singleShot(200, reports, [&] {
         if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
             opened = true;
             modal->reject();
