@@ -3,6 +3,7 @@
 #include "pos/management.h"
 #include "ui/documents.h"
 #include "ui/format.h"
+#include "ui/management_area_kit.h"
 #include "ui/operation_form.h"
 #include "ui/pos_dialog.h"
 
@@ -247,9 +248,10 @@ void RestaurantReports::rebuild() {
     const QList<RestaurantAccountPtr> visits = periodVisits();
     const RestaurantConfiguration& config = controller_.configuration();
 
-    // Toolbar.
-    auto* toolbar = new QHBoxLayout;
-    toolbar->setSpacing(8);
+    // Toolbar: wraps on narrow windows.
+    auto* toolbarHost = new QWidget;
+    auto* toolbar = new office::FlowLayout(8);
+    toolbarHost->setLayout(toolbar);
     const QString periodText = period_ ? dateLabel(period_->first.startOfDay()) + QStringLiteral(" a ") +
                                              dateLabel(period_->second.startOfDay())
                                        : QStringLiteral("Filtrar período");
@@ -278,8 +280,7 @@ void RestaurantReports::rebuild() {
         connect(exporting, &QPushButton::clicked, this, [this] { exportVisits(); });
         toolbar->addWidget(exporting);
     }
-    toolbar->addStretch();
-    column->addLayout(toolbar);
+    column->addWidget(toolbarHost);
 
     // Dining room per area.
     OrderedMap<QString, qint64> tables;

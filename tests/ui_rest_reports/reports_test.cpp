@@ -115,6 +115,9 @@ TEST_F(ReportsTest, ExportsThePeriodVisitsByteForByte) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().count("\r\n"), 1);
     EXPECT_EQ(rows("report-visits").keys(), QStringList{"Mesa \"VIP\""});
+    reports->resize(600, reports->heightForWidth(600));
+    settle();
+    saveShot(reports, "restaurant-reports-period-600");
 
     QTest::mouseClick(reports->findChild<QPushButton*>("period-clear"), Qt::LeftButton);
     settle();
