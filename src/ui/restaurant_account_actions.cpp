@@ -478,12 +478,20 @@ void runAction(AccountAction action, QWidget* context, const AccountActionsHost&
 void showAccountActions(QWidget* anchor, const AccountActionsHost& host,
                         const RestaurantAccountPtr& account) {
     if (!anchor || !account) return;
+    // The tab pane, this button included, is rebuilt on every notification; the menu and the
+    // flows hold on to the restaurant screen around it instead.
+    QWidget* screen = anchor;
+    for (QWidget* w = anchor; w; w = w->parentWidget())
+        if (w->objectName() == QLatin1String("restaurant-page")) {
+            screen = w;
+            break;
+        }
     const QList<AccountAction> actions = offeredActions(host.controller, *account);
     if (actions.isEmpty()) {
-        posMessage(anchor, QStringLiteral("A comanda está encerrada."));
+        posMessage(screen, QStringLiteral("A comanda está encerrada."));
         return;
     }
-    QMenu menu(anchor);
+    QMenu menu(screen);
     menu.setObjectName(QStringLiteral("account-actions"));
     menu.setTitle(account->label());
     std::optional<AccountAction> chosen;
@@ -494,14 +502,14 @@ void showAccountActions(QWidget* anchor, const AccountActionsHost& host,
             menu.close();
         });
     }
-    const QPointer<QWidget> guard(anchor);
+    const QPointer<QWidget> guard(screen);
     menu.exec(anchor->mapToGlobal(QPoint(0, anchor->height())));
     if (!chosen || !guard) return;
     // The account may have changed while the menu was open.
     if (!offeredActions(host.controller, *account).contains(*chosen)) return;
     // Copy: the host may be owned by a widget the flow rebuilds.
     const AccountActionsHost kept{host.controller, host.select, host.selectOverview};
-    runAction(*chosen, anchor, kept, account);
+    runAction(*chosen, screen, kept, account);
 }
 
 void correctItem(QWidget* context, const AccountActionsHost& host, const RestaurantAccountPtr& account,

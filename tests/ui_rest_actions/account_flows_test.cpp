@@ -125,6 +125,7 @@ TEST_F(AccountFlowsTest, CustomerLinkShowsThePointsAndRedeemsWholeHundredsOnly) 
                     setField(form, 0, "");
                     confirmForm(form);
                     EXPECT_EQ(field(form, 0)->errorText(), "Preencha este campo.");
+                    saveShot(form, "actions-redeem-form");
                     setField(form, 0, *c.points);
                     clickButton(form, "Aplicar desconto");
                 });
@@ -333,11 +334,13 @@ TEST_F(AccountFlowsTest, MovingListsEachLineInItsUnitAndConfirmsMovingEverything
     r.send(tab);
     const qint64 total = tab->itemTotalCents();
     const RestaurantAccountPtr destination = r.floor().tableAccount(2);
+    window.resize(600, 800);
     onNextModal([&](QWidget* modal) {
         EXPECT_EQ(options(modal, 1), QStringList({"1 · Buffet por peso (0,5)", "2 · Buffet por peso (1234,5)",
                                                   "3 · Misto quente (3)", "Todos os itens sem pagamento"}));
         setField(modal, 0, destination->label() + " · " + displayLabel(TableStatus::available));
         setField(modal, 1, "Todos os itens sem pagamento");
+        saveShot(modal, "actions-move-form-narrow");
         onNextModal([&](QWidget* confirmation) {
             EXPECT_EQ(title(confirmation), "Unir consumo em " + destination->label() + "?");
             EXPECT_EQ(confirmMessage(confirmation),
@@ -411,6 +414,54 @@ TEST_F(AccountFlowsTest, ChainedFlowsStopWhenTheAccountGoesAwayMeanwhile) {
     showAccountActions(anchor, host, second);
     ASSERT_TRUE(later);
     EXPECT_TRUE(later->titles.isEmpty()) << later->titles.join(", ").toStdString();
+}
+
+// The restaurant screen rebuilds its account view, the actions button included, after every
+// notification; a flow started from that button carries on past the rebuild.
+TEST_F(AccountFlowsTest, FlowsOutliveTheRebuiltActionsButton) {
+    management.addContact("Carla", "", false);
+    const RestaurantAccountPtr earlier = visit(3, 11);
+    ASSERT_TRUE(r.billing().linkContact(earlier, "Carla"));
+    settle(earlier);
+    const RestaurantAccountPtr account = visit(1);
+
+    auto* page = new QWidget(&window);
+    page->setObjectName("restaurant-page");
+    page->resize(window.size());
+    page->show();
+    QPointer<QWidget> content;
+    QPushButton* button = nullptr;
+    const auto rebuild = [&] {
+        if (content) {
+            content->hide();
+            content->setParent(nullptr);
+            content->deleteLater();
+        }
+        content = new QWidget(page);
+        button = new QPushButton("Ações da comanda", content);
+        content->show();
+    };
+    rebuild();
+    const auto listener = r.addListener([&] { QTimer::singleShot(0, page, rebuild); });
+
+    onNextMenu([&](QMenu* menu) {
+        r.setGuests(account, 3);  // rebuilt under the open menu
+        QTest::qWait(20);
+        for (QAction* action : menu->actions())
+            if (action->text() == "Cliente e fidelidade") action->trigger();
+    });
+    onNextModal([&](QWidget* modal) {
+        setField(modal, 0, "Carla");
+        onNextModal([&](QWidget* form) {
+            setField(form, 0, "100");
+            clickButton(form, "Aplicar desconto");
+        });
+        clickButton(modal, "Vincular cliente");
+    });
+    showAccountActions(button, host, account);
+    EXPECT_EQ(account->contact, "Carla");
+    EXPECT_EQ(account->discount, 100);
+    r.removeListener(listener);
 }
 
 }  // namespace
