@@ -233,6 +233,8 @@ TEST_F(AccountActionsTest, ConsultationResolvesTheParkedPaymentAndSaves) {
         EXPECT_FALSE(account->pending);
         EXPECT_EQ(saves, 1);
         EXPECT_EQ(lastMessage(), c.message);
+        // Paid in full, the table's account is closed and the screen goes back to the floor.
+        EXPECT_EQ(overviews, c.answer == "Aprovado" ? 1 : 0);
     }
 }
 
