@@ -1,7 +1,5 @@
 #include "actions_fixture.h"
 
-#include <QDir>
-
 namespace {
 
 class AccountFlowsTest : public AccountActionsTest {
@@ -21,6 +19,13 @@ class AccountFlowsTest : public AccountActionsTest {
         const RestaurantAccountPtr tab = r.reception().openNumberedTab(number, "Caio");
         EXPECT_TRUE(tab && r.reception().buffet(tab, grams, 0, pricePerKg));
         return tab;
+    }
+
+    // Carla's earlier visit at table 3: units of the first dish, paid, one point per real.
+    void carlaPaid(qint64 units) {
+        const RestaurantAccountPtr earlier = visit(3, units);
+        ASSERT_TRUE(r.billing().linkContact(earlier, "Carla"));
+        settle(earlier);
     }
 
     void settle(const RestaurantAccountPtr& account) {
@@ -75,9 +80,7 @@ TEST_F(AccountFlowsTest, CustomerLinkShowsThePointsAndRedeemsWholeHundredsOnly) 
     management.addContact("Moinho Sul", "", true);
     management.addContact("Davi", "", false);
     management.addContact("Carla", "outra ficha", false);
-    const RestaurantAccountPtr earlier = visit(3, 18);  // 268,20 paid: 268 points
-    ASSERT_TRUE(r.billing().linkContact(earlier, "Carla"));
-    settle(earlier);
+    carlaPaid(18);  // 268,20
     ASSERT_EQ(r.billing().loyaltyPoints("Carla"), 268);
 
     const RestaurantAccountPtr account = visit(1);            // 29,80
@@ -359,9 +362,7 @@ TEST_F(AccountFlowsTest, MovingListsEachLineInItsUnitAndConfirmsMovingEverything
 // is gone.
 TEST_F(AccountFlowsTest, ChainedFlowsStopWhenTheAccountGoesAwayMeanwhile) {
     management.addContact("Carla", "", false);
-    const RestaurantAccountPtr earlier = visit(3, 11);
-    ASSERT_TRUE(r.billing().linkContact(earlier, "Carla"));
-    settle(earlier);
+    carlaPaid(11);
 
     // Paid in full while the redemption form is open.
     const RestaurantAccountPtr table = visit(1);
@@ -420,9 +421,7 @@ TEST_F(AccountFlowsTest, ChainedFlowsStopWhenTheAccountGoesAwayMeanwhile) {
 // notification; a flow started from that button carries on past the rebuild.
 TEST_F(AccountFlowsTest, FlowsOutliveTheRebuiltActionsButton) {
     management.addContact("Carla", "", false);
-    const RestaurantAccountPtr earlier = visit(3, 11);
-    ASSERT_TRUE(r.billing().linkContact(earlier, "Carla"));
-    settle(earlier);
+    carlaPaid(11);
     const RestaurantAccountPtr account = visit(1);
 
     auto* page = new QWidget(&window);
