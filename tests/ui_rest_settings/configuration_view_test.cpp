@@ -4,14 +4,16 @@
 #include "ui/restaurant_settings_areas.h"
 
 #include <QCheckBox>
+#include <QPrinter>
 
 namespace {
 
 TEST(SettingsClockTest, ReadsAndWritesTimesOfDay) {
     const std::pair<const char*, std::optional<qint64>> cases[] = {
-        {"7:30", 450}, {"07:30", 450}, {"00:00", 0}, {"23:59", 1439},
-        {"24:00", std::nullopt}, {"7:5", std::nullopt}, {"07:60", std::nullopt}, {" 07:30", std::nullopt},
-        {"", std::nullopt}, {"7h30", std::nullopt}};
+        {"7:30", 450},           {"07:30", 450},           {"00:00", 0},
+        {"23:59", 1439},         {"24:00", std::nullopt},  {"7:5", std::nullopt},
+        {"07:60", std::nullopt}, {" 07:30", std::nullopt}, {"", std::nullopt},
+        {"7h30", std::nullopt}};
     for (const auto& [text, minutes] : cases) EXPECT_EQ(settingsMinutes(text), minutes) << text;
     EXPECT_EQ(settingsClock(450), "07:30");
     EXPECT_EQ(settingsClock(0), "00:00");
@@ -20,8 +22,7 @@ TEST(SettingsClockTest, ReadsAndWritesTimesOfDay) {
 
 class TeamSettingsTest : public SettingsFixture {};
 
-// Not passing yet: the on-duty mark of the first profile.
-TEST_F(TeamSettingsTest, DISABLED_FirstProfileIsAManagerAndNamesAreUnique) {
+TEST_F(TeamSettingsTest, FirstProfileIsAManagerAndNamesAreUnique) {
     open(RestaurantSettingsArea::team);
     EXPECT_EQ(find("select-staff"), nullptr);
     EXPECT_NE(find("channel-list"), nullptr);
@@ -34,7 +35,11 @@ TEST_F(TeamSettingsTest, DISABLED_FirstProfileIsAManagerAndNamesAreUnique) {
     QTest::mouseClick(find<QPushButton>("new-staff"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return find("staff-1") != nullptr; }));
     EXPECT_TRUE(find("staff-1")->property("onDuty").toBool());
-    EXPECT_TRUE(rowTexts(find("staff-1")).contains("Em uso"));
+    // The pill is painted, not a label.
+    auto* pill = find("staff-1")->findChild<StatusPill*>();
+    ASSERT_NE(pill, nullptr);
+    EXPECT_EQ(pill->label(), "Em uso");
+    EXPECT_EQ(pill->tone(), StatusTone::good);
 
     // Same name in another case; then the only manager turned waiter: both refused.
     onNextModal([](QWidget* form) {
@@ -96,7 +101,8 @@ TEST_F(TeamSettingsTest, ChannelWindowAcrossMidnight) {
         confirmForm(form);
     });
     QTest::mouseClick(find<QAbstractButton>("channel-table"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return restaurant.configuration().ruleFor(SaleMode::table).opens.has_value(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return restaurant.configuration().ruleFor(SaleMode::table).opens.has_value(); }));
     const ChannelRule rule = restaurant.configuration().ruleFor(SaleMode::table);
     EXPECT_EQ(rule.opens, 1320);
     EXPECT_EQ(rule.closes, 120);
@@ -135,13 +141,15 @@ TEST_F(TeamSettingsTest, OptionsFormSetsEachOption) {
 class PrepSettingsTest : public SettingsFixture {
   protected:
     void addStation(const QString& name) {
-        ASSERT_TRUE(restaurant.configuration().saveStation(name, PrepOutput::print, {}, 58, {}, std::nullopt));
+        ASSERT_TRUE(
+            restaurant.configuration().saveStation(name, PrepOutput::print, {}, 58, {}, std::nullopt));
     }
 };
 
 TEST_F(PrepSettingsTest, StationsListAndRefusedNames) {
     open(RestaurantSettingsArea::prep);
-    EXPECT_EQ(rowTexts(find("station-1")), QStringList({"Cozinha", displayLabel(PrepOutput::screen) + " · Padrão"}));
+    EXPECT_EQ(rowTexts(find("station-1")),
+              QStringList({"Cozinha", displayLabel(PrepOutput::screen) + " · Padrão"}));
     EXPECT_EQ(find("print-attempts"), nullptr);
 
     onNextModal([](QWidget* form) {
@@ -231,16 +239,22 @@ TEST_F(PrepSettingsTest, DefaultStationAndReceiptPrinters) {
     EXPECT_TRUE(rowTexts(find("station-2")).value(1).contains("Padrão"));
 }
 
-// Not passing yet: the item chosen routes to another station.
-TEST_F(PrepSettingsTest, DISABLED_TestTicketOfTheItemsStationAtItsWidth) {
+TEST_F(PrepSettingsTest, TestTicketOfTheItemsStationAtItsWidth) {
     RestaurantConfiguration& config = restaurant.configuration();
     ASSERT_TRUE(config.saveStation("Chapa", PrepOutput::print, "Térmica 2", 58, {}, std::nullopt));
     const MenuItemPtr item = restaurant.menu().first();
     FakePlatformDialogs dialogs;
+    // The named printer is text on the ticket; the system's print dialog gets no preset destination.
+    QStringList destinations;
+    auto choose = platformDialogs().choosePrinter;
+    platformDialogs().choosePrinter = [&, choose](QWidget* parent, QPrinter& printer) {
+        destinations << printer.printerName();
+        return choose(parent, printer);
+    };
     open(RestaurantSettingsArea::prep);
     for (const auto& [printer, lines] : {std::pair{QString("Térmica 2"), 3}, std::pair{QString(), 2}}) {
-        ASSERT_TRUE(config.saveStation("Chapa", PrepOutput::print, printer, 58,
-                                       {config.menuSections().value(0)}, 2));
+        // The item's own section, so the link (not the default station) routes it.
+        ASSERT_TRUE(config.saveStation("Chapa", PrepOutput::print, printer, 58, {item->sectionName()}, 2));
         const qint64 expected = config.destination(*item);
         ASSERT_EQ(expected, 2);
         bool previewed = false;
@@ -248,7 +262,8 @@ TEST_F(PrepSettingsTest, DISABLED_TestTicketOfTheItemsStationAtItsWidth) {
             onNextModal([&, lines](QWidget* preview) {
                 EXPECT_EQ(preview->objectName(), "document-preview");
                 EXPECT_TRUE(preview->findChild<QPushButton*>("document-width-58")->isChecked());
-                EXPECT_EQ(preview->findChild<QWidget*>("document-lines")->findChildren<QLabel*>().size(), lines);
+                EXPECT_EQ(preview->findChild<QWidget*>("document-lines")->findChildren<QLabel*>().size(),
+                          lines);
                 if (lines == 3) saveShot(preview, "settings-prep-test-ticket");
                 // Printing goes through the system dialog, never straight to the named printer.
                 QTest::mouseClick(preview->findChild<QPushButton*>("document-print"), Qt::LeftButton);
@@ -262,6 +277,7 @@ TEST_F(PrepSettingsTest, DISABLED_TestTicketOfTheItemsStationAtItsWidth) {
         ASSERT_TRUE(waitUntil([&] { return previewed && !QApplication::activeModalWidget(); }));
     }
     EXPECT_EQ(dialogs.printCalls, 2);
+    for (const QString& destination : destinations) EXPECT_NE(destination, "Térmica 2");
     EXPECT_EQ(dialogs.lastJobName, "teste-praca-2");
     EXPECT_EQ(management.printAttempts().first().at("document").as_string(), "teste-praca-2");
 }

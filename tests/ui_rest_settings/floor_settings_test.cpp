@@ -26,7 +26,9 @@ TEST_F(FloorSettingsTest, RouteAnswersTheServedAccountOrNothingWhenLeft) {
     shell.resize(1280, 720);
     shell.show();
 
-    onNextModal([](QWidget* route) { QTest::mouseClick(route->findChild<QToolButton*>("settings-back"), Qt::LeftButton); });
+    onNextModal([](QWidget* route) {
+        QTest::mouseClick(route->findChild<QToolButton*>("settings-back"), Qt::LeftButton);
+    });
     EXPECT_EQ(showRestaurantSettings(&shell, restaurant), nullptr);
 
     const RestaurantAccountPtr account = restaurant.floor().tableAccount(2);
@@ -74,8 +76,7 @@ TEST_F(FloorSettingsTest, TwoColumnsFromSevenHundredTwentyWide) {
     saveShot(window.get(), "settings-floor-600");
 }
 
-// Not passing yet: archiving through the menu is not seen.
-TEST_F(FloorSettingsTest, DISABLED_AreaRowsAndTheArchivedArea) {
+TEST_F(FloorSettingsTest, AreaRowsAndTheArchivedArea) {
     open(RestaurantSettingsArea::floor);
     EXPECT_EQ(subtitleOf("area-1"), "6 mesas");
     EXPECT_EQ(menuEntries(window.get(), "area-actions-1"),
@@ -118,7 +119,9 @@ TEST_F(FloorSettingsTest, WithoutAreasTheFirstCreatedIsSelected) {
     QTest::mouseClick(find<QPushButton>("new-area"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return find("create-table") != nullptr; }));
     ASSERT_EQ(restaurant.floor().areas().size(), 1);
-    EXPECT_TRUE(find("area-" + QString::number(restaurant.floor().areas().first().id))->property("selected").toBool());
+    EXPECT_TRUE(find("area-" + QString::number(restaurant.floor().areas().first().id))
+                    ->property("selected")
+                    .toBool());
 }
 
 TEST_F(FloorSettingsTest, TableMenusFollowTheTableState) {
@@ -197,7 +200,8 @@ TEST_F(FloorSettingsTest, CleaningSwitchSetsTheFloorRule) {
 class TableRangeTest : public FloorSettingsTest {
   protected:
     // Fills the range form, then runs next on whatever opens after it.
-    static void fillRange(QWidget* form, const QString& first, const QString& last, const QString& seats = "4") {
+    static void fillRange(QWidget* form, const QString& first, const QString& last,
+                          const QString& seats = "4") {
         setField(form, 0, first);
         setField(form, 1, last);
         setField(form, 2, seats);
@@ -220,7 +224,8 @@ TEST_F(TableRangeTest, ARangeOutOfOrderOrTooWideIsAskedAgainWithTheSameAnswers) 
         QTest::mouseClick(find<QPushButton>("create-tables"), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return !reopened.isEmpty(); }));
         EXPECT_EQ(reopened, QStringList({first, last, "2"}));
-        EXPECT_TRUE(floatingMessage(window.get()).contains("Confira a ordem da faixa e selecione até 100 mesas."));
+        EXPECT_TRUE(
+            floatingMessage(window.get()).contains("Confira a ordem da faixa e selecione até 100 mesas."));
         settle();
     }
     EXPECT_EQ(restaurant.floor().definitions().size(), 8);
