@@ -1,6 +1,7 @@
 #include "fixture.h"
 
 #include <QCheckBox>
+#include <QRegularExpression>
 #include <QScrollArea>
 
 namespace {
@@ -62,6 +63,30 @@ TEST_F(FloorSettingsTest, OnlyManagersSeeTheChipsAndTheOtherAreas) {
     EXPECT_EQ(page->shownArea(), RestaurantSettingsArea::floor);
 }
 
+// A notice of the engine while a form is open rebuilds the area under it; the form and the
+// flow that opened it must survive that.
+TEST_F(FloorSettingsTest, AreaRebuiltUnderAnOpenForm) {
+    for (const auto& [area, button] : {std::pair{RestaurantSettingsArea::menu, "new-menu-item"},
+                                       std::pair{RestaurantSettingsArea::delivery, "new-delivery-area"},
+                                       std::pair{RestaurantSettingsArea::prep, "new-station"}}) {
+        open(area);
+        QPointer<QWidget> before =
+            page->findChildren<QWidget*>(QRegularExpression("^settings-(menu|delivery|prep)$")).value(0);
+        ASSERT_NE(before, nullptr);
+        bool rebuilt = false;
+        onNextModal([&](QWidget* form) {
+            restaurant.floor().setRequireCleaning(!restaurant.floor().requireCleaning());
+            waitUntil([&] { return before.isNull(); }, 1000);
+            rebuilt = before.isNull();
+            clickButton(form, "Voltar");
+        });
+        QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return rebuilt && !QApplication::activeModalWidget(); })) << button;
+        settle();
+        EXPECT_NE(find(button), nullptr);
+    }
+}
+
 TEST_F(FloorSettingsTest, TwoColumnsFromSevenHundredTwentyWide) {
     open(RestaurantSettingsArea::floor, {1280, 720});
     ASSERT_NE(find("floor-areas-column"), nullptr);
@@ -69,11 +94,26 @@ TEST_F(FloorSettingsTest, TwoColumnsFromSevenHundredTwentyWide) {
     EXPECT_EQ(find("floor-list"), nullptr);
     saveShot(window.get(), "settings-floor-1280");
 
+    // The width that counts is the one inside the page's margins of 24.
+    for (const auto& [width, twoColumns] : {std::pair{768, true}, std::pair{767, false}}) {
+        window->resize(width, 720);
+        settle();
+        EXPECT_EQ(find("floor-areas-column") != nullptr, twoColumns) << width;
+        EXPECT_EQ(find("floor-list") != nullptr, !twoColumns) << width;
+    }
+
+    // Below the phone width the margins narrow to 12.
     window->resize(600, 800);
     settle();
     EXPECT_EQ(find("floor-areas-column"), nullptr);
     EXPECT_NE(find("floor-list"), nullptr);
+    EXPECT_EQ(find("settings-content")->geometry().left(), 12);
     saveShot(window.get(), "settings-floor-600");
+
+    // A wide window keeps the content at 1120, centred.
+    window->resize(1600, 900);
+    settle();
+    EXPECT_EQ(find("settings-content")->geometry(), QRect(240, 24, 1120, 852));
 }
 
 TEST_F(FloorSettingsTest, AreaRowsAndTheArchivedArea) {
