@@ -37,8 +37,9 @@ class SettingsColumn : public QWidget {
         const int position = scroll_->verticalScrollBar()->value();
         auto* body = new QWidget;
         auto* column = new QVBoxLayout(body);
-        column->setContentsMargins(24, 24, 24, 24);
-        column->setSpacing(16);
+        // The settings route gives the margins; the pages line up with its other areas.
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(12);
         fill_(this, column);
         column->addStretch(1);
         if (QWidget* old = scroll_->takeWidget()) old->deleteLater();

@@ -91,6 +91,8 @@ QToolButton* actionsButton(const QString& tooltip, const QString& key, QWidget* 
     button->setIcon(materialIconImage(u"more_vert", QColor(PosColors::muted)));
     button->setPopupMode(QToolButton::InstantPopup);
     button->setAutoRaise(true);
+    // The three dots say there is a menu; the style's arrow would only crowd them.
+    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     button->setMenu(new QMenu(button));
     return button;
 }
@@ -299,15 +301,17 @@ QWidget* RestaurantSettingsPage::State::areasSection(const QList<DiningArea>& ar
                                [this] { later([](State& s) { s.areaForm(std::nullopt); }); });
     add->setObjectName(QStringLiteral("new-area"));
     add->setIcon(materialIconImage(u"add", QColor(PosColors::primary)));
-    column->addWidget(new PageHeading(QStringLiteral("Ambientes"), add, section));
+    // A section heading: the page heading's size does not leave the button room in 288.
+    auto* heading = new QHBoxLayout;
+    heading->addWidget(settingsSectionHeading(QStringLiteral("Ambientes")), 1);
+    heading->addWidget(add);
+    column->addLayout(heading);
     if (areas.isEmpty()) {
         column->addStretch(1);
         return section;
     }
-    auto* rows = new QWidget;
-    auto* rowList = new QVBoxLayout(rows);
-    rowList->setContentsMargins(0, 0, 0, 0);
-    rowList->setSpacing(0);
+    QVBoxLayout* rowList = settingsPanelRows(column, QStringLiteral("area-list"));
+    QWidget* rows = rowList->parentWidget();
     const QList<DiningTable> tables = floor().definitions();
     for (const DiningArea& each : areas) {
         qint64 count = 0;
@@ -327,15 +331,15 @@ QWidget* RestaurantSettingsPage::State::areasSection(const QList<DiningArea>& ar
         QAbstractButton* row = office::tapRow(each.name, subtitle, menuButton, rows);
         row->setObjectName(QStringLiteral("area-%1").arg(id));
         const bool isSelected = selected && selected->id == id;
+        keepClickable(menuButton);
         row->setProperty("selected", isSelected);
-        if (isSelected) row->setStyleSheet(QStringLiteral("background: #E7F3EC; border-radius: 8px;"));
+        if (isSelected) highlightSettingsRow(row);
         QObject::connect(row, &QAbstractButton::clicked, page, [this, id] {
             selectedArea = id;
             queueRebuild();
         });
-        rowList->addWidget(row);
+        rowList->addWidget(padSettingsRow(row));
     }
-    column->addWidget(new SurfacePanel(rows, section));
     column->addStretch(1);
     return section;
 }
@@ -378,10 +382,8 @@ QWidget* RestaurantSettingsPage::State::tablesSection(const QList<DiningArea>& a
         empty->setMinimumHeight(200);
         column->addWidget(empty);
     } else {
-        auto* rows = new QWidget;
-        auto* rowList = new QVBoxLayout(rows);
-        rowList->setContentsMargins(0, 0, 0, 0);
-        rowList->setSpacing(0);
+        QVBoxLayout* rowList = settingsPanelRows(column, QStringLiteral("table-list"));
+        QWidget* rows = rowList->parentWidget();
         for (const DiningTable& table : tables) {
             QString status;
             if (table.state == DiningTableState::active) {
@@ -409,11 +411,11 @@ QWidget* RestaurantSettingsPage::State::tablesSection(const QList<DiningArea>& a
             }
             QAbstractButton* row = office::tapRow(label, subtitle, menuButton, rows);
             row->setObjectName(QStringLiteral("edit-table-%1").arg(id));
+            keepClickable(menuButton);
             QObject::connect(row, &QAbstractButton::clicked, page,
                              [this, id] { later([id](State& s) { s.tableAction(id, FloorAction::edit); }); });
-            rowList->addWidget(row);
+            rowList->addWidget(padSettingsRow(row));
         }
-        column->addWidget(new SurfacePanel(rows, section));
     }
     auto* cleaning = new QCheckBox(QStringLiteral("Aguardar limpeza após o atendimento"), section);
     cleaning->setObjectName(QStringLiteral("require-cleaning"));

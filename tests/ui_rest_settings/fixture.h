@@ -92,6 +92,12 @@ inline QStringList menuEntries(QWidget* root, const QString& key) {
     return texts;
 }
 
+// The widget a click at the centre of w reaches: w itself unless something takes it first.
+inline QWidget* clickTarget(QWidget* w) {
+    QWidget* window = w->window();
+    return window->childAt(w->mapTo(window, w->rect().center()));
+}
+
 inline void triggerEntry(QWidget* root, const QString& key, const QString& text) {
     auto* button = root->findChild<QToolButton*>(key);
     ASSERT_NE(button, nullptr) << key.toStdString();

@@ -198,6 +198,20 @@ TEST_F(FloorSettingsTest, TableMenusFollowTheTableState) {
     EXPECT_EQ(floor.definition(1)->state, DiningTableState::active);
 }
 
+// The menu and link buttons sit inside tappable rows; a click on them must not edit the row.
+TEST_F(FloorSettingsTest, RowButtonsTakeTheirOwnClicks) {
+    open(RestaurantSettingsArea::floor);
+    for (const char* key : {"area-actions-1", "table-actions-1"}) {
+        QWidget* button = find(key);
+        ASSERT_NE(button, nullptr) << key;
+        EXPECT_EQ(clickTarget(button), button) << key;
+    }
+    open(RestaurantSettingsArea::prep);
+    QWidget* link = find("station-categories-1");
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(clickTarget(link), link);
+}
+
 TEST_F(FloorSettingsTest, MovingATableToAnotherAreaSelectsThatArea) {
     open(RestaurantSettingsArea::floor);
     onNextModal([](QWidget* form) {
