@@ -72,6 +72,10 @@ TEST_F(TeamSettingsTest, AWaiterOnDutyCanStillPutTheManagerBack) {
     EXPECT_EQ(find("channel-list"), nullptr);
     EXPECT_EQ(rowTexts(find("staff-1")).value(1), "Gerente · Salão · Noite");
     saveShot(window.get(), "settings-team-waiter-600");
+    // The rows do not open the profile form for someone who is not a manager.
+    QTest::mouseClick(find<QWidget>("staff-1"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
     onNextModal([](QWidget* form) {
         EXPECT_EQ(formOptions(form, 0), QStringList({"Ana · Gerente", "Caio · Garçom"}));
@@ -96,7 +100,7 @@ TEST_F(TeamSettingsTest, ChannelWindowAcrossMidnight) {
             EXPECT_EQ(fieldError(form, 4), "Informe de 0 a 30%.") << wrong.toStdString();
         }
         setField(form, 3, "2h");
-        setField(form, 4, "10");
+        setField(form, 4, "30");
         confirmForm(form);
         EXPECT_EQ(fieldError(form, 3), "Use um horário no formato HH:MM.");
         setField(form, 3, "2:00");
@@ -108,7 +112,7 @@ TEST_F(TeamSettingsTest, ChannelWindowAcrossMidnight) {
     const ChannelRule rule = restaurant.configuration().ruleFor(SaleMode::table);
     EXPECT_EQ(rule.opens, 1320);
     EXPECT_EQ(rule.closes, 120);
-    EXPECT_EQ(rule.service, 10);
+    EXPECT_EQ(rule.service, 30);
     settle();
     EXPECT_EQ(rowTexts(find("channel-table")).value(1), "Aceitando novos atendimentos");
 
@@ -122,6 +126,18 @@ TEST_F(TeamSettingsTest, ChannelWindowAcrossMidnight) {
     ASSERT_TRUE(waitUntil([&] { return !floatingMessage(window.get()).isEmpty(); }));
     EXPECT_EQ(floatingMessage(window.get()), "Preencha os dois horários ou deixe ambos vazios.");
     EXPECT_EQ(restaurant.configuration().ruleFor(SaleMode::table), rule);
+
+    // Both cleared: no window, the flags alone decide; 0% is a valid fee.
+    onNextModal([](QWidget* form) {
+        setField(form, 2, "");
+        setField(form, 3, "");
+        setField(form, 4, "0");
+        confirmForm(form);
+    });
+    QTest::mouseClick(find<QAbstractButton>("channel-table"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !restaurant.configuration().ruleFor(SaleMode::table).opens; }));
+    EXPECT_EQ(restaurant.configuration().ruleFor(SaleMode::table).closes, std::nullopt);
+    EXPECT_EQ(restaurant.configuration().ruleFor(SaleMode::table).service, 0);
 }
 
 TEST_F(TeamSettingsTest, OptionsFormSetsEachOption) {

@@ -283,6 +283,19 @@ TEST_F(TableRangeTest, ARangeOutOfOrderOrTooWideIsAskedAgainWithTheSameAnswers) 
         settle();
     }
     EXPECT_EQ(restaurant.floor().definitions().size(), 8);
+
+    // A hundred numbers is still a range: the review opens.
+    bool reviewed = false;
+    onNextModal([&](QWidget* form) {
+        onNextModal([&](QWidget* review) {
+            EXPECT_EQ(review->objectName(), "table-range-review");
+            reviewed = true;
+            QTest::keyClick(review, Qt::Key_Escape);
+        });
+        fillRange(form, "1", "100");
+    });
+    QTest::mouseClick(find<QPushButton>("create-tables"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return reviewed && !QApplication::activeModalWidget(); }));
 }
 
 TEST_F(TableRangeTest, ReviewTellsCorrectingFromDismissing) {
