@@ -63,13 +63,27 @@ TEST_F(FloorSettingsTest, OnlyManagersSeeTheChipsAndTheOtherAreas) {
     EXPECT_EQ(page->shownArea(), RestaurantSettingsArea::floor);
 }
 
-// A notice of the engine while a form is open rebuilds the area under it; the form and the
-// flow that opened it must survive that.
+// A notice of the engine while a form is open rebuilds the area under it. The route is still
+// shown, so the answer still counts and a refusal is still told.
 TEST_F(FloorSettingsTest, AreaRebuiltUnderAnOpenForm) {
-    for (const auto& [area, button] : {std::pair{RestaurantSettingsArea::menu, "new-menu-item"},
-                                       std::pair{RestaurantSettingsArea::delivery, "new-delivery-area"},
-                                       std::pair{RestaurantSettingsArea::prep, "new-station"}}) {
-        open(area);
+    struct Case {
+        RestaurantSettingsArea area;
+        const char* button;
+        QStringList answers;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {RestaurantSettingsArea::menu,
+         "new-menu-section",
+         {"entradas"},
+         "Use um nome de categoria disponível."},
+        {RestaurantSettingsArea::delivery,
+         "new-delivery-area",
+         {"Centro", "01000-000"},
+         "Confira o bairro, a faixa de CEP e áreas sobrepostas."},
+        {RestaurantSettingsArea::prep, "new-station", {"cozinha"}, "Use um nome diferente para a praça."}};
+    for (const Case& each : cases) {
+        open(each.area);
         QPointer<QWidget> before =
             page->findChildren<QWidget*>(QRegularExpression("^settings-(menu|delivery|prep)$")).value(0);
         ASSERT_NE(before, nullptr);
@@ -78,12 +92,15 @@ TEST_F(FloorSettingsTest, AreaRebuiltUnderAnOpenForm) {
             restaurant.floor().setRequireCleaning(!restaurant.floor().requireCleaning());
             waitUntil([&] { return before.isNull(); }, 1000);
             rebuilt = before.isNull();
-            clickButton(form, "Voltar");
+            for (int i = 0; i < each.answers.size(); ++i) setField(form, i, each.answers[i]);
+            confirmForm(form);
         });
-        QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return rebuilt && !QApplication::activeModalWidget(); })) << button;
+        QTest::mouseClick(find<QPushButton>(each.button), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return rebuilt && !floatingMessage(window.get()).isEmpty(); }))
+            << each.button;
+        EXPECT_EQ(floatingMessage(window.get()), each.refusal);
         settle();
-        EXPECT_NE(find(button), nullptr);
+        EXPECT_NE(find(each.button), nullptr);
     }
 }
 
