@@ -204,12 +204,14 @@ TEST_F(PrepSettingsTest, CategoryLinksAreEditedOnACopy) {
     open(RestaurantSettingsArea::prep);
 
     // Ticking then going back changes nothing.
+    bool backed = false;
     onNextModal([&](QWidget* dialog) {
         dialog->findChild<QCheckBox*>("category-" + config.menuSections().last())->click();
         clickButton(dialog, "Voltar");
+        backed = true;
     });
     QTest::mouseClick(find<QToolButton>(QString("station-categories-%1").arg(bar)), Qt::LeftButton);
-    settle();
+    ASSERT_TRUE(waitUntil([&] { return backed && !QApplication::activeModalWidget(); }));
     settle();
     EXPECT_TRUE(config.station(bar)->categories.isEmpty());
 
