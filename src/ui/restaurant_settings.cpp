@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -218,7 +219,9 @@ void RestaurantSettingsPage::State::rebuild() {
         scroller->setFrameShape(QFrame::NoFrame);
         scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        scroller->setFixedHeight(chips->sizeHint().height() + 12);
+        // Room for the scroll bar a narrow window shows, so it never covers the chips.
+        scroller->setFixedHeight(chips->sizeHint().height() +
+                                 scroller->horizontalScrollBar()->sizeHint().height() + 4);
         layout->addWidget(scroller);
     }
     QWidget* content = nullptr;

@@ -347,6 +347,18 @@ TEST_F(PrepSettingsTest, ShotsOfEachArea) {
             EXPECT_NE(find(QString("settings-") + name), nullptr) << name;
             saveShot(window.get(), QString("area-%1-%2").arg(name).arg(size.width()));
         }
+    QWidget shell;
+    shell.resize(1280, 720);
+    shell.show();
+    onNextModal([](QWidget* route) {
+        settle();
+        QTest::qWait(100);
+        settle();
+        saveShot(route, "route-1280");
+        QTest::mouseClick(route->findChild<QToolButton*>("settings-back"), Qt::LeftButton);
+    });
+    showRestaurantSettings(&shell, restaurant, RestaurantSettingsArea::team);
+
     MenuItem item = *restaurant.menuItem("pad-misto");
     item.groups = {{"Pão", 1, 1}};
     item.addons = {{"Pão francês", 0, "Pão"}, {"Pão de forma", 150, "Pão"}, {"Queijo extra", 300, ""}};
