@@ -212,10 +212,10 @@ struct Workspace {
     Workspace() {
         saver.setSegment(WorkspaceSaver::sectionOf([this] { return json::value(orders.snapshot()); }));
     }
-    void restore(const json::object& map) {
-        pos.restore(map.at("pos").as_object());
-        management.restore(map.at("management").as_object());
-        orders.restore(map.at("segment").as_object());
+    void restore(const StoredWorkspace& stored) {
+        pos.restore(stored.map.at("pos").as_object(), stored.posHistory());
+        management.restore(stored.map.at("management").as_object(), stored.managementHistory());
+        orders.restore(stored.map.at("segment").as_object());
     }
     json::object snapshots() const {
         return json::object{{"pos", pos.snapshot()},
@@ -232,9 +232,9 @@ LocalStorePtr open(const QString& folder) {
 // Open the store, read the row, parse it and restore every engine.
 std::unique_ptr<Workspace> coldStart(const QString& folder, LocalStorePtr& store) {
     store = open(folder);
-    std::optional<json::object> map = await(store->load());
+    std::optional<StoredWorkspace> stored = await(store->loadWorkspace());
     auto workspace = std::make_unique<Workspace>();
-    workspace->restore(*map);
+    workspace->restore(*stored);
     return workspace;
 }
 
@@ -336,29 +336,42 @@ long currentKb() {
     return statm.readAll().split(' ').value(1).toLong() * 4;
 }
 
+// VmHWM, not getrusage: ru_maxrss survives exec and would report the parent's peak.
+long peakKb() {
+    QFile status("/proc/self/status");
+    long kb = 0;
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:")) kb = line.mid(6).trimmed().split(' ').value(0).toLong();
+    return kb;
+}
+
 int rssRun(const QString& folder) {
     const bool trace = qEnvironmentVariableIsSet("PDV_BENCH_TRACE");
     QElapsedTimer timer;
     timer.start();
     const auto step = [&](const char* name) {
-        if (trace) std::fprintf(stderr, "%-10s %8.1f ms %8ld MB\n", name, millis(timer), currentKb() / 1024);
+        if (trace)
+            std::fprintf(stderr, "%-10s %8.1f ms %8ld MB (peak %ld MB)\n", name, millis(timer), currentKb() / 1024,
+                         peakKb() / 1024);
         timer.restart();
     };
     LocalStorePtr store = open(folder);
     step("open");
-    std::optional<json::object> map = await(store->load());
+    std::optional<StoredWorkspace> stored = await(store->loadWorkspace());
     step("load");
     auto workspace = std::make_unique<Workspace>();
-    workspace->pos.restore(map->at("pos").as_object());
+    workspace->pos.restore(stored->map.at("pos").as_object(), stored->posHistory());
     step("pos");
-    workspace->management.restore(map->at("management").as_object());
+    workspace->management.restore(stored->map.at("management").as_object(), stored->managementHistory());
     step("management");
-    workspace->orders.restore(map->at("segment").as_object());
-    map.reset();
+    workspace->orders.restore(stored->map.at("segment").as_object());
+    stored.reset();
     step("released");
+    if (qEnvironmentVariable("PDV_BENCH_STOP") == "released") return 0;
     await(workspace->saver.save(store));
     step("save");
-    if (trace) {
+    if (trace && qEnvironmentVariableIsSet("PDV_BENCH_PARSERS")) {
         const std::string text = store->encode(workspace->saver.capture());
         step("encode");
         {
@@ -377,13 +390,8 @@ int rssRun(const QString& folder) {
     }
     workspace->pos.addCounterProduct(catalogue()[1]);
     await(workspace->saver.save(store));
-    // VmHWM, not getrusage: ru_maxrss survives exec and would report the parent's peak.
-    QFile status("/proc/self/status");
-    long peakKb = 0;
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("VmHWM:")) peakKb = line.mid(6).trimmed().split(' ').value(0).toLong();
-    std::printf("%ld\n", peakKb);
+    step("save 2");
+    std::printf("%ld\n", peakKb());
     await(store->close());
     return 0;
 }

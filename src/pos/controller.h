@@ -16,6 +16,8 @@
 // at the counter, parked sales, and every finished sale, payment, movement, closing and return.
 // Every operation checks all its conditions before changing anything; a refusal changes nothing and
 // sends no notification, a success notifies exactly once.
+struct PosHistory;
+
 class PosController : public Observable {
   public:
     explicit PosController(QString operatorName);
@@ -37,6 +39,9 @@ class PosController : public Observable {
 
     // ---- views: copies that do not follow later changes -------------------------------------------
     QList<SaleRecordPtr> sales() const;           // newest first
+    // Recording order, not copied; with restoreCount it lets a follower walk only what is new.
+    const QList<SaleRecordPtr>& recordedSales() const { return sales_; }
+    quint64 restoreCount() const { return restores_; }
     QList<PaymentReceipt> receipts() const;       // acceptance order
     QList<PaymentReceipt> draftReceipts() const;  // parts accepted for the sale being paid
     QList<CashClosing> closings() const;          // newest first
@@ -114,7 +119,9 @@ class PosController : public Observable {
     json::object snapshot() const;
     // Replaces the saved state; no notification; malformed input raises FormatError. Counters that
     // are not above the numbers in the restored history are raised past them.
-    void restore(const json::object& pos);
+    // With `read`, the long lists come from it (rows restored while the stored text was read) and
+    // stand empty in `pos`.
+    void restore(const json::object& pos, PosHistory* read = nullptr);
 
   private:
     friend class PosSnapshotText;

@@ -1,5 +1,8 @@
 #include "pos/controller.h"
 #include "pos/snapshot.h"
+#include "pos/stored_workspace.h"
+
+#include <stdexcept>
 
 json::object PosController::snapshot() const {
     json::object pos;
@@ -21,9 +24,14 @@ json::object PosController::snapshot() const {
     return pos;
 }
 
-void PosController::restore(const json::object& pos) {
+void PosController::restore(const json::object& pos, PosHistory* read) {
     // Each field is assigned as soon as it is read; a failure part-way leaves what was read so far.
     ++restores_;
+    if (read) {
+        // Rows read ahead belong to one engine: a second restore from them would share its records.
+        if (read->taken) throw std::logic_error("stored rows restored twice");
+        read->taken = true;
+    }
     nextSale_ = requireInt(pos, "nextSale");
     nextSession_ = requireInt(pos, "nextSession");
     nextReceipt_ = requireInt(pos, "nextReceipt");
@@ -45,18 +53,21 @@ void PosController::restore(const json::object& pos) {
         if (draft_) draft_ = draft_->withStatus(SaleStatus::editing);
     }
 
-    sales_.clear();
-    for (const json::object& row : rows(pos, "sales")) sales_.append(restoreRecord(row));
-    receipts_.clear();
-    for (const json::object& row : rows(pos, "receipts")) receipts_.append(restoreReceipt(row));
+    const auto fill = [&pos](auto& list, std::string_view key, auto restoreRow, auto* readList) {
+        if (readList) {
+            list = std::move(*readList);
+            return;
+        }
+        list.clear();
+        for (const json::object& row : rows(pos, key)) list.append(restoreRow(row));
+    };
+    fill(sales_, "sales", restoreRecord, read ? &read->sales : nullptr);
+    fill(receipts_, "receipts", restoreReceipt, read ? &read->receipts : nullptr);
     draftReceipts_.clear();
     for (const json::object& row : rows(pos, "draftReceipts")) draftReceipts_.append(restoreReceipt(row));
-    closings_.clear();
-    for (const json::object& row : rows(pos, "closings")) closings_.append(restoreClosing(row));
-    movements_.clear();
-    for (const json::object& row : rows(pos, "movements")) movements_.append(restoreMovement(row));
-    returns_.clear();
-    for (const json::object& row : rows(pos, "returns")) returns_.append(restoreReturn(row));
+    fill(closings_, "closings", restoreClosing, read ? &read->closings : nullptr);
+    fill(movements_, "movements", restoreMovement, read ? &read->movements : nullptr);
+    fill(returns_, "returns", restoreReturn, read ? &read->returns : nullptr);
     suspended_.clear();
     for (const json::object& row : rows(pos, "suspended")) suspended_.append(restoreSale(row));
     raiseCounters();

@@ -19,6 +19,8 @@ class PosController;
 // The back-office engine: catalogue, stock ledger, contacts, finance titles, simulated fiscal
 // documents, settings, vouchers, the audit log and the print log. It listens to the counter engine
 // and books each new receipt, completed sale and return exactly once.
+struct ManagementHistory;
+
 class ManagementController : public Observable {
   public:
     // Product code -> quantity held elsewhere (counter orders, restaurant bills in payment).
@@ -118,7 +120,8 @@ class ManagementController : public Observable {
     json::object snapshot() const;
     // Replaces the saved state; raises FormatError on malformed input and does not roll back.
     // Restore the counter engine first. Sends no notification.
-    void restore(const json::object& management);
+    // With `read`, the long lists come from it, as for the counter engine.
+    void restore(const json::object& management, ManagementHistory* read = nullptr);
 
   private:
     friend class ManagementSnapshotText;
@@ -156,6 +159,11 @@ class ManagementController : public Observable {
     OrderedSet<qint64> registeredReceipts_;
     OrderedMap<QString, qint64> reversedReceipts_;
     qint64 processedReturns_ = 0;
+    // How far onSaleChange has walked the counter engine's receipts and sales (both only grow between
+    // restores), so a notification costs what is new rather than the whole history.
+    qsizetype walkedReceipts_ = 0;
+    qsizetype walkedSales_ = 0;
+    quint64 walkedPosRestores_ = 0;
     qint64 postedReversals_ = 0;
     qint64 nextTitle_ = 1;
     qint64 nextDocument_ = 1;

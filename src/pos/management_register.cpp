@@ -26,12 +26,18 @@ void ManagementController::onSaleChange() {
     bool changed = false;
     // Runs inside the counter engine's notification: nothing may escape from here.
     try {
-        for (const PaymentReceipt& receipt : pos_.receipts())
-            if (bookReceipt(receipt)) changed = true;
-
-        const QList<SaleRecordPtr> newestFirst = pos_.sales();
-        for (auto it = newestFirst.crbegin(); it != newestFirst.crend(); ++it)
-            if (bookSale(**it)) changed = true;
+        const QList<PaymentReceipt> receipts = pos_.receipts();
+        const QList<SaleRecordPtr>& sales = pos_.recordedSales();
+        if (walkedPosRestores_ != pos_.restoreCount() || walkedReceipts_ > receipts.size() ||
+            walkedSales_ > sales.size()) {
+            walkedPosRestores_ = pos_.restoreCount();
+            walkedReceipts_ = 0;
+            walkedSales_ = 0;
+        }
+        for (; walkedReceipts_ < receipts.size(); ++walkedReceipts_)
+            if (bookReceipt(receipts[walkedReceipts_])) changed = true;
+        for (; walkedSales_ < sales.size(); ++walkedSales_)
+            if (bookSale(*sales[walkedSales_])) changed = true;
 
         const QList<SaleReturn> returns = pos_.returns();
         for (qsizetype i = std::max<qint64>(0, processedReturns_); i < returns.size(); ++i) {

@@ -1,6 +1,9 @@
 #include "pos/controller.h"
 #include "pos/management.h"
 #include "pos/snapshot.h"
+#include "pos/stored_workspace.h"
+
+#include <stdexcept>
 
 namespace {
 
@@ -125,10 +128,17 @@ json::object ManagementController::snapshot() const {
     };
 }
 
-void ManagementController::restore(const json::object& management) {
+void ManagementController::restore(const json::object& management, ManagementHistory* read) {
     // Each part is assigned as soon as it has been read; a failure leaves the parts before it.
     ++restores_;
+    if (read) {
+        // Rows read ahead belong to one engine: a second restore from them would share its records.
+        if (read->taken) throw std::logic_error("stored rows restored twice");
+        read->taken = true;
+    }
     changedInPlace_.clear();
+    walkedReceipts_ = 0;
+    walkedSales_ = 0;
     OrderedMap<QString, Product> catalogue;
     for (const json::object& row : rows(management, "products")) {
         Product product = restoreProduct(row);
@@ -137,19 +147,24 @@ void ManagementController::restore(const json::object& management) {
     }
     products_ = std::move(catalogue);
 
-    stock_ = heldRows(management, "stock");
-    contacts_ = heldRows(management, "contacts");
+    stock_ = read ? std::move(read->stock) : heldRows(management, "stock");
+    contacts_ = read ? std::move(read->contacts) : heldRows(management, "contacts");
 
-    QList<FiscalDocumentPtr> documents;
-    for (const json::object& row : rows(management, "documents"))
-        documents.append(FiscalDocument::restore(row));
-    documents_ = std::move(documents);
-    QList<FinanceTitlePtr> titles;
-    for (const json::object& row : rows(management, "titles")) titles.append(FinanceTitle::restore(row));
-    titles_ = std::move(titles);
+    if (read) {
+        documents_ = std::move(read->documents);
+        titles_ = std::move(read->titles);
+    } else {
+        QList<FiscalDocumentPtr> documents;
+        for (const json::object& row : rows(management, "documents"))
+            documents.append(FiscalDocument::restore(row));
+        documents_ = std::move(documents);
+        QList<FinanceTitlePtr> titles;
+        for (const json::object& row : rows(management, "titles")) titles.append(FinanceTitle::restore(row));
+        titles_ = std::move(titles);
+    }
 
-    prints_ = heldRows(management, "prints");
-    audit_ = heldRows(management, "audit");
+    prints_ = read ? std::move(read->prints) : heldRows(management, "prints");
+    audit_ = read ? std::move(read->audit) : heldRows(management, "audit");
     vouchers_ = heldRows(management, "vouchers");
 
     registeredSales_ = integerSet(management, "registeredSales");

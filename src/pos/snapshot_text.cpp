@@ -4,6 +4,17 @@
 #include "pos/management.h"
 #include "pos/snapshot.h"
 
+namespace {
+
+void serializeTo(std::string& out, const json::value& value) {
+    json::serializer serializer;
+    serializer.reset(&value);
+    char buffer[4096];
+    while (!serializer.done()) out.append(serializer.read(buffer, sizeof buffer));
+}
+
+}  // namespace
+
 // ---- EncodedText -------------------------------------------------------------------------------------
 
 void EncodedText::append(std::string_view text) {
@@ -54,6 +65,16 @@ void EncodedText::writeTo(std::string& out) const {
     }
 }
 
+void EncodedText::serializeTrees() {
+    for (auto& piece : pieces_)
+        if (const auto* tree = std::get_if<json::value>(&piece)) {
+            std::string text;
+            serializeTo(text, *tree);
+            size_ += text.size();
+            piece = std::move(text);
+        }
+}
+
 std::string EncodedText::text() const {
     std::string out;
     out.reserve(size_);
@@ -70,7 +91,11 @@ void ArrayText::clear() {
 
 void ArrayText::append(std::string_view element) {
     if (blocks_.empty() || blocks_.back().count == blockSize_) {
-        blocks_.push_back(Block{.text = std::make_shared<std::string>()});
+        // Sized like the block before, so a block is allocated about once rather than grown step by
+        // step: the steps would leave holes in the heap worth a good part of the history.
+        auto text = std::make_shared<std::string>();
+        text->reserve(fullSize_ + fullSize_ / 8);
+        blocks_.push_back(Block{.text = std::move(text)});
     } else if (blocks_.back().text.use_count() > 1) {
         // Still held by a capture on its way to the store.
         blocks_.back().text = std::make_shared<std::string>(*blocks_.back().text);
@@ -80,9 +105,15 @@ void ArrayText::append(std::string_view element) {
     last.text->append(element);
     ++last.count;
     ++count_;
+    // A full block is kept for good: without the slack of growing, the history costs its text.
+    if (last.count == blockSize_) {
+        last.text->shrink_to_fit();
+        fullSize_ = last.text->size();
+    }
 }
 
 void ArrayText::replaceBlock(qsizetype block, std::string text) {
+    text.shrink_to_fit();
     blocks_[std::size_t(block)].text = std::make_shared<std::string>(std::move(text));
 }
 
@@ -101,13 +132,6 @@ void ArrayText::appendTo(EncodedText& out) const {
 // ---- writing helpers ---------------------------------------------------------------------------------
 
 namespace {
-
-void serializeTo(std::string& out, const json::value& value) {
-    json::serializer serializer;
-    serializer.reset(&value);
-    char buffer[4096];
-    while (!serializer.done()) out.append(serializer.read(buffer, sizeof buffer));
-}
 
 std::string serialized(const json::value& value) {
     std::string out;

@@ -27,6 +27,8 @@ class EncodedText {
     void appendAll(EncodedText&& other);
 
     std::size_t sizeHint() const { return size_; }  // text and blocks; trees not counted
+    // Turns the trees into text, after which sizeHint() is the exact size.
+    void serializeTrees();
     void writeTo(std::string& out) const;
     std::string text() const;
 
@@ -57,6 +59,7 @@ class ArrayText {
     };
     qsizetype blockSize_;
     qsizetype count_ = 0;
+    std::size_t fullSize_ = 0;  // of the last block filled
     std::vector<Block> blocks_;
 };
 

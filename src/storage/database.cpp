@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <csignal>
 #include <mutex>
 
@@ -201,6 +202,39 @@ std::optional<SqlRow> SqlConnection::selectRow(std::string_view sql, const std::
         fail(failure.code, sql);
     }
     return row;
+}
+
+bool SqlConnection::readCell(const char* table, const char* column, qint64 rowid,
+                             const std::function<void(std::string_view)>& piece) {
+    sqlite3* db = handle();
+    const std::string probe = std::string("SELECT typeof(") + column + ") FROM " + table + " WHERE rowid = ?";
+    const std::optional<SqlRow> kind = selectRow(probe, {rowid});
+    if (!kind) return false;
+    const auto* type = kind->empty() ? nullptr : std::get_if<std::string>(&kind->front());
+    if (!type || (*type != "text" && *type != "blob")) return true;
+
+    sqlite3_blob* blob = nullptr;
+    int code = sqlite3_blob_open(db, "main", table, column, rowid, 0, &blob);
+    if (code != SQLITE_OK) {
+        sqlite3_blob_close(blob);
+        fail(code, "leitura");
+    }
+    const int size = sqlite3_blob_bytes(blob);
+    std::string buffer(std::size_t(std::min(size, 1 << 20)), '\0');
+    try {
+        for (int offset = 0; offset < size;) {
+            const int n = std::min(size - offset, int(buffer.size()));
+            code = sqlite3_blob_read(blob, buffer.data(), n, offset);
+            if (code != SQLITE_OK) fail(code, "leitura");
+            piece(std::string_view(buffer.data(), std::size_t(n)));
+            offset += n;
+        }
+    } catch (...) {
+        sqlite3_blob_close(blob);
+        throw;
+    }
+    sqlite3_blob_close(blob);
+    return true;
 }
 
 void SqlConnection::close() {

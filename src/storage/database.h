@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,10 @@ class SqlConnection {
     std::vector<SqlRow> select(std::string_view sql, const std::vector<SqlValue>& params = {});
     // The first row, if any; the rest are not read.
     std::optional<SqlRow> selectRow(std::string_view sql, const std::vector<SqlValue>& params = {});
+    // Hands the text of one cell to `piece` a part at a time, so a large value is never held whole;
+    // a cell that is neither text nor a blob reads as empty. False when the row does not exist.
+    bool readCell(const char* table, const char* column, qint64 rowid,
+                  const std::function<void(std::string_view)>& piece);
 
     bool isOpen() const { return db_ != nullptr; }
     void close();         // raises StorageError when SQLite refuses; the handle is gone either way

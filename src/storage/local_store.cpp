@@ -40,10 +40,25 @@ std::string encodeEnvelope(const std::string& edition, const json::object& snaps
     });
 }
 
-std::string encodeEnvelope(const std::string& edition, const EncodedText& workspace,
-                           std::atomic<std::size_t>& sizeHint) {
-    return encodeEnvelope(edition, workspace.sizeHint(), sizeHint,
-                          [&workspace](std::string& out) { workspace.writeTo(out); });
+// The size is known exactly once the small trees are text, so the envelope is allocated once and
+// without slack: at a year of history it is the largest block the process holds.
+std::string encodeEnvelope(const std::string& edition, EncodedText workspace) {
+    workspace.serializeTrees();
+    std::string out;
+    out.reserve(workspace.sizeHint() + 64 + 2 * edition.size());
+    out += "{\"version\":" + std::to_string(schemaVersion) + ",\"edition\":";
+    out += json::serialize(json::string_view(edition));
+    out += ",\"data\":";
+    workspace.writeTo(out);
+    out += '}';
+    return out;
+}
+
+// Moved in: a braced list would copy the text, and at a year of history that is a large copy.
+std::vector<SqlValue> envelopeParameter(std::string envelope) {
+    std::vector<SqlValue> parameters;
+    parameters.emplace_back(std::move(envelope));
+    return parameters;
 }
 
 // One large document is parsed into one arena sized from its text: no allocation per value, and
@@ -113,17 +128,26 @@ QFuture<std::optional<json::object>> LocalStore::load() {
     });
 }
 
+QFuture<std::optional<StoredWorkspace>> LocalStore::loadWorkspace() {
+    return database_->run([edition = edition_](SqlConnection& connection) -> std::optional<StoredWorkspace> {
+        WorkspaceReader reader(edition);
+        if (!connection.readCell("workspace", "data", 1, [&reader](std::string_view piece) { reader.write(piece); }))
+            return std::nullopt;
+        return reader.finish();
+    });
+}
+
 QFuture<void> LocalStore::save(json::object snapshot) {
     return database_->run(
         [edition = edition_, hint = sizeHint_, snapshot = std::move(snapshot)](SqlConnection& connection) {
-            connection.execute(saveStatement, {encodeEnvelope(edition, snapshot, *hint)});
+            connection.execute(saveStatement, envelopeParameter(encodeEnvelope(edition, snapshot, *hint)));
         });
 }
 
 QFuture<void> LocalStore::save(EncodedText workspace) {
     return database_->run(
-        [edition = edition_, hint = sizeHint_, workspace = std::move(workspace)](SqlConnection& connection) {
-            connection.execute(saveStatement, {encodeEnvelope(edition, workspace, *hint)});
+        [edition = edition_, workspace = std::move(workspace)](SqlConnection& connection) mutable {
+            connection.execute(saveStatement, envelopeParameter(encodeEnvelope(edition, std::move(workspace))));
         });
 }
 
@@ -142,7 +166,7 @@ std::string LocalStore::encode(const json::object& snapshot) const {
 }
 
 std::string LocalStore::encode(const EncodedText& workspace) const {
-    return encodeEnvelope(edition_, workspace, *sizeHint_);
+    return encodeEnvelope(edition_, workspace);
 }
 
 json::object LocalStore::decode(std::string_view text) const {

@@ -2,6 +2,7 @@
 
 #include "pos/json_util.h"
 #include "pos/snapshot_text.h"
+#include "pos/stored_workspace.h"
 #include "storage/database.h"
 #include "storage/platform_store.h"
 
@@ -40,6 +41,10 @@ class LocalStore {
 
     // The stored snapshot, or nothing when no row is stored. Decoded on the worker.
     QFuture<std::optional<json::object>> load();
+    // The same, read the way the register starts: the row is streamed from the file and the long
+    // lists are restored row by row on the worker (WorkspaceReader), so neither the text nor its
+    // whole tree is held. Same errors as load().
+    QFuture<std::optional<StoredWorkspace>> loadWorkspace();
     // Encodes on the worker and upserts row 1; a failure leaves the stored row as it was.
     QFuture<void> save(json::object snapshot);
     // The same row from a workspace already in pieces (WorkspaceSaver::capture); the pieces are joined

@@ -77,7 +77,8 @@ QFuture<StartupData> PdvApp::open() {
         result->finish();
     };
     const auto readWorkspace = [this, result, fail](std::optional<StoreProfile> profile) {
-        whenFinished(localStore_->load(), this, [result, fail, profile](QFuture<std::optional<json::object>> loaded) {
+        whenFinished(localStore_->loadWorkspace(), this,
+                     [result, fail, profile](QFuture<std::optional<StoredWorkspace>> loaded) {
             try {
                 result->addResult(StartupData{profile, takeFinished(loaded)});
                 result->finish();
@@ -161,9 +162,12 @@ void PdvApp::retry() {
     start(open());
 }
 
-void PdvApp::showData(const StartupData& data) {
-    keptSnapshot_ = data.snapshot;
+void PdvApp::showData(StartupData data) {
+    // The workspace read at start is kept only while no register holds it: at a year of history it
+    // is the largest thing the program has in memory.
+    keptSnapshot_.reset();
     if (!data.profile) {
+        keptSnapshot_ = std::move(data.snapshot);
         auto* setup =
             new SetupPage(edition_, [this](const StoreProfile& profile) { return saveProfile(profile); });
         showPage(setup, Screen::setup);
@@ -172,7 +176,7 @@ void PdvApp::showData(const StartupData& data) {
     const StoreProfile profile = fitModes(edition_, *data.profile);
     auto* shell = new RegisterShell(
         edition_, profile, [this](const StoreProfile& p) { return store_.save(p); },
-        [this] { return reset(); }, localStore_, data.snapshot);
+        [this] { return reset(); }, localStore_, std::move(data.snapshot));
     showPage(shell, Screen::reg);
 }
 
@@ -207,8 +211,8 @@ QFuture<void> PdvApp::afterStored(QFuture<void> stored, StartupData next) {
                 StartupData data = next;
                 // A profile made afresh starts on the workspace read at start-up, so that a lost
                 // profile never leads to overwriting the stored sales.
-                if (data.profile) data.snapshot = self->keptSnapshot_;
-                self->showData(data);
+                if (data.profile) data.snapshot = std::move(self->keptSnapshot_);
+                self->showData(std::move(data));
             },
             Qt::QueuedConnection);
     });

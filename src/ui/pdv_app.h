@@ -17,7 +17,7 @@ class SetupPage;
 // What one start-up read found.
 struct StartupData {
     std::optional<StoreProfile> profile;
-    std::optional<json::object> snapshot;
+    std::optional<StoredWorkspace> snapshot;
 };
 
 // The frame of every screen: opens the local data once per run, then shows the progress, the
@@ -45,7 +45,7 @@ class PdvApp : public QWidget {
     QFuture<void> afterStored(QFuture<void> stored, StartupData next);
     void start(QFuture<StartupData> pending);
     void showPage(QWidget* page, Screen screen);
-    void showData(const StartupData& data);
+    void showData(StartupData data);
 
     PdvEdition edition_;
     StoreLocation location_;
@@ -53,7 +53,7 @@ class PdvApp : public QWidget {
     LocalStorePtr localStore_;
     // What the last read found of the stored workspace; kept so that a profile created afterwards
     // starts on the stored workspace instead of overwriting it.
-    std::optional<json::object> keptSnapshot_;
+    std::optional<StoredWorkspace> keptSnapshot_;  // only while the setup page stands in for the register
     QStackedLayout* stack_ = nullptr;
     QWidget* page_ = nullptr;
     Screen screen_ = Screen::opening;

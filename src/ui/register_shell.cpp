@@ -24,7 +24,7 @@ FormatError stateError(const char* message) {
 }  // namespace
 
 RegisterShell::RegisterShell(PdvEdition edition, StoreProfile profile, SaveProfile saveProfile, Reset onReset,
-                             LocalStorePtr store, std::optional<json::object> snapshot, QWidget* parent)
+                             LocalStorePtr store, std::optional<StoredWorkspace> snapshot, QWidget* parent)
     : QWidget(parent),
       edition_(std::move(edition)),
       profile_(std::move(profile)),
@@ -53,7 +53,7 @@ RegisterShell::RegisterShell(PdvEdition edition, StoreProfile profile, SaveProfi
 
     if (snapshot) {
         try {
-            restore(*snapshot);
+            restore(snapshot->map, snapshot->history.get());
         } catch (...) {
             restoreFailed_ = true;
         }
@@ -121,15 +121,15 @@ json::object RegisterShell::snapshot() const {
     return map;
 }
 
-void RegisterShell::restore(const json::object& map) {
+void RegisterShell::restore(const json::object& map, WorkspaceHistory* history) {
     const json::value* posValue = map.if_contains("pos");
     const json::value* managementValue = map.if_contains("management");
     if (!posValue || !posValue->is_object())
         throw FormatError(QStringLiteral("Arquivo de outra edição ou versão."));
-    pos_->restore(posValue->get_object());
+    pos_->restore(posValue->get_object(), history ? &history->pos : nullptr);
     if (!managementValue || !managementValue->is_object())
         throw FormatError(QStringLiteral("Arquivo de outra edição ou versão."));
-    management_->restore(managementValue->get_object());
+    management_->restore(managementValue->get_object(), history ? &history->management : nullptr);
     if (const json::value* tables = map.if_contains("tables"); tables && tables->is_object() && tables_)
         tables_->restore(tables->get_object());
     if (const json::value* segment = map.if_contains("segment");

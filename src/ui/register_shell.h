@@ -38,7 +38,7 @@ class RegisterShell : public QWidget {
     using Reset = std::function<QFuture<void>()>;
 
     RegisterShell(PdvEdition edition, StoreProfile profile, SaveProfile saveProfile, Reset onReset,
-                  LocalStorePtr store, std::optional<json::object> snapshot, QWidget* parent = nullptr);
+                  LocalStorePtr store, std::optional<StoredWorkspace> snapshot, QWidget* parent = nullptr);
     ~RegisterShell() override;
 
     PosController& pos() { return *pos_; }
@@ -49,7 +49,7 @@ class RegisterShell : public QWidget {
     // The four-key map of the whole workspace, as stored.
     json::object snapshot() const;
     // Restores every engine from a snapshot map; raises on a map the engines cannot read.
-    void restore(const json::object& map);
+    void restore(const json::object& map, WorkspaceHistory* history = nullptr);
     // The persist hook: true once every change so far is stored (at once without a store).
     QFuture<bool> flush();
     // Replaces the workspace with a backup text; rolls back and raises when it cannot.

@@ -194,3 +194,114 @@ TEST_F(SaverTest, SavesAskedDuringAWriteShareOneLaterWriteOfTheNewestState) {
     await(store->close());
     EXPECT_THROW(await(saver.save(store)), StorageError);
 }
+
+namespace {
+
+// Engines restored from a stored workspace the way the register starts.
+struct Restored {
+    PosController pos{"Outro"};
+    ManagementController management{pos, {}};
+    OrdersController orders{pos, management};
+
+    explicit Restored(const StoredWorkspace& stored) {
+        pos.restore(stored.map.at("pos").as_object(), stored.posHistory());
+        management.restore(stored.map.at("management").as_object(), stored.managementHistory());
+        orders.restore(stored.map.at("segment").as_object());
+    }
+    std::string text() const {
+        return serializeJson(json::object{
+            {"pos", pos.snapshot()}, {"management", management.snapshot()}, {"segment", orders.snapshot()}});
+    }
+};
+
+StoredWorkspace readInPieces(std::string_view text, std::size_t piece) {
+    WorkspaceReader reader(testEdition.toStdString());
+    for (std::size_t at = 0; at < text.size(); at += piece) reader.write(text.substr(at, piece));
+    return reader.finish();
+}
+
+QString formatMessage(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const FormatError& error) {
+        return error.message();
+    }
+    return QStringLiteral("(nada)");
+}
+
+}  // namespace
+
+TEST_F(SaverTest, StartingFromTheFileRestoresRowByRowToTheSameEngines) {
+    busyDay();
+    json::object odd = snapshots();
+    makeOdd(odd);
+    pos.restore(odd["pos"].as_object());
+    management.restore(odd["management"].as_object());
+    await(saver.save(store));
+    const std::string stored = expected();
+    const std::string engines = Restored(StoredWorkspace(store->decode(stored))).text();
+
+    const std::optional<StoredWorkspace> loaded = await(store->loadWorkspace());
+    ASSERT_TRUE(loaded && loaded->history);
+    EXPECT_EQ(loaded->history->pos.sales.size(), pos.sales().size());
+    EXPECT_TRUE(loaded->map.at("pos").at("sales").as_array().empty());
+    EXPECT_EQ(Restored(*loaded).text(), engines);
+    EXPECT_EQ(await(store->load()), std::optional<json::object>(parseJson(stored).at("data").as_object()));
+
+    // Pieces that cut keys, strings and numbers anywhere.
+    for (const std::size_t piece : {std::size_t(1), std::size_t(7), std::size_t(4093)})
+        EXPECT_EQ(Restored(readInPieces(stored, piece)).text(), engines) << piece;
+
+    // The rows belong to the engines that took them; they are never shared with a second restore.
+    EXPECT_THROW(Restored again(*loaded), std::logic_error);
+}
+
+TEST_F(SaverTest, ReadingTheFileRefusesWhatTheWholeTextWouldRefuse) {
+    busyDay();
+    const std::string text = expected();
+    const std::string data = serializeJson(snapshots());
+    const QString notJson = QStringLiteral("Arquivo inválido: o texto não é JSON.");
+    const QString otherEdition = QStringLiteral("Arquivo de outra edição ou versão.");
+    const std::string edition = testEdition.toStdString();
+    const auto read = [&edition](std::string_view t) { return WorkspaceReader::read(edition, t); };
+
+    const struct {
+        std::string text;
+        QString message;
+    } refused[] = {
+        {"", notJson},
+        {text.substr(0, text.size() / 2), notJson},
+        {text + " x", notJson},
+        {"[1]", otherEdition},
+        {R"({"version":2,"edition":")" + edition + R"(","data":)" + data + "}", otherEdition},
+        {R"({"version":1,"edition":"outra","data":)" + data + "}", otherEdition},
+        {R"({"version":1,"edition":")" + edition + R"(","data":[]})", otherEdition},
+    };
+    for (const auto& c : refused) EXPECT_EQ(formatMessage([&] { read(c.text); }), c.message) << c.text.substr(0, 60);
+
+    // A row the engines cannot read fails with their own message, as the whole tree would.
+    json::object broken = snapshots();
+    broken["pos"].as_object()["receipts"].as_array()[3] = 7;
+    const std::string brokenText = store->encode(broken);
+    PosController whole("Outro");
+    const QString wholeMessage = formatMessage([&] { whole.restore(store->decode(brokenText)["pos"].as_object()); });
+    EXPECT_NE(wholeMessage, QStringLiteral("(nada)"));
+    EXPECT_EQ(formatMessage([&] { read(brokenText); }), wholeMessage);
+
+    // Trailing blanks are fine; the envelope's keys in another order are read whole, the same way.
+    const StoredWorkspace spaced = read(text + " \n");
+    EXPECT_TRUE(spaced.history);
+    const std::string engines = Restored(spaced).text();
+    const std::string reordered =
+        R"({"data":)" + data + R"(,"edition":")" + edition + R"(","version":1})";
+    const StoredWorkspace whole2 = read(reordered);
+    EXPECT_FALSE(whole2.history);
+    EXPECT_EQ(Restored(whole2).text(), engines);
+
+    // A list given twice counts once, with its last value, as in the tree.
+    json::object twice = parseJson(text).as_object();
+    std::string doubled = serializeJson(twice);
+    const std::string marker = R"("movements":)";
+    doubled.insert(doubled.find(marker), R"("movements":[{"bad":1}],)");
+    EXPECT_EQ(Restored(read(doubled)).text(), engines);
+}
