@@ -249,7 +249,7 @@ struct Row {
 };
 
 Row measure(int sales, const QString& folder, const QString& self) {
-    const int repeats = sales >= 100'000 ? 3 : 7;
+    const int repeats = sales >= 100'000 ? 5 : 9;
     Row row{.sales = sales};
     std::string text;
     {
@@ -261,15 +261,29 @@ Row measure(int sales, const QString& folder, const QString& self) {
         await(seed.saver().save(store));
         await(store->close());
     }
+    // QJsonDocument's parse and the cold start take turns, so a change in the machine's load weighs
+    // on both alike; what each leaves behind is let go before the clock starts.
+    LocalStorePtr store;
+    std::unique_ptr<Workspace> workspace;
     {
         const QByteArray bytes = QByteArray::fromStdString(text);
         std::string().swap(text);
-        std::vector<double> reads, writes;
+        std::vector<double> reads, writes, starts;
         QJsonDocument document;
         for (int i = 0; i < repeats; ++i) {
+            document = QJsonDocument();
+            {
+                const CpuTimer timer = processTimer();
+                QJsonDocument parsed = QJsonDocument::fromJson(bytes);
+                reads.push_back(timer.millis());
+                document = std::move(parsed);
+            }
+            if (store) await(store->close());
+            workspace.reset();
+            store.reset();
             const CpuTimer timer = processTimer();
-            document = QJsonDocument::fromJson(bytes);
-            reads.push_back(timer.millis());
+            workspace = coldStart(folder, store);
+            starts.push_back(timer.millis());
         }
         for (int i = 0; i < repeats; ++i) {
             const CpuTimer timer = processTimer();
@@ -278,20 +292,8 @@ Row measure(int sales, const QString& folder, const QString& self) {
         }
         row.qtRead = median(reads);
         row.qtWrite = median(writes);
+        row.coldStart = median(starts);
     }
-
-    LocalStorePtr store;
-    std::unique_ptr<Workspace> workspace;
-    std::vector<double> starts;
-    for (int i = 0; i < repeats; ++i) {
-        if (store) await(store->close());
-        workspace.reset();
-        store.reset();
-        const CpuTimer timer = processTimer();
-        workspace = coldStart(folder, store);
-        starts.push_back(timer.millis());
-    }
-    row.coldStart = median(starts);
 
     {
         // The saver starts encoding the restored history beside the UI thread; a capture waits for

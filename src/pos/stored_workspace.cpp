@@ -69,11 +69,6 @@ FormatError wrongEnvelope() {
     return FormatError(QStringLiteral("Arquivo de outra edição ou versão."));
 }
 
-// Held rows do not keep the element's arena alive.
-json::object held(const json::object& row) {
-    return json::object(row, json::storage_ptr());
-}
-
 }  // namespace
 
 struct WorkspaceReader::State {
@@ -147,8 +142,13 @@ struct WorkspaceReader::State {
     json::value_stack& stack() { return inElement ? element : tree; }
     bool atList() const { return !inElement && !frames.empty() && frames.back().role == Role::list; }
 
+    // Rows kept as read are built where they will live; the others only pass through the arena.
+    static bool heldAsRead(List list) {
+        return list == List::stock || list == List::contacts || list == List::prints || list == List::audit;
+    }
+
     void startElement() {
-        element.reset(json::storage_ptr(&arena));
+        element.reset(heldAsRead(frames.back().list) ? json::storage_ptr() : json::storage_ptr(&arena));
         inElement = true;
         elementDepth = 0;
     }
@@ -267,8 +267,9 @@ struct WorkspaceReader::State {
         std::exception_ptr& failed = failures[std::size_t(list)];
         if (!failed) {
             try {
-                const json::value value = element.release();
-                take(list, asObject(value, keyOf(list)));
+                json::value value = element.release();
+                asObject(value, keyOf(list));
+                take(list, value.get_object());
             } catch (const FormatError&) {
                 failed = std::current_exception();
             }
@@ -277,7 +278,7 @@ struct WorkspaceReader::State {
         return true;
     }
 
-    void take(List list, const json::object& row) {
+    void take(List list, json::object& row) {
         PosHistory& pos = history->pos;
         ManagementHistory& management = history->management;
         switch (list) {
@@ -304,16 +305,16 @@ struct WorkspaceReader::State {
                 management.titles.append(FinanceTitle::restore(row));
                 break;
             case List::stock:
-                management.stock.append(held(row));
+                management.stock.append(std::move(row));
                 break;
             case List::contacts:
-                management.contacts.append(held(row));
+                management.contacts.append(std::move(row));
                 break;
             case List::prints:
-                management.prints.append(held(row));
+                management.prints.append(std::move(row));
                 break;
             case List::audit:
-                management.audit.append(held(row));
+                management.audit.append(std::move(row));
                 break;
             case List::none:
                 break;
