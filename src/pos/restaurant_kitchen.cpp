@@ -201,6 +201,7 @@ void RestaurantController::advance(const RestaurantAccountPtr& account, const Ki
     }
     account->orders[index] =
         order->update({.prepStarted = prepStarted, .readyAt = readyAt, .routing = routing});
+    changedInPlace(account.get());
     changed();
 }
 

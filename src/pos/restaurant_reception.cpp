@@ -88,6 +88,7 @@ std::optional<QString> RestaurantReception::saveParty(std::optional<Moment> at,
         party->table = table;
         party->minutes = minutes;
         party->status = at ? PartyStatus::confirmed : PartyStatus::waiting;
+        c_.changedInPlace(party.get());
     } else {
         c_.parties_.append(std::make_shared<ReceptionParty>(
             ReceptionParty{.id = c_.nextParty_++,
@@ -121,6 +122,7 @@ bool RestaurantReception::updateParty(const ReceptionPartyPtr& party, PartyStatu
     }
     if (status != next && status != PartyStatus::canceled && status != PartyStatus::absent) return false;
     party->status = status;
+    c_.changedInPlace(party.get());
     c_.changed();
     return true;
 }
@@ -149,6 +151,7 @@ bool RestaurantReception::seatParty(const ReceptionPartyPtr& party, const Restau
     account->guests = party->guests;
     party->status = PartyStatus::seated;
     party->table = account->tableId;
+    c_.changedInPlace(party.get());
     c_.changed();
     return true;
 }
@@ -351,6 +354,7 @@ RestaurantAccountPtr RestaurantReception::acceptIncoming(const IncomingRestauran
                                           TableItem{.menu = item, .quantity = order->quantity, .id = id}));
     order->status = IncomingStatus::accepted;
     order->visit = account->visit;
+    c_.changedInPlace(order.get());
     c_.changed();
     return account;
 }
@@ -361,6 +365,7 @@ bool RestaurantReception::declineIncoming(const IncomingRestaurantOrderPtr& orde
     if (order->status != IncomingStatus::waiting || trimmed.isEmpty()) return false;
     order->status = IncomingStatus::declined;
     order->reason = trimmed;
+    c_.changedInPlace(order.get());
     c_.changed();
     return true;
 }
@@ -416,6 +421,7 @@ bool RestaurantReception::cancelOutbound(const RestaurantAccountPtr& account, co
         if (incoming->visit != account->visit) continue;
         incoming->status = IncomingStatus::canceled;
         incoming->reason = trimmed;
+        c_.changedInPlace(incoming.get());
     }
     c_.archive(account);
     c_.management_.recordActivity(QStringLiteral("Pedido cancelado"),

@@ -57,6 +57,7 @@ bool RestaurantReporting::reviewInventory(const RestaurantInventoryCountPtr& cou
     } else {
         count->discarded = true;
     }
+    c_.changedInPlace(count.get());
     c_.management_.recordActivity(
         approve ? QStringLiteral("Contagem aprovada") : QStringLiteral("Contagem descartada"),
         QStringLiteral("#%1 · ").arg(count->id) + count->code);
@@ -132,6 +133,7 @@ bool RestaurantReporting::reconcileMarketplace(const IncomingRestaurantOrderPtr&
     const QString key = order->key();
     if (c_.settlements_.get(key) == amount) return false;
     c_.settlements_.insert(key, amount);
+    c_.changedInPlace(&c_.settlements_);
     c_.management_.recordActivity(QStringLiteral("Repasse conferido"), order->reference);
     c_.changed();
     return true;
