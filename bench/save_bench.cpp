@@ -202,15 +202,19 @@ json::object workspaceMap(int sales) {
                         {"segment", json::object{{"next", 1}, {"orders", json::array()}}}};
 }
 
-// The four engines the shell restores at start, and the saver following them.
+// The four engines the shell restores at start, and the saver the shell makes once they are restored.
 struct Workspace {
     PosController pos{"Operador de teste"};
     ManagementController management{pos, catalogue()};
     OrdersController orders{pos, management};
-    WorkspaceSaver saver{pos, management};
+    std::unique_ptr<WorkspaceSaver> saving;
 
-    Workspace() {
-        saver.setSegment(WorkspaceSaver::sectionOf([this] { return json::value(orders.snapshot()); }));
+    WorkspaceSaver& saver() {
+        if (!saving) {
+            saving = std::make_unique<WorkspaceSaver>(pos, management);
+            saving->setSegment(WorkspaceSaver::sectionOf([this] { return json::value(orders.snapshot()); }));
+        }
+        return *saving;
     }
     void restore(const StoredWorkspace& stored) {
         pos.restore(stored.map.at("pos").as_object(), stored.posHistory());
@@ -254,7 +258,7 @@ Row measure(int sales, const QString& folder, const QString& self) {
         row.documentMb = double(text.size()) / 1e6;
         Workspace seed;
         seed.restore(store->decode(text));
-        await(seed.saver.save(store));
+        await(seed.saver().save(store));
         await(store->close());
     }
     {
@@ -290,10 +294,13 @@ Row measure(int sales, const QString& folder, const QString& self) {
     row.coldStart = median(starts);
 
     {
-        const CpuTimer timer = threadTimer();
-        const QFuture<void> saved = workspace->saver.save(store);
-        row.firstSave = timer.millis();
-        await(saved);
+        // The saver starts encoding the restored history beside the UI thread; a capture waits for
+        // it, so this is how long after the start a save would still have to wait.
+        QElapsedTimer timer;
+        timer.start();
+        workspace->saver().capture();
+        row.firstSave = millis(timer);
+        await(workspace->saver().save(store));
     }
 
     std::vector<double> changes, saves, workers;
@@ -303,11 +310,11 @@ Row measure(int sales, const QString& folder, const QString& self) {
         changes.push_back(change.millis());
 
         const CpuTimer ui = threadTimer();
-        const QFuture<void> saved = workspace->saver.save(store);
+        const QFuture<void> saved = workspace->saver().save(store);
         saves.push_back(ui.millis());
         await(saved);
 
-        const EncodedText captured = workspace->saver.capture();
+        const EncodedText captured = workspace->saver().capture();
         const CpuTimer worker = threadTimer();
         const std::string envelope = store->encode(captured);
         workers.push_back(worker.millis());
@@ -316,7 +323,7 @@ Row measure(int sales, const QString& folder, const QString& self) {
     row.uiSave = median(saves);
     row.worker = median(workers);
 
-    if (store->encode(workspace->snapshots()) != store->encode(workspace->saver.capture())) {
+    if (store->encode(workspace->snapshots()) != store->encode(workspace->saver().capture())) {
         std::fprintf(stderr, "the saved text differs from the engines' snapshots at %d sales\n", sales);
         std::exit(1);
     }
@@ -352,8 +359,8 @@ int rssRun(const QString& folder) {
     timer.start();
     const auto step = [&](const char* name) {
         if (trace)
-            std::fprintf(stderr, "%-10s %8.1f ms %8ld MB (peak %ld MB)\n", name, millis(timer), currentKb() / 1024,
-                         peakKb() / 1024);
+            std::fprintf(stderr, "%-10s %8.1f ms %8ld MB (peak %ld MB)\n", name, millis(timer),
+                         currentKb() / 1024, peakKb() / 1024);
         timer.restart();
     };
     LocalStorePtr store = open(folder);
@@ -369,10 +376,10 @@ int rssRun(const QString& folder) {
     stored.reset();
     step("released");
     if (qEnvironmentVariable("PDV_BENCH_STOP") == "released") return 0;
-    await(workspace->saver.save(store));
+    await(workspace->saver().save(store));
     step("save");
     if (trace && qEnvironmentVariableIsSet("PDV_BENCH_PARSERS")) {
-        const std::string text = store->encode(workspace->saver.capture());
+        const std::string text = store->encode(workspace->saver().capture());
         step("encode");
         {
             const json::object decoded = store->decode(text);
@@ -389,7 +396,7 @@ int rssRun(const QString& folder) {
         }
     }
     workspace->pos.addCounterProduct(catalogue()[1]);
-    await(workspace->saver.save(store));
+    await(workspace->saver().save(store));
     step("save 2");
     std::printf("%ld\n", peakKb());
     await(store->close());
@@ -410,7 +417,7 @@ int main(int argc, char** argv) {
 
     std::printf(
         "| sales | document | `toJson` | save, UI thread | envelope, worker | `fromJson` | cold start "
-        "| first save after start | basket change | peak RSS |\n");
+        "| start-up encoding, beside the UI | basket change | peak RSS |\n");
     std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (int sales : {1'000, 10'000, 100'000}) {
         QTemporaryDir folder;

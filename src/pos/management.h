@@ -183,4 +183,9 @@ class ManagementController : public Observable {
     quint64 restores_ = 0;
     bool trackChanges_ = false;
     QSet<const void*> changedInPlace_;
+    // Set while the saved-state text is still reading the titles and documents on another thread.
+    std::function<void()> beforeChangeInPlace_;
+    void aboutToChangeInPlace() {
+        if (beforeChangeInPlace_) beforeChangeInPlace_();
+    }
 };

@@ -49,6 +49,7 @@ bool ManagementController::createTitle(const QString& name, qint64 amount, bool 
 bool ManagementController::settle(const FinanceTitlePtr& title, qint64 amount,
                                   const std::optional<QString>& reconciliation) {
     if (!ownsTitle(title) || amount <= 0 || amount > title->openBalance()) return false;
+    aboutToChangeInPlace();
     json::object settlement{{"amount", amount}, {"at", toJson(Moment::now().toText())}};
     if (reconciliation) settlement["reconciliation"] = toJson(*reconciliation);
     title->settlements.append(std::move(settlement));

@@ -83,6 +83,7 @@ QList<FiscalDocumentPtr> ManagementController::documents() const {
 bool ManagementController::fiscalEvent(const FiscalDocumentPtr& document, FiscalStatus status,
                                        const QString& note) {
     if (!ownsDocument(document) || !transitionAllowed(*document, status, manager_, note)) return false;
+    aboutToChangeInPlace();
     document->status = status;
     changedInPlace(document.get());
     document->events.append(json::object{{"status", toJson(fiscalStatusLabel(status))},
@@ -98,6 +99,7 @@ bool ManagementController::editFiscal(const FiscalDocumentPtr& document, FiscalM
     if (!ownsDocument(document)) return false;
     if (document->status != FiscalStatus::queued && document->status != FiscalStatus::rejected) return false;
     if ((model == FiscalModel::service) != (document->model == FiscalModel::service)) return false;
+    aboutToChangeInPlace();
     document->model = model;
     changedInPlace(document.get());
     document->recipient = recipient.trimmed();

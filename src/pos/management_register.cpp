@@ -125,6 +125,7 @@ bool ManagementController::bookSale(const SaleRecord& record) {
 }
 
 void ManagementController::reconcileReturn(const SaleReturn& saleReturn) {
+    aboutToChangeInPlace();
     SaleRecordPtr record;
     for (const SaleRecordPtr& candidate : pos_.sales()) {  // newest first
         if (candidate->sale.number == saleReturn.sale) {

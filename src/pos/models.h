@@ -110,6 +110,7 @@ struct Product {
     bool sellable = true;
 
     qint64 scale() const { return unitScale(unit); }
+    bool operator==(const Product&) const = default;
 };
 
 struct SaleLine {
@@ -122,6 +123,7 @@ struct SaleLine {
     qint64 grossCents() const { return saturated(exactGross()); }
     qint64 subtotalCents() const { return saturated(WideInt(grossCents()) - discount); }
     WideInt exactGross() const;
+    bool operator==(const SaleLine&) const = default;
 };
 
 // The sum of the lines' subtotals plus `extra`, when each line's figures and the sum fit in 64 bits

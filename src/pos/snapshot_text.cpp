@@ -4,6 +4,10 @@
 #include "pos/management.h"
 #include "pos/snapshot.h"
 
+#include <lz4.h>
+
+#include <stdexcept>
+
 namespace {
 
 void serializeTo(std::string& out, const json::value& value) {
@@ -34,6 +38,12 @@ void EncodedText::appendBlock(Block block) {
     pieces_.emplace_back(std::move(block));
 }
 
+void EncodedText::appendPacked(Block block, std::size_t size) {
+    if (!block || size == 0) return;
+    size_ += size;
+    pieces_.emplace_back(Packed{.bytes = std::move(block), .size = size});
+}
+
 void EncodedText::appendTree(json::value tree) {
     pieces_.emplace_back(std::move(tree));
 }
@@ -44,6 +54,8 @@ void EncodedText::appendAll(EncodedText&& other) {
             append(*text);
         else if (auto* block = std::get_if<Block>(&piece))
             appendBlock(std::move(*block));
+        else if (auto* packed = std::get_if<Packed>(&piece))
+            appendPacked(std::move(packed->bytes), packed->size);
         else
             appendTree(std::move(std::get<json::value>(piece)));
     }
@@ -56,6 +68,13 @@ void EncodedText::writeTo(std::string& out) const {
             out += *text;
         } else if (const auto* block = std::get_if<Block>(&piece)) {
             out += **block;
+        } else if (const auto* packed = std::get_if<Packed>(&piece)) {
+            const std::size_t at = out.size();
+            out.resize(at + packed->size);
+            const int expanded = LZ4_decompress_safe(packed->bytes->data(), out.data() + at,
+                                                     int(packed->bytes->size()), int(packed->size));
+            if (expanded != int(packed->size))
+                throw std::runtime_error("compressed history block is damaged");
         } else {
             json::serializer serializer;
             serializer.reset(&std::get<json::value>(piece));
@@ -106,15 +125,31 @@ void ArrayText::append(std::string_view element) {
     ++last.count;
     ++count_;
     // A full block is kept for good: without the slack of growing, the history costs its text.
+    last.size = last.text->size();
     if (last.count == blockSize_) {
-        last.text->shrink_to_fit();
-        fullSize_ = last.text->size();
+        fullSize_ = last.size;
+        pack(last);
     }
 }
 
+void ArrayText::pack(Block& block) {
+    const std::string& text = *block.text;
+    auto packed = std::make_shared<std::string>();
+    packed->resize(std::size_t(LZ4_compressBound(int(text.size()))));
+    const int n = LZ4_compress_default(text.data(), packed->data(), int(text.size()), int(packed->size()));
+    if (n <= 0) return;  // kept as it is
+    packed->resize(std::size_t(n));
+    packed->shrink_to_fit();
+    block.text = std::move(packed);
+    block.packed = true;
+}
+
 void ArrayText::replaceBlock(qsizetype block, std::string text) {
-    text.shrink_to_fit();
-    blocks_[std::size_t(block)].text = std::make_shared<std::string>(std::move(text));
+    Block& target = blocks_[std::size_t(block)];
+    target.size = text.size();
+    target.packed = false;
+    target.text = std::make_shared<std::string>(std::move(text));
+    if (target.count == blockSize_) pack(target);
 }
 
 void ArrayText::appendTo(EncodedText& out) const {
@@ -123,7 +158,10 @@ void ArrayText::appendTo(EncodedText& out) const {
     for (const Block& block : blocks_) {
         if (block.count == 0) continue;
         if (!first) out.append(",");
-        out.appendBlock(block.text);
+        if (block.packed)
+            out.appendPacked(block.text, block.size);
+        else
+            out.appendBlock(block.text);
         first = false;
     }
     out.append("]");
@@ -209,14 +247,51 @@ json::value valueOr(const auto& optional, auto writer) {
 
 // ---- the "pos" object --------------------------------------------------------------------------------
 
+namespace {
+const auto recordWriter = [](const SaleRecordPtr& record) { return recordSnapshot(*record); };
+const auto heldObject = [](const json::object& o) -> const json::object& { return o; };
+const auto documentWriter = [](const FiscalDocumentPtr& d) { return d->snapshot(); };
+const auto titleWriter = [](const FinanceTitlePtr& t) { return t->snapshot(); };
+const auto numberWriter = [](qint64 n) { return json::value(n); };
+}  // namespace
+
+void PosSnapshotText::prepare() {
+    const PosController& pos = pos_;
+    for (ArrayText* text : {&sales_, &receipts_, &closings_, &movements_, &returns_}) text->clear();
+    generation_ = pos.restores_;
+    started_ = true;
+    // Copies of the lists share their records, which are never changed once recorded.
+    prepared_ = std::async(std::launch::async,
+                           [sales = pos.sales_, receipts = pos.receipts_, closings = pos.closings_,
+                            movements = pos.movements_, returns = pos.returns_] {
+                               History out;
+                               extend(out.sales, sales, recordWriter);
+                               extend(out.receipts, receipts, receiptSnapshot);
+                               extend(out.closings, closings, closingSnapshot);
+                               extend(out.movements, movements, movementSnapshot);
+                               extend(out.returns, returns, returnSnapshot);
+                               return out;
+                           });
+}
+
 EncodedText PosSnapshotText::capture() {
     const PosController& pos = pos_;
+    if (prepared_.valid()) {
+        History done = prepared_.get();
+        if (started_ && generation_ == pos.restores_) {
+            sales_ = std::move(done.sales);
+            receipts_ = std::move(done.receipts);
+            closings_ = std::move(done.closings);
+            movements_ = std::move(done.movements);
+            returns_ = std::move(done.returns);
+        }
+    }
     if (!started_ || generation_ != pos.restores_) {
         for (ArrayText* text : {&sales_, &receipts_, &closings_, &movements_, &returns_}) text->clear();
         generation_ = pos.restores_;
         started_ = true;
     }
-    extend(sales_, pos.sales_, [](const SaleRecordPtr& record) { return recordSnapshot(*record); });
+    extend(sales_, pos.sales_, recordWriter);
     extend(receipts_, pos.receipts_, receiptSnapshot);
     extend(closings_, pos.closings_, closingSnapshot);
     extend(movements_, pos.movements_, movementSnapshot);
@@ -251,16 +326,67 @@ ManagementSnapshotText::ManagementSnapshotText(ManagementController& management)
 }
 
 ManagementSnapshotText::~ManagementSnapshotText() {
+    management_.beforeChangeInPlace_ = nullptr;
+    if (prepared_.valid()) prepared_.wait();
     management_.trackChanges_ = false;
     management_.changedInPlace_.clear();
 }
 
+void ManagementSnapshotText::prepare() {
+    ManagementController& m = management_;
+    for (ArrayText* text : {&stock_, &contacts_, &documents_, &titles_, &prints_, &audit_, &registeredSales_,
+                            &registeredReceipts_})
+        text->clear();
+    places_.clear();
+    m.changedInPlace_.clear();
+    generation_ = m.restores_;
+    started_ = true;
+    prepared_ = std::async(std::launch::async,
+                           [stock = m.stock_, contacts = m.contacts_, documents = m.documents_,
+                            titles = m.titles_, prints = m.prints_, audit = m.audit_,
+                            sales = m.registeredSales_.values(), receipts = m.registeredReceipts_.values()] {
+                               History out;
+                               extend(out.stock, stock, heldObject);
+                               extend(out.contacts, contacts, heldObject);
+                               extend(out.documents, documents, documentWriter);
+                               extend(out.titles, titles, titleWriter);
+                               extend(out.prints, prints, heldObject);
+                               extend(out.audit, audit, heldObject);
+                               extend(out.registeredSales, sales, numberWriter);
+                               extend(out.registeredReceipts, receipts, numberWriter);
+                               for (qsizetype i = 0; i < titles.size(); ++i)
+                                   out.places.insert(titles[i].get(), i);
+                               for (qsizetype i = 0; i < documents.size(); ++i)
+                                   out.places.insert(documents[i].get(), i);
+                               return out;
+                           });
+    // Held rows are copied on write, but titles and documents are changed where they are.
+    m.beforeChangeInPlace_ = [this] {
+        if (prepared_.valid()) prepared_.wait();
+    };
+}
+
+void ManagementSnapshotText::adopt() {
+    History done = prepared_.get();
+    management_.beforeChangeInPlace_ = nullptr;
+    if (!started_ || generation_ != management_.restores_) return;
+    stock_ = std::move(done.stock);
+    contacts_ = std::move(done.contacts);
+    documents_ = std::move(done.documents);
+    titles_ = std::move(done.titles);
+    prints_ = std::move(done.prints);
+    audit_ = std::move(done.audit);
+    registeredSales_ = std::move(done.registeredSales);
+    registeredReceipts_ = std::move(done.registeredReceipts);
+    places_ = std::move(done.places);
+}
+
 EncodedText ManagementSnapshotText::capture() {
     ManagementController& m = management_;
-    const auto heldObject = [](const json::object& o) -> const json::object& { return o; };
-    const auto document = [](const FiscalDocumentPtr& d) { return d->snapshot(); };
-    const auto title = [](const FinanceTitlePtr& t) { return t->snapshot(); };
-    const auto number = [](qint64 n) { return json::value(n); };
+    const auto& document = documentWriter;
+    const auto& title = titleWriter;
+    const auto& number = numberWriter;
+    if (prepared_.valid()) adopt();
 
     if (!started_ || generation_ != m.restores_) {
         for (ArrayText* text : {&stock_, &contacts_, &documents_, &titles_, &prints_, &audit_,

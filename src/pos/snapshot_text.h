@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,6 +24,8 @@ class EncodedText {
 
     void append(std::string_view text);
     void appendBlock(Block block);
+    // A block kept compressed (LZ4), `size` bytes once expanded.
+    void appendPacked(Block block, std::size_t size);
     void appendTree(json::value tree);
     void appendAll(EncodedText&& other);
 
@@ -33,13 +36,18 @@ class EncodedText {
     std::string text() const;
 
   private:
-    std::vector<std::variant<std::string, Block, json::value>> pieces_;
+    struct Packed {
+        Block bytes;
+        std::size_t size = 0;
+    };
+    std::vector<std::variant<std::string, Block, Packed, json::value>> pieces_;
     std::size_t size_ = 0;
 };
 
 // The text of a JSON array kept in blocks of a fixed number of elements, so appending encodes only the
 // new elements and redoing one element re-encodes only its block. A block handed out in a capture is
-// never written again: the next append copies it first.
+// never written again: the next append copies it first. Full blocks are kept compressed: a year of
+// history then costs a fraction of its text, and the store's worker expands it while joining.
 class ArrayText {
   public:
     explicit ArrayText(qsizetype blockSize = 128) : blockSize_(blockSize) {}
@@ -54,9 +62,12 @@ class ArrayText {
 
   private:
     struct Block {
-        std::shared_ptr<std::string> text;
+        std::shared_ptr<std::string> text;  // compressed once the block is full
         qsizetype count = 0;
+        std::size_t size = 0;  // of the text, expanded
+        bool packed = false;
     };
+    void pack(Block& block);
     qsizetype blockSize_;
     qsizetype count_ = 0;
     std::size_t fullSize_ = 0;  // of the last block filled
@@ -68,13 +79,20 @@ class ArrayText {
 class PosSnapshotText {
   public:
     explicit PosSnapshotText(const PosController& pos) : pos_(pos) {}
+    // Encodes the history held now on a thread of its own (its records never change), so the first
+    // capture after a start finds it done; a capture made before it ends waits for it.
+    void prepare();
     EncodedText capture();
 
   private:
+    struct History {
+        ArrayText sales, receipts, closings, movements, returns;
+    };
     const PosController& pos_;
     quint64 generation_ = 0;
     bool started_ = false;
     ArrayText sales_, receipts_, closings_, movements_, returns_;
+    std::future<History> prepared_;
 };
 
 // The "management" object of one back office, with the history encoded once. Titles and documents
@@ -86,13 +104,24 @@ class ManagementSnapshotText {
     ManagementSnapshotText(const ManagementSnapshotText&) = delete;
     ManagementSnapshotText& operator=(const ManagementSnapshotText&) = delete;
 
+    // As for the counter engine; titles and documents change in place, so until the encoding ends
+    // the engine waits for it before changing one.
+    void prepare();
     EncodedText capture();
 
   private:
+    struct History {
+        ArrayText stock, contacts, documents, titles, prints, audit;
+        ArrayText registeredSales{4096}, registeredReceipts{4096};
+        QHash<const void*, qsizetype> places;
+    };
+    void adopt();
+
     ManagementController& management_;
     quint64 generation_ = 0;
     bool started_ = false;
     ArrayText stock_, contacts_, documents_, titles_, prints_, audit_;
     ArrayText registeredSales_{4096}, registeredReceipts_{4096};
     QHash<const void*, qsizetype> places_;  // title or document -> index in its list
+    std::future<History> prepared_;
 };

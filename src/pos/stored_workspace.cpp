@@ -4,6 +4,8 @@
 
 #include <boost/json/basic_parser_impl.hpp>
 
+#include <QHash>
+
 #include <array>
 #include <exception>
 #include <iterator>
@@ -279,38 +281,96 @@ struct WorkspaceReader::State {
         PosHistory& pos = history->pos;
         ManagementHistory& management = history->management;
         switch (list) {
-        case List::sales: pos.sales.append(restoreRecord(row)); break;
-        case List::receipts: pos.receipts.append(restoreReceipt(row)); break;
-        case List::closings: pos.closings.append(restoreClosing(row)); break;
-        case List::movements: pos.movements.append(restoreMovement(row)); break;
-        case List::returns: pos.returns.append(restoreReturn(row)); break;
-        case List::documents: management.documents.append(FiscalDocument::restore(row)); break;
-        case List::titles: management.titles.append(FinanceTitle::restore(row)); break;
-        case List::stock: management.stock.append(held(row)); break;
-        case List::contacts: management.contacts.append(held(row)); break;
-        case List::prints: management.prints.append(held(row)); break;
-        case List::audit: management.audit.append(held(row)); break;
-        case List::none: break;
+            case List::sales:
+                pos.sales.append(restoreRecord(row));
+                saleAt.insert(pos.sales.back()->sale.number, pos.sales.size() - 1);
+                break;
+            case List::receipts:
+                pos.receipts.append(restoreReceipt(row));
+                break;
+            case List::closings:
+                pos.closings.append(restoreClosing(row));
+                break;
+            case List::movements:
+                pos.movements.append(restoreMovement(row));
+                break;
+            case List::returns:
+                pos.returns.append(restoreReturn(row));
+                break;
+            case List::documents:
+                management.documents.append(sharingLines(FiscalDocument::restore(row)));
+                break;
+            case List::titles:
+                management.titles.append(FinanceTitle::restore(row));
+                break;
+            case List::stock:
+                management.stock.append(held(row));
+                break;
+            case List::contacts:
+                management.contacts.append(held(row));
+                break;
+            case List::prints:
+                management.prints.append(held(row));
+                break;
+            case List::audit:
+                management.audit.append(held(row));
+                break;
+            case List::none:
+                break;
         }
+    }
+
+    // A document usually holds the very lines of its sale; in memory they are one list again, as
+    // they were before the workspace was stored.
+    FiscalDocumentPtr sharingLines(FiscalDocumentPtr document) {
+        const auto at = saleAt.constFind(document->sale);
+        if (at == saleAt.cend() || *at >= history->pos.sales.size()) return document;
+        const QList<SaleLine>& lines = history->pos.sales[*at]->sale.lines;
+        if (lines == document->lines) document->lines = lines;
+        return document;
     }
 
     void clear(List list) {
         failures[std::size_t(list)] = nullptr;
+        if (list == List::sales) saleAt.clear();
         PosHistory& pos = history->pos;
         ManagementHistory& management = history->management;
         switch (list) {
-        case List::sales: pos.sales.clear(); break;
-        case List::receipts: pos.receipts.clear(); break;
-        case List::closings: pos.closings.clear(); break;
-        case List::movements: pos.movements.clear(); break;
-        case List::returns: pos.returns.clear(); break;
-        case List::documents: management.documents.clear(); break;
-        case List::titles: management.titles.clear(); break;
-        case List::stock: management.stock.clear(); break;
-        case List::contacts: management.contacts.clear(); break;
-        case List::prints: management.prints.clear(); break;
-        case List::audit: management.audit.clear(); break;
-        case List::none: break;
+            case List::sales:
+                pos.sales.clear();
+                break;
+            case List::receipts:
+                pos.receipts.clear();
+                break;
+            case List::closings:
+                pos.closings.clear();
+                break;
+            case List::movements:
+                pos.movements.clear();
+                break;
+            case List::returns:
+                pos.returns.clear();
+                break;
+            case List::documents:
+                management.documents.clear();
+                break;
+            case List::titles:
+                management.titles.clear();
+                break;
+            case List::stock:
+                management.stock.clear();
+                break;
+            case List::contacts:
+                management.contacts.clear();
+                break;
+            case List::prints:
+                management.prints.clear();
+                break;
+            case List::audit:
+                management.audit.clear();
+                break;
+            case List::none:
+                break;
         }
     }
 
@@ -328,6 +388,7 @@ struct WorkspaceReader::State {
     bool versionSeen = false, editionSeen = false, splitting = false;
     std::string editionText;
     std::shared_ptr<WorkspaceHistory> history;
+    QHash<qint64, qsizetype> saleAt;  // sale number -> place among the sales read
     std::array<std::exception_ptr, std::size(listKeys) + 1> failures;  // by List
     json::basic_parser<Handler> parser;
 };

@@ -131,7 +131,8 @@ QFuture<std::optional<json::object>> LocalStore::load() {
 QFuture<std::optional<StoredWorkspace>> LocalStore::loadWorkspace() {
     return database_->run([edition = edition_](SqlConnection& connection) -> std::optional<StoredWorkspace> {
         WorkspaceReader reader(edition);
-        if (!connection.readCell("workspace", "data", 1, [&reader](std::string_view piece) { reader.write(piece); }))
+        if (!connection.readCell("workspace", "data", 1,
+                                 [&reader](std::string_view piece) { reader.write(piece); }))
             return std::nullopt;
         return reader.finish();
     });
@@ -145,10 +146,10 @@ QFuture<void> LocalStore::save(json::object snapshot) {
 }
 
 QFuture<void> LocalStore::save(EncodedText workspace) {
-    return database_->run(
-        [edition = edition_, workspace = std::move(workspace)](SqlConnection& connection) mutable {
-            connection.execute(saveStatement, envelopeParameter(encodeEnvelope(edition, std::move(workspace))));
-        });
+    return database_->run([edition = edition_,
+                           workspace = std::move(workspace)](SqlConnection& connection) mutable {
+        connection.execute(saveStatement, envelopeParameter(encodeEnvelope(edition, std::move(workspace))));
+    });
 }
 
 QFuture<void> LocalStore::clear() {

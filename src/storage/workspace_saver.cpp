@@ -11,7 +11,12 @@
 
 WorkspaceSaver::WorkspaceSaver(PosController& pos, ManagementController& management)
     : pos_(std::make_unique<PosSnapshotText>(pos)),
-      management_(std::make_unique<ManagementSnapshotText>(management)) {}
+      management_(std::make_unique<ManagementSnapshotText>(management)) {
+    // Made right after the engines are restored: the history read at start is encoded beside the
+    // screens, not in the first save.
+    pos_->prepare();
+    management_->prepare();
+}
 
 WorkspaceSaver::~WorkspaceSaver() = default;
 

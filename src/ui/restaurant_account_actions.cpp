@@ -107,7 +107,8 @@ std::optional<qint64> integerOf(const QString& text) {
 QString scaledQuantity(qint64 quantity, qint64 scale) {
     if (scale <= 1) return QString::number(quantity);
     const QLocale locale(QLocale::Portuguese, QLocale::Brazil);
-    QString text = locale.toString(quantity / scale);
+    // No thousands separator: "1234,5", as the pattern reads.
+    QString text = QString::number(quantity / scale);
     int digits = 0;
     for (qint64 s = scale; s > 1; s /= 10) ++digits;
     QString fraction = QStringLiteral("%1").arg(quantity % scale, digits, 10, QLatin1Char('0'));
@@ -268,6 +269,8 @@ void moveOrderItems(QWidget* context, const AccountActionsHost& host, const Rest
     const RestaurantAccountPtr destination = destinations.value(destinationNames.indexOf(answers->at(0)));
     const qsizetype chosen = lineNames.indexOf(answers->at(1));
     if (!destination || chosen < 0) return;
+    const QString refused =
+        QStringLiteral("Confira a disponibilidade do destino, o rateio e os ajustes das contas.");
     MoveRequest request;
     if (answers->at(1) == everything) {
         if (!confirmPosAction(
@@ -280,7 +283,14 @@ void moveOrderItems(QWidget* context, const AccountActionsHost& host, const Rest
         for (const TableItemPtr& item : controller.billing().movableItems(account))
             request.insert(item->id, item->quantity);
     } else {
-        const TableItemPtr line = lines.at(chosen);
+        // The line as it is now: it may have been paid, cancelled or moved while the form was open.
+        TableItemPtr line;
+        for (const TableItemPtr& item : controller.billing().movableItems(account))
+            if (item->id == lines.at(chosen)->id) line = item;
+        if (!line) {
+            posMessage(context, refused);
+            return;
+        }
         const ProductUnit unit = line->menu->unit;
         const auto quantity = showOperationForm(
             context, QStringLiteral("Mover para ") + destination->label(),
@@ -297,8 +307,7 @@ void moveOrderItems(QWidget* context, const AccountActionsHost& host, const Rest
     if (controller.billing().moveConsumption(account, destination, request)) {
         if (host.select) host.select(destination);
     } else {
-        posMessage(context,
-                   QStringLiteral("Confira a disponibilidade do destino, o rateio e os ajustes das contas."));
+        posMessage(context, refused);
     }
 }
 
@@ -469,12 +478,20 @@ void runAction(AccountAction action, QWidget* context, const AccountActionsHost&
 void showAccountActions(QWidget* anchor, const AccountActionsHost& host,
                         const RestaurantAccountPtr& account) {
     if (!anchor || !account) return;
+    // The tab pane, this button included, is rebuilt on every notification; the menu and the
+    // flows hold on to the restaurant screen around it instead.
+    QWidget* screen = anchor;
+    for (QWidget* w = anchor; w; w = w->parentWidget())
+        if (w->objectName() == QLatin1String("restaurant-page")) {
+            screen = w;
+            break;
+        }
     const QList<AccountAction> actions = offeredActions(host.controller, *account);
     if (actions.isEmpty()) {
-        posMessage(anchor, QStringLiteral("A comanda está encerrada."));
+        posMessage(screen, QStringLiteral("A comanda está encerrada."));
         return;
     }
-    QMenu menu(anchor);
+    QMenu menu(screen);
     menu.setObjectName(QStringLiteral("account-actions"));
     menu.setTitle(account->label());
     std::optional<AccountAction> chosen;
@@ -485,12 +502,14 @@ void showAccountActions(QWidget* anchor, const AccountActionsHost& host,
             menu.close();
         });
     }
-    const QPointer<QWidget> guard(anchor);
+    const QPointer<QWidget> guard(screen);
     menu.exec(anchor->mapToGlobal(QPoint(0, anchor->height())));
     if (!chosen || !guard) return;
+    // The account may have changed while the menu was open.
+    if (!offeredActions(host.controller, *account).contains(*chosen)) return;
     // Copy: the host may be owned by a widget the flow rebuilds.
     const AccountActionsHost kept{host.controller, host.select, host.selectOverview};
-    runAction(*chosen, anchor, kept, account);
+    runAction(*chosen, screen, kept, account);
 }
 
 void correctItem(QWidget* context, const AccountActionsHost& host, const RestaurantAccountPtr& account,

@@ -3,6 +3,7 @@
 #include "pos/management.h"
 #include "ui/documents.h"
 #include "ui/format.h"
+#include "ui/management_area_kit.h"
 #include "ui/operation_form.h"
 #include "ui/pos_dialog.h"
 
@@ -78,7 +79,9 @@ QWidget* section(const QString& key, const QString& title, const QList<QWidget*>
     layout->setContentsMargins(0, 12, 0, 8);
     layout->setSpacing(0);
     auto* heading = new PosHeadingLabel(title);
-    heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 600; padding: 0 16px 8px 16px;"));
+    heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 600;"));
+    // Margins, not padding, so the title lines up with the rows' text.
+    heading->setContentsMargins(16, 0, 16, 8);
     layout->addWidget(heading);
     for (QWidget* row : rows) layout->addWidget(row);
     auto* panel = new SurfacePanel(column);
@@ -245,9 +248,10 @@ void RestaurantReports::rebuild() {
     const QList<RestaurantAccountPtr> visits = periodVisits();
     const RestaurantConfiguration& config = controller_.configuration();
 
-    // Toolbar.
-    auto* toolbar = new QHBoxLayout;
-    toolbar->setSpacing(8);
+    // Toolbar: wraps on narrow windows.
+    auto* toolbarHost = new QWidget;
+    auto* toolbar = new office::FlowLayout(8);
+    toolbarHost->setLayout(toolbar);
     const QString periodText = period_ ? dateLabel(period_->first.startOfDay()) + QStringLiteral(" a ") +
                                              dateLabel(period_->second.startOfDay())
                                        : QStringLiteral("Filtrar período");
@@ -276,8 +280,7 @@ void RestaurantReports::rebuild() {
         connect(exporting, &QPushButton::clicked, this, [this] { exportVisits(); });
         toolbar->addWidget(exporting);
     }
-    toolbar->addStretch();
-    column->addLayout(toolbar);
+    column->addWidget(toolbarHost);
 
     // Dining room per area.
     OrderedMap<QString, qint64> tables;
@@ -414,6 +417,8 @@ void RestaurantReports::rebuild() {
         visitRowsList.append(new ReportRow(QStringLiteral("Nenhum atendimento no período"), {}));
     column->addWidget(
         section(QStringLiteral("report-visits"), QStringLiteral("Atendimentos do período"), visitRowsList));
+    // A layout shows a widget added to a visible parent only on a later pass; show it with this one.
+    body_->show();
 }
 
 void RestaurantReports::choosePeriod() {
@@ -554,10 +559,9 @@ void RestaurantInventoryPage::rebuild() {
         }
         delete item;
     }
-    auto* add = new QPushButton(materialIcon(u"add") + QStringLiteral("  Registrar contagem"));
+    auto* add = new QPushButton(QStringLiteral("Registrar contagem"));
     add->setObjectName(QStringLiteral("record-count"));
-    add->setText(QStringLiteral("Registrar contagem"));
-    add->setAutoDefault(false);
+    add->setIcon(materialIconImage(u"add", Qt::white));
     setButtonStyle(add, PosDialog::ActionStyle::filled);
     connect(add, &QPushButton::clicked, this, [this] { count(); });
     auto* addRow = new QWidget;
@@ -597,8 +601,12 @@ void RestaurantInventoryPage::rebuild() {
         icons.setPixelSize(22);
         expand->setFont(icons);
         QPointer<QWidget> guarded(details);
-        auto* header = new ReportRow(product->name, state, expand, [guarded] {
-            if (guarded) guarded->setVisible(!guarded->isVisible());
+        QPointer<QLabel> arrow(expand);
+        auto* header = new ReportRow(product->name, state, expand, [guarded, arrow] {
+            if (!guarded) return;
+            const bool open = guarded->isHidden();
+            guarded->setVisible(open);
+            if (arrow) arrow->setText(materialIcon(open ? u"expand_less" : u"expand_more"));
         });
         header->setObjectName(QStringLiteral("count-%1").arg(entry->id));
         panelLayout->addWidget(header);

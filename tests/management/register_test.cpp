@@ -278,3 +278,25 @@ TEST(ManagementRegister, DisposeRemovesItsListenerAndItsOwnListeners) {
 }
 
 }  // namespace
+
+// Each notification walks only what the counter engine recorded since the last one; a restore of
+// either engine starts the walk over, so sales held but never booked are booked then, once.
+TEST_F(ManagementTest, NotificationsBookWhatIsNewAndStartOverAfterARestore) {
+    ASSERT_TRUE(sell({{piece("P1", 1000), 1}}, PaymentMethod::card, 1));
+    ASSERT_TRUE(sell({{piece("P1", 2000), 1}}, PaymentMethod::card, 1));
+    const json::object counter = pos.snapshot();
+    ASSERT_EQ(m.titles().size(), 2);
+
+    ManagementController fresh(pos, {piece("P1")});
+    EXPECT_TRUE(fresh.titles().isEmpty());
+    pos.restore(counter);
+    ASSERT_TRUE(pos.moveCash(100, "Troco"));  // any notification
+    EXPECT_EQ(fresh.titles().size(), 2);
+    EXPECT_EQ(m.titles().size(), 2);
+
+    m.restore(json::object(m.snapshot()));
+    ASSERT_TRUE(sell({{piece("P1", 3000), 1}}, PaymentMethod::card, 1));
+    EXPECT_EQ(m.titles().size(), 3);
+    EXPECT_EQ(fresh.titles().size(), 3);
+    EXPECT_EQ(m.documents().size(), 3);
+}

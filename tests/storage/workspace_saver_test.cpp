@@ -277,14 +277,16 @@ TEST_F(SaverTest, ReadingTheFileRefusesWhatTheWholeTextWouldRefuse) {
         {R"({"version":1,"edition":"outra","data":)" + data + "}", otherEdition},
         {R"({"version":1,"edition":")" + edition + R"(","data":[]})", otherEdition},
     };
-    for (const auto& c : refused) EXPECT_EQ(formatMessage([&] { read(c.text); }), c.message) << c.text.substr(0, 60);
+    for (const auto& c : refused)
+        EXPECT_EQ(formatMessage([&] { read(c.text); }), c.message) << c.text.substr(0, 60);
 
     // A row the engines cannot read fails with their own message, as the whole tree would.
     json::object broken = snapshots();
     broken["pos"].as_object()["receipts"].as_array()[3] = 7;
     const std::string brokenText = store->encode(broken);
     PosController whole("Outro");
-    const QString wholeMessage = formatMessage([&] { whole.restore(store->decode(brokenText)["pos"].as_object()); });
+    const QString wholeMessage =
+        formatMessage([&] { whole.restore(store->decode(brokenText)["pos"].as_object()); });
     EXPECT_NE(wholeMessage, QStringLiteral("(nada)"));
     EXPECT_EQ(formatMessage([&] { read(brokenText); }), wholeMessage);
 
@@ -292,8 +294,7 @@ TEST_F(SaverTest, ReadingTheFileRefusesWhatTheWholeTextWouldRefuse) {
     const StoredWorkspace spaced = read(text + " \n");
     EXPECT_TRUE(spaced.history);
     const std::string engines = Restored(spaced).text();
-    const std::string reordered =
-        R"({"data":)" + data + R"(,"edition":")" + edition + R"(","version":1})";
+    const std::string reordered = R"({"data":)" + data + R"(,"edition":")" + edition + R"(","version":1})";
     const StoredWorkspace whole2 = read(reordered);
     EXPECT_FALSE(whole2.history);
     EXPECT_EQ(Restored(whole2).text(), engines);
@@ -304,4 +305,31 @@ TEST_F(SaverTest, ReadingTheFileRefusesWhatTheWholeTextWouldRefuse) {
     const std::string marker = R"("movements":)";
     doubled.insert(doubled.find(marker), R"("movements":[{"bad":1}],)");
     EXPECT_EQ(Restored(read(doubled)).text(), engines);
+}
+
+// The saver made once the engines are restored encodes their history beside them; what changes in
+// place meanwhile waits for that encoding and is still in the text.
+TEST_F(SaverTest, SaverMadeOnARestoredHistoryEncodesItBesideTheEngines) {
+    busyDay();
+    {
+        WorkspaceSaver late(pos, management);
+        late.setSegment(WorkspaceSaver::sectionOf([this] { return json::value(orders.snapshot()); }));
+        ASSERT_TRUE(management.settle(management.titles()[10], 1, std::nullopt));
+        ASSERT_TRUE(management.fiscalEvent(management.documents()[120], FiscalStatus::authorized));
+        EXPECT_EQ(store->encode(late.capture()), expected());
+        for (int n = 0; n < 2; ++n) ASSERT_TRUE(sell(management.products()[1], 1, PaymentMethod::card));
+        EXPECT_EQ(store->encode(late.capture()), expected());
+    }
+    {
+        // A restore before the first capture: what was encoded at the start is not used.
+        WorkspaceSaver late(pos, management);
+        late.setSegment(WorkspaceSaver::sectionOf([this] { return json::value(orders.snapshot()); }));
+        json::object early = snapshots();
+        early["pos"].as_object()["sales"].as_array().resize(5);
+        early["management"].as_object()["titles"].as_array().resize(2);
+        pos.restore(early["pos"].as_object());
+        management.restore(early["management"].as_object());
+        EXPECT_EQ(store->encode(late.capture()), expected());
+    }
+    EXPECT_EQ(captured(), expected());
 }

@@ -1,131 +1,13 @@
-#include "pos/controller.h"
-#include "pos/management.h"
-#include "ui/format.h"
-#include "ui/operation_form.h"
-#include "ui/restaurant_screens.h"
-#include "ui/ui_test_support.h"
-
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
+#include "actions_fixture.h"
 
 namespace {
-
-PosField* field(QWidget* modal, int index) {
-    return modal->findChild<PosField*>(QStringLiteral("operation-field-%1").arg(index));
-}
-void setField(QWidget* modal, int index, const QString& text) {
-    PosField* f = field(modal, index);
-    ASSERT_TRUE(f) << index;
-    if (auto* combo = qobject_cast<QComboBox*>(f->editor()))
-        combo->setCurrentText(text);
-    else
-        f->lineEdit()->setText(text);
-}
-QStringList labels(QWidget* modal) {
-    QStringList out;
-    for (int i = 0; field(modal, i); ++i) out << field(modal, i)->label();
-    return out;
-}
-QString title(QWidget* modal) {
-    auto* label = modal->findChild<QLabel*>("dialog-title");
-    return label ? label->text() : QString();
-}
-void confirmForm(QWidget* modal) {
-    QTest::mouseClick(modal->findChild<QPushButton*>("operation-form-confirm"), Qt::LeftButton);
-}
-
-// Runs action on the next popup menu, the way a click on one of its entries would.
-QPointer<QTimer> onNextMenu(std::function<void(QMenu*)> action) {
-    auto* poll = new QTimer(qApp);
-    auto waited = std::make_shared<int>(0);
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, poll, [=] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            action(menu);
-            if (menu->isVisible()) menu->close();
-            return;
-        }
-        if ((*waited += 5) > 5000) {
-            ADD_FAILURE() << "no menu opened";
-            poll->stop();
-            poll->deleteLater();
-        }
-    });
-    poll->start();
-    return poll;
-}
-
-class AccountActionsTest : public ::testing::Test {
-  protected:
-    AccountActionsTest()
-        : pos("Ana"),
-          management(pos, {seedMenu().at(0)->asProduct(), seedMenu().at(1)->asProduct(),
-                           seedMenu().at(2)->asProduct()}),
-          r(pos, management),
-          host{r, [this](const RestaurantAccountPtr& a) { selected = a; }, [this] { ++overviews; }} {
-        r.floor().loadExampleFloor();
-        window.resize(1280, 720);
-        anchor = new QPushButton(QStringLiteral("Ações da comanda"), &window);
-        window.show();
-    }
-
-    RestaurantAccountPtr visit(qint64 table, qint64 units = 2) {
-        const RestaurantAccountPtr account = r.floor().tableAccount(table);
-        r.open(account);
-        r.adjust(account, seedMenu().at(0), units);
-        r.send(account);
-        return account;
-    }
-
-    // The entries of the actions menu, closing it without choosing.
-    QStringList offered(const RestaurantAccountPtr& account, const QString& shot = {}) {
-        QStringList texts;
-        bool opened = false;
-        const QPointer<QTimer> poll = onNextMenu([&](QMenu* menu) {
-            opened = true;
-            if (!shot.isEmpty()) saveShot(menu, shot);
-            for (QAction* action : menu->actions())
-                if (!action->isSeparator()) texts << action->text();
-        });
-        showAccountActions(anchor, host, account);
-        if (!opened && poll) delete poll.data();  // nothing offered: no menu, only the message
-        return texts;
-    }
-
-    void choose(const RestaurantAccountPtr& account, const QString& text) {
-        onNextMenu([text](QMenu* menu) {
-            for (QAction* action : menu->actions())
-                if (action->text() == text) return action->trigger();
-            ADD_FAILURE() << "no action " << text.toStdString();
-        });
-        showAccountActions(anchor, host, account);
-    }
-
-    QString lastMessage() {
-        PosMessageArea* area = PosMessageArea::of(&window, false);
-        if (!area) return {};
-        return area->pendingTexts().isEmpty() ? area->currentText() : area->pendingTexts().last();
-    }
-
-    PosController pos;
-    ManagementController management;
-    RestaurantController r;
-    RestaurantAccountPtr selected;
-    int overviews = 0;
-    AccountActionsHost host;
-    QWidget window;
-    QPushButton* anchor = nullptr;
-};
 
 TEST_F(AccountActionsTest, MenuOffersWhatTheAccountAllows) {
     r.configuration().setRestaurantOptions(false, false, false, true);
     const RestaurantAccountPtr open = visit(1);
-    EXPECT_EQ(offered(open, "actions-menu"), QStringList({"Pré-conta", "Desconto e gorjeta", "Mover consumo ou unir contas",
-                                          "Cliente e fidelidade"}));
+    EXPECT_EQ(offered(open, "actions-menu"),
+              QStringList({"Pré-conta", "Desconto e gorjeta", "Mover consumo ou unir contas",
+                           "Cliente e fidelidade"}));
 
     r.requestBill(open);
     EXPECT_EQ(offered(open).value(1), "Dividir igualmente");
@@ -351,6 +233,8 @@ TEST_F(AccountActionsTest, ConsultationResolvesTheParkedPaymentAndSaves) {
         EXPECT_FALSE(account->pending);
         EXPECT_EQ(saves, 1);
         EXPECT_EQ(lastMessage(), c.message);
+        // Paid in full, the table's account is closed and the screen goes back to the floor.
+        EXPECT_EQ(overviews, c.answer == "Aprovado" ? 1 : 0);
     }
 }
 

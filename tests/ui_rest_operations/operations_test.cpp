@@ -52,10 +52,13 @@ class OperationsTest : public ::testing::Test {
         for (const MenuItemPtr& item : seedMenu()) out << item->asProduct();
         return out;
     }
-    // Settles pending deferred deletions, so only the current rows remain.
+    // Settles pending deferred deletions, so only the current rows remain; a rebuild queued from
+    // inside a pass, and the layout it asks for, run on the next pass.
     static void settle() {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (int pass = 0; pass < 3; ++pass) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
 
     PosController pos;

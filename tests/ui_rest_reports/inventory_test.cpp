@@ -1,4 +1,5 @@
 #include "../restaurant/fixture.h"
+#include "support.h"
 #include "ui/operation_form.h"
 #include "ui/restaurant_screens.h"
 #include "ui/ui_test_support.h"
@@ -6,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -29,7 +31,8 @@ class InventoryTest : public RestaurantTest {
         return form->findChild<PosField*>(QString("operation-field-%1").arg(index));
     }
 
-    // Records a count of farinha through both forms: one quantity per place and the reason.
+    // Records a count of farinha through both forms: the first places' quantities (the rest stay
+    // at 0) and the reason, which is the last field.
     void countFlour(const QStringList& quantities, std::function<void(QWidget*)> checkForm = {}) {
         onNextModal([=](QWidget* form) {
             auto* combo = qobject_cast<QComboBox*>(field(form, 0)->editor());
@@ -37,14 +40,15 @@ class InventoryTest : public RestaurantTest {
             clickButton(form, "Contar estoque");
             onNextModal([=](QWidget* places) {
                 if (checkForm) checkForm(places);
+                const auto fields = places->findChildren<PosField*>();
                 for (int i = 0; i < quantities.size(); ++i)
                     field(places, i)->lineEdit()->setText(quantities[i]);
-                field(places, quantities.size())->lineEdit()->setText("Fechamento");
+                field(places, int(fields.size()) - 1)->lineEdit()->setText("Fechamento");
                 clickButton(places, "Enviar para conferência");
             });
         });
         QTest::mouseClick(page->findChild<QPushButton*>("record-count"), Qt::LeftButton);
-        QCoreApplication::processEvents();
+        settle();
     }
 
     QString status(qint64 id) {
@@ -57,20 +61,23 @@ class InventoryTest : public RestaurantTest {
     QPointer<RestaurantInventoryPage> page;
 };
 
-TEST_F(InventoryTest, DISABLED_CountsEveryPlaceInOrderAndRefusesASecondOpenCount) {
+TEST_F(InventoryTest, CountsEveryPlaceInOrderAndRefusesASecondOpenCount) {
     ASSERT_TRUE(page);
-    ASSERT_FALSE(r.floor().setAreaArchived(2, true));  // Varanda: not asked any more
+    // Varanda is archived (its tables first) and is not asked any more; Terraço is new.
+    for (const DiningTable& table : r.floor().tablesIn(2))
+        ASSERT_EQ(r.floor().setTableState(table.id, DiningTableState::archived), std::nullopt);
+    ASSERT_EQ(r.floor().setAreaArchived(2, true), std::nullopt);
     ASSERT_TRUE(r.floor().saveArea("Terraço", std::nullopt));
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_TRUE(page->findChild<EmptyState*>());
 
     const QString unit = unitLabel(ProductUnit::kilogram);
     countFlour({"2", "1,250", "0", "0.5"}, [&](QWidget* form) {
         QStringList labels;
-        for (int i = 0; i < 5; ++i) labels.append(field(form, i)->label());
+        for (PosField* f : form->findChildren<PosField*>()) labels.append(f->label());
         EXPECT_EQ(labels, (QStringList{"Depósito (" + unit + ")", "Cozinha · Produção (" + unit + ")",
                                        "Bar · Produção (" + unit + ")", "Salão · Salão (" + unit + ")",
-                                       "Terraço · Salão (" + unit + ")"}));
+                                       "Terraço · Salão (" + unit + ")", "Motivo"}));
         field(form, 1)->lineEdit()->setText("1,2345");
         clickButton(form, "Enviar para conferência");
         EXPECT_EQ(field(form, 1)->errorText(), "Confira a quantidade.");
@@ -88,22 +95,24 @@ TEST_F(InventoryTest, DISABLED_CountsEveryPlaceInOrderAndRefusesASecondOpenCount
               "Confira ou descarte a contagem que já está pendente para este item.");
 
     QTest::mouseClick(page->findChild<QWidget*>(QString("count-%1").arg(count->id)), Qt::LeftButton);
-    QCoreApplication::processEvents();
-    window.resize(1280, 720);
-    saveShot(&window, "inventory-count");
+    settle();
+    saveShot(&window, "inventory-count-1280");
+    window.resize(600, 800);
+    settle();
+    saveShot(&window, "inventory-count-600");
 }
 
-TEST_F(InventoryTest, DISABLED_AManagerApprovesOnlyWhileTheStockStayedPut) {
+TEST_F(InventoryTest, AManagerApprovesOnlyWhileTheStockStayedPut) {
     ASSERT_TRUE(r.reporting().recordInventory("farinha", {{"Depósito", 8500}}, "Fechamento"));
-    QCoreApplication::processEvents();
+    settle();
     const auto count = r.reporting().inventoryCounts().front();
     const QString review = QString("review-%1").arg(count->id);
 
     waiterOnDuty();
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_FALSE(page->findChild<QPushButton*>(review));
     config().selectStaff(1);
-    QCoreApplication::processEvents();
+    settle();
     ASSERT_TRUE(page->findChild<QPushButton*>(review));
 
     ASSERT_TRUE(management.adjustStock("farinha", -100, "Venda"));
@@ -115,7 +124,7 @@ TEST_F(InventoryTest, DISABLED_AManagerApprovesOnlyWhileTheStockStayedPut) {
             clickButton(form, "Registrar conferência");
         });
         QTest::mouseClick(page->findChild<QPushButton*>(review), Qt::LeftButton);
-        QCoreApplication::processEvents();
+        settle();
     };
     reviewAs("Aprovar diferença");
     EXPECT_EQ(PosMessageArea::of(page)->currentText(),
@@ -126,9 +135,25 @@ TEST_F(InventoryTest, DISABLED_AManagerApprovesOnlyWhileTheStockStayedPut) {
     EXPECT_FALSE(page->findChild<QPushButton*>(review));
 
     QTest::mouseClick(page->findChild<QToolButton*>("back"), Qt::LeftButton);
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
     EXPECT_FALSE(page);
+}
+
+TEST_F(InventoryTest, WithoutAStockTrackedProductThereIsNothingToCount) {
+    for (Product product : management.products()) {
+        product.tracksStock = false;
+        ASSERT_TRUE(management.saveProduct(product, true));
+    }
+    QTimer::singleShot(2000, page, [] {
+        if (auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ADD_FAILURE() << "a form opened";
+            form->reject();
+        }
+    });
+    QTest::mouseClick(page->findChild<QPushButton*>("record-count"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(PosMessageArea::of(page)->currentText(), "Cadastre um insumo em Gestão → Estoque.");
+    EXPECT_TRUE(r.reporting().inventoryCounts().isEmpty());
 }
 
 }  // namespace

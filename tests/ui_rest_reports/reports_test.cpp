@@ -1,10 +1,16 @@
 #include "../restaurant/fixture.h"
+#include "support.h"
+#include "ui/design.h"
+#include "ui/format.h"
+#include "ui/operation_form.h"
 #include "ui/restaurant_screens.h"
 #include "ui/ui_test_support.h"
 
 #include <QDateEdit>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
 
 namespace {
 
@@ -31,7 +37,8 @@ class ReportsTest : public RestaurantTest {
         account->areaLabel = area;
         account->started = started;
         account->operator_ = "Ana";
-        RestaurantTestAccess::closed(r).prepend(account);
+        // Billing appends: the engine keeps closed visits oldest first.
+        RestaurantTestAccess::closed(r).append(account);
         return account;
     }
 
@@ -54,7 +61,7 @@ class ReportsTest : public RestaurantTest {
             clickButton(dialog, "Aplicar");
         });
         QTest::mouseClick(reports->findChild<QPushButton*>("period-filter"), Qt::LeftButton);
-        QCoreApplication::processEvents();
+        settle();
     }
 
     QWidget window;
@@ -71,7 +78,7 @@ TEST(OneDecimal, RoundsHalvesUpWithAPoint) {
     for (const auto& c : cases) EXPECT_EQ(oneDecimal(c.n, c.d), c.text) << c.n << "/" << c.d;
 }
 
-TEST_F(ReportsTest, DISABLED_ExportsThePeriodVisitsByteForByte) {
+TEST_F(ReportsTest, ExportsThePeriodVisitsByteForByte) {
     closedVisit(1, "Mesa 01", "Salão", std::nullopt);
     auto formula = closedVisit(2, " =SOMA(A1)", "Varanda", Moment(QDate(2026, 3, 14), QTime(19, 5)));
     formula->closedAt = Moment(QDate(2026, 3, 14), QTime(21, 0), 250);
@@ -97,6 +104,9 @@ TEST_F(ReportsTest, DISABLED_ExportsThePeriodVisitsByteForByte) {
                   "2026-03-14T21:00:00.000250;12;5500;0\r\n"
                   "1;\"Mesa 01\";\"Sal\xc3\xa3o\";\"Ana\";;;;0;0");
 
+    EXPECT_EQ(rows("report-visits").value(" =SOMA(A1)"),
+              "Varanda · Venda #0012 · 14/03/2026 · 14/03/2026 19:05");
+
     // A one-day period keeps the late visit of that day and leaves out the visit without a start.
     choosePeriod(QDate(2026, 3, 15), QDate(2026, 3, 15));
     EXPECT_EQ(reports->findChild<QPushButton*>("period-filter")->text(), "15/03/2026 a 15/03/2026");
@@ -105,35 +115,135 @@ TEST_F(ReportsTest, DISABLED_ExportsThePeriodVisitsByteForByte) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().count("\r\n"), 1);
     EXPECT_EQ(rows("report-visits").keys(), QStringList{"Mesa \"VIP\""});
+    reports->resize(600, reports->heightForWidth(600));
+    settle();
+    saveShot(reports, "restaurant-reports-period-600");
 
     QTest::mouseClick(reports->findChild<QPushButton*>("period-clear"), Qt::LeftButton);
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_EQ(rows("report-visits").size(), 3);
 }
 
-TEST_F(ReportsTest, ThePeriodPickerRefusesAnEndBeforeTheStart) {
+TEST_F(ReportsTest, ThePeriodDialogKeepsItsLimitsAndRefusesAnEndBeforeTheStart) {
     open();
     const int year = QDate::currentDate().year();
     onNextModal([=](QWidget* dialog) {
         auto* first = dialog->findChild<QDateEdit*>("period-first");
         auto* last = dialog->findChild<QDateEdit*>("period-last");
-        EXPECT_EQ(first->minimumDate(), QDate(year - 10, 1, 1));
-        EXPECT_EQ(first->maximumDate(), QDate(year + 1, 12, 31));
+        for (QDateEdit* edit : {first, last}) {
+            EXPECT_EQ(edit->minimumDate(), QDate(year - 10, 1, 1));
+            EXPECT_EQ(edit->maximumDate(), QDate(year + 1, 12, 31));
+        }
         first->setDate(QDate(year, 5, 10));
         last->setDate(QDate(year, 5, 9));
         clickButton(dialog, "Aplicar");
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(dialog->findChild<QLabel*>("period-error")->text(),
                   "O último dia não pode ser antes do primeiro.");
+        last->setDate(QDate(year, 5, 10));
+        clickButton(dialog, "Aplicar");
+    });
+    QTest::mouseClick(reports->findChild<QPushButton*>("period-filter"), Qt::LeftButton);
+    settle();
+    const QString chosen = QDate(year, 5, 10).toString("dd/MM/yyyy");
+    EXPECT_EQ(reports->findChild<QPushButton*>("period-filter")->text(), chosen + " a " + chosen);
+
+    // Reopened, it starts at the period; going back keeps it.
+    onNextModal([=](QWidget* dialog) {
+        EXPECT_EQ(dialog->findChild<QDateEdit*>("period-first")->date(), QDate(year, 5, 10));
+        EXPECT_EQ(dialog->findChild<QDateEdit*>("period-last")->date(), QDate(year, 5, 10));
+        dialog->findChild<QDateEdit*>("period-last")->setDate(QDate(year, 6, 1));
         clickButton(dialog, "Voltar");
     });
     QTest::mouseClick(reports->findChild<QPushButton*>("period-filter"), Qt::LeftButton);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(reports->findChild<QPushButton*>("period-filter")->text(), "Filtrar período");
-    EXPECT_FALSE(reports->findChild<QPushButton*>("period-clear"));
+    settle();
+    EXPECT_EQ(reports->findChild<QPushButton*>("period-filter")->text(), chosen + " a " + chosen);
+    ASSERT_TRUE(reports->findChild<QPushButton*>("period-clear"));
 }
 
-TEST_F(ReportsTest, DISABLED_ListsThirtyVisitsAndOpensTheTappedOne) {
+TEST_F(ReportsTest, ReconcilesASettlementThroughItsForm) {
+    auto account = RestaurantAccount::create(7, SaleMode::delivery);
+    account->visit = 7;
+    account->closed = true;
+    account->started = at(12);
+    account->sale = 30;
+    account->receipts = {receipt(5000)};
+    RestaurantTestAccess::closed(r).append(account);
+    auto order =
+        std::make_shared<IncomingRestaurantOrder>(IncomingRestaurantOrder{.provider = "Marketplace",
+                                                                          .reference = "M-1",
+                                                                          .origin = SaleMode::delivery,
+                                                                          .visit = 7,
+                                                                          .feePercent = 12});
+    RestaurantTestAccess::incoming(r).insert(order->key(), order);
+    open();
+
+    auto settlement = [&] { return rows("report-settlements").value("Marketplace · M-1"); };
+    EXPECT_EQ(settlement(), "Taxa " + money(600) + " · A conciliar");
+    // Types the amount (or, with check, looks at the form first) and confirms.
+    auto reconcile = [&](const QString& amount, std::function<void(QWidget*)> check = {}) {
+        onNextModal([=](QWidget* form) {
+            if (check) check(form);
+            auto* field = form->findChild<PosField*>("operation-field-0");
+            field->lineEdit()->setText(amount);
+            clickButton(form, "Conferir repasse");
+        });
+        QTest::mouseClick(reports->findChild<QWidget*>("settlement-M-1"), Qt::LeftButton);
+        settle();
+    };
+    auto message = [&] {
+        PosMessageArea* area = PosMessageArea::of(reports);
+        const QString text = area->currentText();
+        area->dismiss();
+        return text;
+    };
+
+    reconcile("45,00", [](QWidget* form) {
+        EXPECT_EQ(form->findChild<QLabel*>("dialog-title")->text(), "Repasse · M-1");
+        auto* field = form->findChild<PosField*>("operation-field-0");
+        EXPECT_EQ(field->label(), "Valor recebido em reais");
+        EXPECT_EQ(field->lineEdit()->text(), "44,00");  // what the marketplace owes
+        field->lineEdit()->setText("4x");
+        clickButton(form, "Conferir repasse");
+        EXPECT_EQ(field->errorText(), "Informe um valor válido.");
+    });
+    EXPECT_EQ(RestaurantTestAccess::settlements(r).get(order->key()), 4500);
+    EXPECT_EQ(message(), "Divergência registrada.");
+    EXPECT_EQ(settlement(), "Taxa " + money(600) + " · Divergência de " + money(100));
+
+    reconcile("43,00", [](QWidget* form) {
+        EXPECT_EQ(form->findChild<PosField*>("operation-field-0")->lineEdit()->text(), "45,00");
+    });
+    EXPECT_EQ(settlement(), "Taxa " + money(600) + " · Divergência de " + money(-100));
+    EXPECT_TRUE(money(-100).startsWith(QChar(0x2212)));
+    message();
+
+    reconcile("44");
+    EXPECT_EQ(message(), "Repasse conciliado.");
+    EXPECT_EQ(settlement(), "Taxa " + money(600) + " · Conciliado");
+
+    // The same amount again is refused by the engine and says nothing.
+    reconcile("44,00");
+    EXPECT_EQ(message(), "");
+    EXPECT_EQ(RestaurantTestAccess::settlements(r).get(order->key()), 4400);
+
+    // A waiter on duty sees the row, but tapping it opens nothing.
+    waiterOnDuty();
+    settle();
+    bool opened = false;
+    QTimer::singleShot(200, reports, [&] {
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            opened = true;
+            modal->reject();
+        }
+    });
+    QTest::mouseClick(reports->findChild<QWidget*>("settlement-M-1"), Qt::LeftButton);
+    QTest::qWait(300);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(settlement(), "Taxa " + money(600) + " · Conciliado");
+}
+
+TEST_F(ReportsTest, ListsThirtyVisitsAndOpensTheTappedOne) {
     for (int i = 1; i <= 45; ++i) closedVisit(i, QString("Mesa %1").arg(i), "Salão", at(12));
     open();
     EXPECT_EQ(reports->findChild<QWidget*>("report-visits")->findChildren<QLabel*>("row-title").size(), 30);
@@ -149,6 +259,64 @@ TEST_F(ReportsTest, DISABLED_ListsThirtyVisitsAndOpensTheTappedOne) {
     QFile file(*dialogs.pathToSave);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().split('\n').size(), 46);
+}
+
+TEST_F(ReportsTest, CancellationsUnknownStationsAndServicePerResponsible) {
+    auto paid = [&](qint64 visit, const QString& name, qint64 tip, qint64 paidCents) {
+        auto account = closedVisit(visit, QString("Mesa %1").arg(visit), "Salão", at(12 + int(visit)));
+        account->operator_ = name;
+        account->sale = visit;
+        account->tip = tip;
+        account->receipts = {receipt(paidCents)};
+        return account;
+    };
+    auto ana = paid(1, "Ana", 500, 5500);
+    paid(2, "Bia", 300, 1000);
+    paid(3, "Ana", 200, 1000);
+    paid(4, "", 900, 1000);  // nobody responsible: not listed
+
+    auto canceled = [](const QString& reason, qint64 id) {
+        return std::make_shared<const TableItem>(
+            TableItem{.menu = seed(0), .quantity = 1, .reason = reason, .id = id});
+    };
+    // A station no longer configured, and a ready time of a station taken off the routing.
+    auto gone = std::make_shared<KitchenOrder>(
+        *order({canceled("Cliente desistiu", 1)}, {{9, KitchenStatus::ready}}));
+    gone->sequence = 1;
+    gone->prepStarted.insert(9, at(12));
+    gone->readyAt.insert(9, at(12).addSecs(30));
+    gone->prepStarted.insert(1, at(12));
+    gone->readyAt.insert(1, at(12).addSecs(600));
+    auto second = std::make_shared<KitchenOrder>(
+        *order({canceled("Cliente desistiu", 2), canceled("Erro de pedido", 3), line(seed(1), 1, 4)}));
+    second->sequence = 2;
+    auto nextDay = std::make_shared<KitchenOrder>(*order({canceled("Outro dia", 5)}));
+    nextDay->sequence = 3;
+    nextDay->at = at(12, 0, 11);
+    ana->orders = {gone, second, nextDay};
+    open();
+
+    EXPECT_EQ(rows("report-preparation"),
+              (QMap<QString, QString>{{"Praça 9", "0.5 min de preparo em média · 1 rodadas"},
+                                      {"Cliente desistiu", "2 linhas canceladas"},
+                                      {"Erro de pedido", "1 linhas canceladas"},
+                                      {"Outro dia", "1 linhas canceladas"}}));
+    QStringList titles;
+    for (QLabel* title :
+         reports->findChild<QWidget*>("report-preparation")->findChildren<QLabel*>("row-title"))
+        titles << title->text();
+    EXPECT_EQ(titles, (QStringList{"Praça 9", "Cliente desistiu", "Erro de pedido", "Outro dia"}));
+
+    QStringList service;
+    for (MoneyText* amount : reports->findChild<QWidget*>("report-service")->findChildren<MoneyText*>())
+        service << amount->parentWidget()->findChild<QLabel*>("row-title")->text() + "=" +
+                       QString::number(amount->cents());
+    EXPECT_EQ(service, (QStringList{"Ana=700", "Bia=300"}));
+
+    // Kitchen tickets follow the period by their own time.
+    choosePeriod(QDate(2026, 3, 10), QDate(2026, 3, 10));
+    EXPECT_FALSE(rows("report-preparation").contains("Outro dia"));
+    EXPECT_EQ(rows("report-preparation").value("Cliente desistiu"), "2 linhas canceladas");
 }
 
 TEST_F(ReportsTest, DiningRoomPerAreaAndPreparationRounds) {
@@ -178,7 +346,14 @@ TEST_F(ReportsTest, DiningRoomPerAreaAndPreparationRounds) {
     EXPECT_EQ(rows("report-preparation").value("Cozinha"), "2.0 min de preparo em média · 2 rodadas");
     EXPECT_EQ(rows("report-service").keys(), QStringList{"Sem serviço ou gorjeta registrados"});
     EXPECT_FALSE(reports->findChild<QWidget*>("report-settlements"));
-    saveShot(&window, "restaurant-reports");
+    // At full height, as the summary's scrolling page gives it.
+    for (const int width : {1280, 600}) {
+        const int height =
+            reports->hasHeightForWidth() ? reports->heightForWidth(width) : reports->sizeHint().height();
+        reports->resize(width, height);
+        settle();
+        saveShot(reports, QString("restaurant-reports-%1").arg(width));
+    }
 }
 
 }  // namespace
