@@ -394,9 +394,11 @@ class RestaurantController : public Observable {
 
     // Ends every change of the engine and its groups.
     void changed() { notifyListeners(); }
-    // A record of a list that grows with the history (an archived account, a party, a digital order, a
-    // count, the settlements) changed where it stands; its saved text is redone.
-    void changedInPlace(const void* record) {
+    // Called before a record of a list that grows with the history (an archived account, a party, a
+    // digital order, a count, the settlements) is changed where it stands: waits for an encoding of the
+    // history still reading it on another thread, and has the record's saved text redone.
+    void changingInPlace(const void* record) {
+        if (beforeChangeInPlace_) beforeChangeInPlace_();
         if (trackChanges_) changedInPlace_.insert(record);
     }
     // Closes the account and moves it to the closed list; the caller notifies.
@@ -467,6 +469,7 @@ class RestaurantController : public Observable {
     quint64 restores_ = 0;  // a restore replaces the history
     bool trackChanges_ = false;
     QSet<const void*> changedInPlace_;
+    std::function<void()> beforeChangeInPlace_;  // set while the history is encoded on another thread
 
     // Declared last: they only hold a reference to the controller.
     RestaurantConfiguration configuration_{*this};

@@ -199,9 +199,9 @@ void RestaurantController::advance(const RestaurantAccountPtr& account, const Ki
         if (*next == KitchenStatus::preparing) prepStarted.insert(id, stamp);
         if (*next == KitchenStatus::ready) readyAt.insert(id, stamp);
     }
+    changingInPlace(account.get());
     account->orders[index] =
         order->update({.prepStarted = prepStarted, .readyAt = readyAt, .routing = routing});
-    changedInPlace(account.get());
     changed();
 }
 

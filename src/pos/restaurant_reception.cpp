@@ -82,13 +82,13 @@ std::optional<QString> RestaurantReception::saveParty(std::optional<Moment> at,
     }
 
     if (party) {
+        c_.changingInPlace(party.get());
         party->name = trimmed;
         party->guests = guests;
         party->at = at;
         party->table = table;
         party->minutes = minutes;
         party->status = at ? PartyStatus::confirmed : PartyStatus::waiting;
-        c_.changedInPlace(party.get());
     } else {
         c_.parties_.append(std::make_shared<ReceptionParty>(
             ReceptionParty{.id = c_.nextParty_++,
@@ -121,8 +121,8 @@ bool RestaurantReception::updateParty(const ReceptionPartyPtr& party, PartyStatu
             break;
     }
     if (status != next && status != PartyStatus::canceled && status != PartyStatus::absent) return false;
+    c_.changingInPlace(party.get());
     party->status = status;
-    c_.changedInPlace(party.get());
     c_.changed();
     return true;
 }
@@ -149,9 +149,9 @@ bool RestaurantReception::seatParty(const ReceptionPartyPtr& party, const Restau
     account->status = TableStatus::open;
     c_.configuration_.startVisit(*account);
     account->guests = party->guests;
+    c_.changingInPlace(party.get());
     party->status = PartyStatus::seated;
     party->table = account->tableId;
-    c_.changedInPlace(party.get());
     c_.changed();
     return true;
 }
@@ -352,9 +352,9 @@ RestaurantAccountPtr RestaurantReception::acceptIncoming(const IncomingRestauran
     const qint64 id = c_.nextLine_++;
     account->draft.insert(item->code, std::make_shared<const TableItem>(
                                           TableItem{.menu = item, .quantity = order->quantity, .id = id}));
+    c_.changingInPlace(order.get());
     order->status = IncomingStatus::accepted;
     order->visit = account->visit;
-    c_.changedInPlace(order.get());
     c_.changed();
     return account;
 }
@@ -363,9 +363,9 @@ bool RestaurantReception::declineIncoming(const IncomingRestaurantOrderPtr& orde
     const QString trimmed = reason.trimmed();
     if (!order || c_.incoming_.value(order->key(), nullptr) != order) return false;
     if (order->status != IncomingStatus::waiting || trimmed.isEmpty()) return false;
+    c_.changingInPlace(order.get());
     order->status = IncomingStatus::declined;
     order->reason = trimmed;
-    c_.changedInPlace(order.get());
     c_.changed();
     return true;
 }
@@ -419,9 +419,9 @@ bool RestaurantReception::cancelOutbound(const RestaurantAccountPtr& account, co
     }
     for (const auto& [key, incoming] : c_.incoming_) {
         if (incoming->visit != account->visit) continue;
+        c_.changingInPlace(incoming.get());
         incoming->status = IncomingStatus::canceled;
         incoming->reason = trimmed;
-        c_.changedInPlace(incoming.get());
     }
     c_.archive(account);
     c_.management_.recordActivity(QStringLiteral("Pedido cancelado"),

@@ -53,11 +53,12 @@ bool RestaurantReporting::reviewInventory(const RestaurantInventoryCountPtr& cou
             !c_.management_.adjustStock(count->code, difference,
                                         QStringLiteral("Inventário #%1 · ").arg(count->id) + count->reason))
             return false;
+        c_.changingInPlace(count.get());
         count->approved = true;
     } else {
+        c_.changingInPlace(count.get());
         count->discarded = true;
     }
-    c_.changedInPlace(count.get());
     c_.management_.recordActivity(
         approve ? QStringLiteral("Contagem aprovada") : QStringLiteral("Contagem descartada"),
         QStringLiteral("#%1 · ").arg(count->id) + count->code);
@@ -132,8 +133,8 @@ bool RestaurantReporting::reconcileMarketplace(const IncomingRestaurantOrderPtr&
         return false;
     const QString key = order->key();
     if (c_.settlements_.get(key) == amount) return false;
+    c_.changingInPlace(&c_.settlements_);
     c_.settlements_.insert(key, amount);
-    c_.changedInPlace(&c_.settlements_);
     c_.management_.recordActivity(QStringLiteral("Repasse conferido"), order->reference);
     c_.changed();
     return true;

@@ -3,6 +3,7 @@
 #include "pos/restaurant.h"
 #include "pos/restaurant_snapshot.h"
 
+#include <array>
 #include <functional>
 
 namespace {
@@ -22,17 +23,30 @@ std::string serialized(const Json& value) {
     return out;
 }
 
-// One list that grows with the history, seen by index.
-struct History {
+// The engine's lists that grow with the history: its own, or copies sharing the records.
+struct Sources {
+    const QList<RestaurantAccountPtr>& closed;
+    const QList<json::object>& kitchenIssues;
+    const QList<ReceptionPartyPtr>& parties;
+    const OrderedMap<QString, IncomingRestaurantOrderPtr>& incoming;
+    const QList<RestaurantInventoryCountPtr>& inventory;
+};
+
+// One list that grows with the history and its text, seen by index.
+struct ListText {
     ArrayText& text;
     qsizetype size;
-    std::function<const void*(qsizetype)> record;  // null for values that never change
+    std::function<const void*(qsizetype)> record;  // null for entries that never change
     std::function<json::object(qsizetype)> encode;
 
-    // Brings the text up to the end of the list, encoding only the elements it lacks.
-    void extend() const {
+    // Brings the text up to the end of the list, encoding only the elements it lacks; the new records
+    // are placed for later changes.
+    void extend(QHash<const void*, qsizetype>& places) const {
         if (size < text.count()) text.clear();
-        for (qsizetype i = text.count(); i < size; ++i) text.append(serialized(encode(i)));
+        for (qsizetype i = text.count(); i < size; ++i) {
+            if (record) places.insert(record(i), i);
+            text.append(serialized(encode(i)));
+        }
     }
 
     bool holds(qsizetype index, const void* changed) const {
@@ -51,6 +65,26 @@ struct History {
         text.replaceBlock(block, std::move(out));
     }
 };
+
+// The closures refer to `s`, which must outlive them.
+template <class History>
+std::array<ListText, 5> listsOf(History& h, const Sources& s) {
+    const auto incomingAt = [&s](qsizetype i) -> const IncomingRestaurantOrder& {
+        return *(s.incoming.begin() + i)->second;
+    };
+    return {{
+        {h.closed, s.closed.size(), [&s](qsizetype i) -> const void* { return s.closed[i].get(); },
+         [&s](qsizetype i) { return restaurant_document::account(*s.closed[i]); }},
+        {h.kitchenIssues, s.kitchenIssues.size(), nullptr, [&s](qsizetype i) { return s.kitchenIssues[i]; }},
+        {h.parties, s.parties.size(), [&s](qsizetype i) -> const void* { return s.parties[i].get(); },
+         [&s](qsizetype i) { return restaurant_document::party(*s.parties[i]); }},
+        {h.incoming, qsizetype(s.incoming.size()),
+         [incomingAt](qsizetype i) -> const void* { return &incomingAt(i); },
+         [incomingAt](qsizetype i) { return restaurant_document::incoming(incomingAt(i)); }},
+        {h.inventory, s.inventory.size(), [&s](qsizetype i) -> const void* { return s.inventory[i].get(); },
+         [&s](qsizetype i) { return restaurant_document::inventoryCount(*s.inventory[i]); }},
+    }};
+}
 
 // Writes the members of one object in order; keys are plain names that need no escaping.
 class Members {
@@ -97,56 +131,69 @@ RestaurantSnapshotText::RestaurantSnapshotText(RestaurantController& restaurant)
 }
 
 RestaurantSnapshotText::~RestaurantSnapshotText() {
+    restaurant_.beforeChangeInPlace_ = nullptr;
+    if (prepared_.valid()) prepared_.wait();
     restaurant_.trackChanges_ = false;
     restaurant_.changedInPlace_.clear();
 }
 
+void RestaurantSnapshotText::prepare() {
+    RestaurantController& r = restaurant_;
+    if (prepared_.valid()) adopt();
+    history_ = History();
+    settlements_.reset();
+    r.changedInPlace_.clear();
+    generation_ = r.restores_;
+    started_ = true;
+    // Copies share the records; the engine appends to its own lists and waits before changing one.
+    prepared_ =
+        std::async(std::launch::async, [closed = r.closed_, issues = r.kitchenIssues_, parties = r.parties_,
+                                        incoming = r.incoming_, inventory = r.inventory_] {
+            History out;
+            const Sources sources{closed, issues, parties, incoming, inventory};
+            for (const ListText& list : listsOf(out, sources)) list.extend(out.places);
+            return out;
+        });
+    r.beforeChangeInPlace_ = [this] {
+        if (prepared_.valid()) prepared_.wait();
+    };
+}
+
+void RestaurantSnapshotText::adopt() {
+    History done = prepared_.get();
+    restaurant_.beforeChangeInPlace_ = nullptr;
+    if (started_ && generation_ == restaurant_.restores_) history_ = std::move(done);
+}
+
 EncodedText RestaurantSnapshotText::capture() {
     RestaurantController& r = restaurant_;
+    if (prepared_.valid()) adopt();
     if (!started_ || generation_ != r.restores_) {
-        for (ArrayText* text : {&closed_, &kitchenIssues_, &parties_, &incoming_, &inventory_}) text->clear();
+        history_ = History();
         settlements_.reset();
-        places_.clear();
         r.changedInPlace_.clear();
         generation_ = r.restores_;
         started_ = true;
     }
 
-    const auto incomingAt = [&r](qsizetype i) -> const IncomingRestaurantOrder& {
-        return *(r.incoming_.begin() + i)->second;
-    };
-    const History lists[] = {
-        {closed_, r.closed_.size(), [&r](qsizetype i) -> const void* { return r.closed_[i].get(); },
-         [&r](qsizetype i) { return restaurant_document::account(*r.closed_[i]); }},
-        {parties_, r.parties_.size(), [&r](qsizetype i) -> const void* { return r.parties_[i].get(); },
-         [&r](qsizetype i) { return restaurant_document::party(*r.parties_[i]); }},
-        {incoming_, qsizetype(r.incoming_.size()), [&](qsizetype i) -> const void* { return &incomingAt(i); },
-         [&](qsizetype i) { return restaurant_document::incoming(incomingAt(i)); }},
-        {inventory_, r.inventory_.size(), [&r](qsizetype i) -> const void* { return r.inventory_[i].get(); },
-         [&r](qsizetype i) { return restaurant_document::inventoryCount(*r.inventory_[i]); }},
-        {kitchenIssues_, r.kitchenIssues_.size(), nullptr, [&r](qsizetype i) { return r.kitchenIssues_[i]; }},
-    };
-
+    const Sources sources{r.closed_, r.kitchenIssues_, r.parties_, r.incoming_, r.inventory_};
+    const std::array<ListText, 5> lists = listsOf(history_, sources);
     // Records changed in place among those already encoded; new ones are encoded below anyway.
     for (const void* changed : std::as_const(r.changedInPlace_)) {
         if (changed == &r.settlements_) {
             settlements_.reset();
             continue;
         }
-        const auto place = places_.constFind(changed);
-        if (place == places_.cend()) continue;
-        for (const History& list : lists)
+        const auto place = history_.places.constFind(changed);
+        if (place == history_.places.cend()) continue;
+        for (const ListText& list : lists)
             if (list.holds(place.value(), changed)) {
                 list.redoBlockOf(place.value());
                 break;
             }
     }
     r.changedInPlace_.clear();
-    for (const History& list : lists) {
-        if (list.record)
-            for (qsizetype i = list.text.count(); i < list.size; ++i) places_.insert(list.record(i), i);
-        list.extend();
-    }
+    for (const ListText& list : lists) list.extend(history_.places);
     if (!settlements_) {
         json::object settlements;
         for (const auto& [key, amount] : r.settlements_) settlements[toJson(key)] = amount;
@@ -157,17 +204,17 @@ EncodedText RestaurantSnapshotText::capture() {
     Members document(out);
     document.value("floor", restaurant_document::floor(r));
     document.value("configuration", restaurant_document::configuration(r));
-    document.array("kitchenIssues", kitchenIssues_);
+    document.array("kitchenIssues", history_.kitchenIssues);
     Members reception = document.object("reception");
-    reception.array("parties", parties_);
-    reception.array("incoming", incoming_);
+    reception.array("parties", history_.parties);
+    reception.array("incoming", history_.incoming);
     json::array blocked;
     for (qint64 tab : r.blockedTabs_) blocked.push_back(tab);
     reception.value("blockedTabs", blocked);
     reception.value("next", r.nextParty_);
     reception.finish();
     Members reporting = document.object("reporting");
-    reporting.array("inventory", inventory_);
+    reporting.array("inventory", history_.inventory);
     reporting.block("settlements", settlements_);
     reporting.value("next", r.nextCount_);
     reporting.finish();
@@ -178,7 +225,7 @@ EncodedText RestaurantSnapshotText::capture() {
     for (const RestaurantAccountPtr& account : r.outbound_)
         outbound.push_back(restaurant_document::account(*account));
     document.value("outbound", outbound);
-    document.array("closed", closed_);
+    document.array("closed", history_.closed);
     json::array unavailable;
     for (const QString& code : r.unavailable_) unavailable.push_back(toJson(code));
     document.value("unavailable", unavailable);

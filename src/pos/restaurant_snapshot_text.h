@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <future>
+
 class RestaurantController;
 
 // The restaurant's "tables" object, with the lists that grow with the history (archived accounts,
@@ -17,17 +19,26 @@ class RestaurantSnapshotText {
     RestaurantSnapshotText(const RestaurantSnapshotText&) = delete;
     RestaurantSnapshotText& operator=(const RestaurantSnapshotText&) = delete;
 
+    // Encodes the history held now on a thread of its own, so the first capture after a start finds
+    // it done; until it ends, the engine waits for it before changing a record of it in place.
+    void prepare();
     // Byte for byte json::serialize(restaurant.snapshot()).
     EncodedText capture();
 
   private:
+    struct History {
+        // An archived account carries its orders and their menu entries: small blocks keep the redo
+        // of a kitchen step on a paid visit cheap.
+        ArrayText closed{16};
+        ArrayText kitchenIssues, parties, incoming, inventory;
+        QHash<const void*, qsizetype> places;  // record -> index in its list
+    };
+    void adopt();
+
     RestaurantController& restaurant_;
     quint64 generation_ = 0;
     bool started_ = false;
-    // An archived account carries its orders and their menu entries: small blocks keep the redo of a
-    // kitchen step on a paid visit cheap.
-    ArrayText closed_{16};
-    ArrayText kitchenIssues_, parties_, incoming_, inventory_;
-    EncodedText::Block settlements_;        // redone whenever they change
-    QHash<const void*, qsizetype> places_;  // record -> index in its list
+    History history_;
+    EncodedText::Block settlements_;  // redone whenever they change
+    std::future<History> prepared_;
 };

@@ -13,7 +13,7 @@ struct RestaurantWorkspace::State {
         : management(management), controller(pos, management) {}
     ManagementController& management;
     RestaurantController controller;
-    std::unique_ptr<RestaurantSnapshotText> text;  // from the first save; goes before the controller
+    std::unique_ptr<RestaurantSnapshotText> text;  // goes before the controller
     RestaurantAccountPtr pending;
     bool disposed = false;
 };
@@ -66,6 +66,10 @@ void RestaurantWorkspace::startEmptyFloor() {
 }
 json::object RestaurantWorkspace::snapshot() const {
     return state_->controller.snapshot();
+}
+void RestaurantWorkspace::prepareCapture() {
+    if (!state_->text) state_->text = std::make_unique<RestaurantSnapshotText>(state_->controller);
+    state_->text->prepare();
 }
 EncodedText RestaurantWorkspace::capture() {
     if (!state_->text) state_->text = std::make_unique<RestaurantSnapshotText>(state_->controller);

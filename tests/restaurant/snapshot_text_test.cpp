@@ -169,4 +169,30 @@ TEST_F(SnapshotTextTest, TextIsTheSnapshotThroughABusyDayChangesInPlaceAndRestor
     EXPECT_EQ(r.closedAccounts().size(), 50);
 }
 
+// At start the history is encoded on a thread of its own; the first capture takes it over, with what
+// changed meanwhile.
+TEST_F(SnapshotTextTest, PreparedHistoryIsTakenOverWithWhatChangedMeanwhile) {
+    QList<RestaurantAccountPtr> archived;
+    for (int n = 0; n < 40; ++n) archived.append(paidVisit(n));
+    ASSERT_EQ(r.reception().saveParty(std::nullopt, nullptr, 2, 30, oddName, std::nullopt), std::nullopt);
+    r.recordKitchenIssue(1, "Atraso", oddName);
+
+    text.prepare();
+    r.advance(archived[1], archived[1]->orders[0]);
+    r.advance(archived[38], archived[38]->orders[0]);
+    ASSERT_TRUE(r.reception().updateParty(r.reception().reception()[0], PartyStatus::called));
+    paidVisit(40);
+    r.recordKitchenIssue(2, "Atraso", "Forno");
+    same("taken over");
+    r.advance(archived[2], archived[2]->orders[0]);
+    same("changed after");
+
+    // A restore while it runs: what it encoded is dropped.
+    const json::object earlier = r.snapshot();
+    paidVisit(41);
+    text.prepare();
+    r.restore(earlier);
+    same("restored while preparing");
+}
+
 }  // namespace
