@@ -73,17 +73,6 @@ QVBoxLayout* scrollingColumn(QWidget* area) {
     return column;
 }
 
-QVBoxLayout* panelRows(QVBoxLayout* column, const QString& key) {
-    auto* rows = new QWidget;
-    auto* list = new QVBoxLayout(rows);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(0);
-    auto* panel = new SurfacePanel(rows);
-    panel->setObjectName(key);
-    column->addWidget(panel);
-    return list;
-}
-
 QHBoxLayout* buttonRow(QVBoxLayout* column) {
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
@@ -103,8 +92,10 @@ QString joinedParts(const QStringList& parts) {
 void editStaff(QWidget* context, RestaurantController& controller, std::optional<RestaurantStaff> profile) {
     RestaurantConfiguration& config = controller.configuration();
     QList<RestaurantRole> offered;
-    if (config.staff().isEmpty()) offered << RestaurantRole::manager;
-    else offered = QList<RestaurantRole>(std::begin(allRoles), std::end(allRoles));
+    if (config.staff().isEmpty())
+        offered << RestaurantRole::manager;
+    else
+        offered = QList<RestaurantRole>(std::begin(allRoles), std::end(allRoles));
     QStringList roleLabels;
     for (RestaurantRole role : offered) roleLabels << displayLabel(role);
     const QString startRole = profile ? displayLabel(profile->role) : roleLabels.first();
@@ -134,12 +125,13 @@ void selectStaff(QWidget* context, RestaurantController& controller) {
     const QList<RestaurantStaff> staff = controller.configuration().staff();
     if (staff.isEmpty()) return;
     QStringList options;
-    for (const RestaurantStaff& each : staff) options << each.name + QStringLiteral(" · ") + displayLabel(each.role);
+    for (const RestaurantStaff& each : staff)
+        options << each.name + QStringLiteral(" · ") + displayLabel(each.role);
     QPointer<QWidget> guard = context;
-    const auto answer =
-        showOperationForm(context, QStringLiteral("Trocar perfil de teste"),
-                          {{.label = QStringLiteral("Pessoa"), .initial = options.first(), .options = options}},
-                          QStringLiteral("Ativar perfil"));
+    const auto answer = showOperationForm(
+        context, QStringLiteral("Trocar perfil de teste"),
+        {{.label = QStringLiteral("Pessoa"), .initial = options.first(), .options = options}},
+        QStringLiteral("Ativar perfil"));
     if (!answer || !guard) return;
     const qsizetype index = options.indexOf(answer->at(0));
     if (index >= 0) controller.configuration().selectStaff(staff.at(index).id);
@@ -148,27 +140,32 @@ void selectStaff(QWidget* context, RestaurantController& controller) {
 void editChannel(QWidget* context, RestaurantController& controller, const Channel& channel) {
     const ChannelRule rule = controller.configuration().ruleFor(channel.mode);
     const auto timeCheck = [](const QString& text) -> std::optional<QString> {
-        if (!text.isEmpty() && !settingsMinutes(text)) return QStringLiteral("Use um horário no formato HH:MM.");
+        if (!text.isEmpty() && !settingsMinutes(text))
+            return QStringLiteral("Use um horário no formato HH:MM.");
         return std::nullopt;
     };
     QPointer<QWidget> guard = context;
-    const auto answer = showOperationForm(
-        context, QString::fromUtf8(channel.label),
-        {toggle(QStringLiteral("Canal habilitado"), rule.enabled),
-         toggle(QStringLiteral("Pausar novas entradas"), rule.paused),
-         {.label = QStringLiteral("Abre às (HH:MM)"), .initial = settingsClock(rule.opens), .validator = timeCheck},
-         {.label = QStringLiteral("Fecha às (HH:MM)"), .initial = settingsClock(rule.closes), .validator = timeCheck},
-         {.label = QStringLiteral("Taxa de serviço (%)"),
-          .initial = QString::number(rule.service),
-          .required = true,
-          .numeric = true,
-          .validator = [](const QString& text) -> std::optional<QString> {
-              bool ok = false;
-              const int value = text.toInt(&ok);
-              if (!ok || value < 0 || value > 30) return QStringLiteral("Informe de 0 a 30%.");
-              return std::nullopt;
-          }}},
-        QStringLiteral("Salvar"));
+    const auto answer = showOperationForm(context, QString::fromUtf8(channel.label),
+                                          {toggle(QStringLiteral("Canal habilitado"), rule.enabled),
+                                           toggle(QStringLiteral("Pausar novas entradas"), rule.paused),
+                                           {.label = QStringLiteral("Abre às (HH:MM)"),
+                                            .initial = settingsClock(rule.opens),
+                                            .validator = timeCheck},
+                                           {.label = QStringLiteral("Fecha às (HH:MM)"),
+                                            .initial = settingsClock(rule.closes),
+                                            .validator = timeCheck},
+                                           {.label = QStringLiteral("Taxa de serviço (%)"),
+                                            .initial = QString::number(rule.service),
+                                            .required = true,
+                                            .numeric = true,
+                                            .validator = [](const QString& text) -> std::optional<QString> {
+                                                bool ok = false;
+                                                const int value = text.toInt(&ok);
+                                                if (!ok || value < 0 || value > 30)
+                                                    return QStringLiteral("Informe de 0 a 30%.");
+                                                return std::nullopt;
+                                            }}},
+                                          QStringLiteral("Salvar"));
     if (!answer || !guard) return;
     if (answer->at(2).isEmpty() != answer->at(3).isEmpty()) {
         posMessage(context, QStringLiteral("Preencha os dois horários ou deixe ambos vazios."));
@@ -185,13 +182,13 @@ void editChannel(QWidget* context, RestaurantController& controller, const Chann
 void editOptions(QWidget* context, RestaurantController& controller) {
     RestaurantConfiguration& config = controller.configuration();
     QPointer<QWidget> guard = context;
-    const auto answer = showOperationForm(
-        context, QStringLiteral("Opções de atendimento"),
-        {toggle(QStringLiteral("Pedir aprovação do gerente"), config.approvalOption()),
-         toggle(QStringLiteral("Reservas e fila de espera"), config.receptionOption()),
-         toggle(QStringLiteral("Pedidos digitais de teste"), config.externalOption()),
-         toggle(QStringLiteral("Comandas numeradas e buffet"), config.tabsOption())},
-        QStringLiteral("Salvar"));
+    const auto answer =
+        showOperationForm(context, QStringLiteral("Opções de atendimento"),
+                          {toggle(QStringLiteral("Pedir aprovação do gerente"), config.approvalOption()),
+                           toggle(QStringLiteral("Reservas e fila de espera"), config.receptionOption()),
+                           toggle(QStringLiteral("Pedidos digitais de teste"), config.externalOption()),
+                           toggle(QStringLiteral("Comandas numeradas e buffet"), config.tabsOption())},
+                          QStringLiteral("Salvar"));
     if (!answer || !guard) return;
     config.setRestaurantOptions(answer->at(0) == yes, answer->at(2) == yes, answer->at(1) == yes,
                                 answer->at(3) == yes);
@@ -205,16 +202,20 @@ void editStation(QWidget* context, RestaurantController& controller, std::option
     const QStringList widths{QStringLiteral("58 mm"), QStringLiteral("80 mm")};
     const QString width = station ? QStringLiteral("%1 mm").arg(station->width) : QStringLiteral("80 mm");
     QPointer<QWidget> guard = context;
-    const auto answer = showOperationForm(
-        context, station ? QStringLiteral("Editar praça") : QStringLiteral("Nova praça"),
-        {{.label = QStringLiteral("Nome da praça"), .initial = station ? station->name : QString(), .required = true},
-         {.label = QStringLiteral("Destino"),
-          .initial = station ? displayLabel(station->output) : outputs.first(),
-          .options = outputs},
-         {.label = QStringLiteral("Impressora do sistema"), .initial = station ? station->printer : QString()},
-         {.label = QStringLiteral("Bobina"), .initial = widths.contains(width) ? width : widths.last(),
-          .options = widths}},
-        QStringLiteral("Salvar"));
+    const auto answer =
+        showOperationForm(context, station ? QStringLiteral("Editar praça") : QStringLiteral("Nova praça"),
+                          {{.label = QStringLiteral("Nome da praça"),
+                            .initial = station ? station->name : QString(),
+                            .required = true},
+                           {.label = QStringLiteral("Destino"),
+                            .initial = station ? displayLabel(station->output) : outputs.first(),
+                            .options = outputs},
+                           {.label = QStringLiteral("Impressora do sistema"),
+                            .initial = station ? station->printer : QString()},
+                           {.label = QStringLiteral("Bobina"),
+                            .initial = widths.contains(width) ? width : widths.last(),
+                            .options = widths}},
+                          QStringLiteral("Salvar"));
     if (!answer || !guard) return;
     PrepOutput output = PrepOutput::screen;
     for (PrepOutput each : allOutputs)
@@ -239,8 +240,10 @@ void linkCategories(QWidget* context, RestaurantController& controller, const Pr
         box->setObjectName(QStringLiteral("category-") + name);
         box->setChecked(working->contains(name));
         QObject::connect(box, &QCheckBox::toggled, &dialog, [working, name](bool on) {
-            if (on) working->insert(name);
-            else working->remove(name);
+            if (on)
+                working->insert(name);
+            else
+                working->remove(name);
         });
         dialog.contentLayout()->addWidget(box);
     }
@@ -279,11 +282,10 @@ void namePrinters(QWidget* context, RestaurantController& controller) {
     RestaurantConfiguration& config = controller.configuration();
     const QString label = QStringLiteral("Impressora do sistema · ");
     QPointer<QWidget> guard = context;
-    const auto answer =
-        showOperationForm(context, QStringLiteral("Destinos de impressão"),
-                          {{.label = label + prebill, .initial = config.printerFor(prebill)},
-                           {.label = label + receipt, .initial = config.printerFor(receipt)}},
-                          QStringLiteral("Salvar"));
+    const auto answer = showOperationForm(context, QStringLiteral("Destinos de impressão"),
+                                          {{.label = label + prebill, .initial = config.printerFor(prebill)},
+                                           {.label = label + receipt, .initial = config.printerFor(receipt)}},
+                                          QStringLiteral("Salvar"));
     if (!answer || !guard) return;
     config.setPrinterFor(prebill, answer->at(0));
     config.setPrinterFor(receipt, answer->at(1));
@@ -337,6 +339,42 @@ QString settingsClock(std::optional<qint64> minutes) {
         .arg(*minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
+QLabel* settingsSectionHeading(const QString& text) {
+    auto* heading = new PosHeadingLabel(text);
+    heading->setTextFormat(Qt::PlainText);
+    QFont font = heading->font();
+    font.setPixelSize(18);
+    font.setWeight(QFont::DemiBold);
+    heading->setFont(font);
+    return heading;
+}
+
+QVBoxLayout* settingsPanelRows(QVBoxLayout* column, const QString& key) {
+    auto* rows = new QWidget;
+    auto* list = new QVBoxLayout(rows);
+    list->setContentsMargins(8, 6, 8, 6);
+    list->setSpacing(0);
+    auto* panel = new SurfacePanel(rows);
+    panel->setObjectName(key);
+    column->addWidget(panel);
+    return list;
+}
+
+QWidget* padSettingsRow(QWidget* row) {
+    if (QLayout* layout = row->layout()) layout->setContentsMargins(8, 8, 4, 8);
+    return row;
+}
+
+void highlightSettingsRow(QWidget* row) {
+    row->setAttribute(Qt::WA_StyledBackground, true);
+    row->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 8px; }")
+                           .arg(row->objectName(), QColor(PosColors::softTint).name()));
+}
+
+void keepClickable(QWidget* trailing) {
+    trailing->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+}
+
 QWidget* buildTeamSettings(RestaurantController& controller, QWidget* parent) {
     auto* area = new QWidget(parent);
     RestaurantConfiguration& config = controller.configuration();
@@ -346,24 +384,27 @@ QWidget* buildTeamSettings(RestaurantController& controller, QWidget* parent) {
     column->addWidget(new PageHeading(QStringLiteral("Equipe e operação")));
     QHBoxLayout* buttons = buttonRow(column);
     if (manager) {
-        auto* add = office::button(QStringLiteral("Novo perfil"), PosDialog::ActionStyle::filled, area, [&controller, area] {
-            later(area, [&controller](QWidget* context) { editStaff(context, controller, std::nullopt); });
-        });
+        auto* add = office::button(
+            QStringLiteral("Novo perfil"), PosDialog::ActionStyle::filled, area, [&controller, area] {
+                later(area,
+                      [&controller](QWidget* context) { editStaff(context, controller, std::nullopt); });
+            });
         add->setObjectName(QStringLiteral("new-staff"));
         buttons->addWidget(add);
     }
     if (!staff.isEmpty()) {
-        auto* swap = office::button(QStringLiteral("Trocar perfil de teste"), PosDialog::ActionStyle::outlined, area,
-                                    [&controller, area] {
-                                        later(area, [&controller](QWidget* context) { selectStaff(context, controller); });
-                                    });
+        auto* swap = office::button(
+            QStringLiteral("Trocar perfil de teste"), PosDialog::ActionStyle::outlined, area,
+            [&controller, area] {
+                later(area, [&controller](QWidget* context) { selectStaff(context, controller); });
+            });
         swap->setObjectName(QStringLiteral("select-staff"));
         buttons->addWidget(swap);
     }
     buttons->addStretch(1);
 
     if (!staff.isEmpty()) {
-        QVBoxLayout* rows = panelRows(column, QStringLiteral("staff-list"));
+        QVBoxLayout* rows = settingsPanelRows(column, QStringLiteral("staff-list"));
         const std::optional<RestaurantStaff> onDuty = config.staffOnDuty();
         for (const RestaurantStaff& profile : staff) {
             const bool duty = onDuty && onDuty->id == profile.id;
@@ -373,7 +414,9 @@ QWidget* buildTeamSettings(RestaurantController& controller, QWidget* parent) {
             if (manager) {
                 QAbstractButton* tap = office::tapRow(profile.name, subtitle, pill, nullptr);
                 QObject::connect(tap, &QAbstractButton::clicked, area, [&controller, area, profile] {
-                    later(area, [&controller, profile](QWidget* context) { editStaff(context, controller, profile); });
+                    later(area, [&controller, profile](QWidget* context) {
+                        editStaff(context, controller, profile);
+                    });
                 });
                 row = tap;
             } else {
@@ -381,25 +424,27 @@ QWidget* buildTeamSettings(RestaurantController& controller, QWidget* parent) {
             }
             row->setObjectName(QStringLiteral("staff-%1").arg(profile.id));
             row->setProperty("onDuty", duty);
-            if (duty) row->setStyleSheet(QStringLiteral("background: #E7F3EC; border-radius: 8px;"));
-            rows->addWidget(row);
+            if (duty) highlightSettingsRow(row);
+            rows->addWidget(padSettingsRow(row));
         }
     }
 
     if (manager) {
-        column->addWidget(new PosHeadingLabel(QStringLiteral("Canais de atendimento")));
-        QVBoxLayout* rows = panelRows(column, QStringLiteral("channel-list"));
+        column->addWidget(settingsSectionHeading(QStringLiteral("Canais de atendimento")));
+        QVBoxLayout* rows = settingsPanelRows(column, QStringLiteral("channel-list"));
         for (const Channel& channel : channels) {
-            const QString state = config.channelAccepts(channel.mode) ? QStringLiteral("Aceitando novos atendimentos")
-                                                                      : QStringLiteral("Novos atendimentos suspensos");
+            const QString state = config.channelAccepts(channel.mode)
+                                      ? QStringLiteral("Aceitando novos atendimentos")
+                                      : QStringLiteral("Novos atendimentos suspensos");
             QAbstractButton* row =
                 office::tapRow(QString::fromUtf8(channel.label), state, office::chevron(nullptr), nullptr);
             row->setObjectName(QStringLiteral("channel-") + QLatin1String(channel.key));
             const Channel* chosen = &channel;
             QObject::connect(row, &QAbstractButton::clicked, area, [&controller, area, chosen] {
-                later(area, [&controller, chosen](QWidget* context) { editChannel(context, controller, *chosen); });
+                later(area,
+                      [&controller, chosen](QWidget* context) { editChannel(context, controller, *chosen); });
             });
-            rows->addWidget(row);
+            rows->addWidget(padSettingsRow(row));
         }
         QAbstractButton* options =
             office::tapRow(QStringLiteral("Opções de atendimento"), {}, office::chevron(nullptr), nullptr);
@@ -407,7 +452,7 @@ QWidget* buildTeamSettings(RestaurantController& controller, QWidget* parent) {
         QObject::connect(options, &QAbstractButton::clicked, area, [&controller, area] {
             later(area, [&controller](QWidget* context) { editOptions(context, controller); });
         });
-        rows->addWidget(options);
+        rows->addWidget(padSettingsRow(options));
     }
     column->addStretch(1);
     return area;
@@ -425,23 +470,27 @@ QWidget* buildPrepSettings(RestaurantController& controller, QWidget* parent) {
         std::function<void(QWidget*)> run;
     };
     const Entry entries[] = {
-        {"Nova praça", "new-station", [&controller](QWidget* c) { editStation(c, controller, std::nullopt); }},
+        {"Nova praça", "new-station",
+         [&controller](QWidget* c) { editStation(c, controller, std::nullopt); }},
         {"Testar destino", "test-station", [&controller](QWidget* c) { testDestination(c, controller); }},
-        {"Praça padrão", "default-station", [&controller](QWidget* c) { chooseDefaultStation(c, controller); }},
-        {"Destinos de impressão", "receipt-printers", [&controller](QWidget* c) { namePrinters(c, controller); }}};
+        {"Praça padrão", "default-station",
+         [&controller](QWidget* c) { chooseDefaultStation(c, controller); }},
+        {"Destinos de impressão", "receipt-printers",
+         [&controller](QWidget* c) { namePrinters(c, controller); }}};
     bool first = true;
     for (const Entry& entry : entries) {
         auto run = entry.run;
-        auto* button = office::button(QString::fromUtf8(entry.label),
-                                      first ? PosDialog::ActionStyle::filled : PosDialog::ActionStyle::outlined, area,
-                                      [area, run] { later(area, run); });
+        auto* button =
+            office::button(QString::fromUtf8(entry.label),
+                           first ? PosDialog::ActionStyle::filled : PosDialog::ActionStyle::outlined, area,
+                           [area, run] { later(area, run); });
         button->setObjectName(QLatin1String(entry.key));
         buttons->addWidget(button);
         first = false;
     }
     buttons->addStretch(1);
 
-    QVBoxLayout* rows = panelRows(column, QStringLiteral("station-list"));
+    QVBoxLayout* rows = settingsPanelRows(column, QStringLiteral("station-list"));
     const qint64 fallback = config.fallbackStation();
     for (const PrepStation& station : config.stations()) {
         QStringList parts{displayLabel(station.output)};
@@ -460,25 +509,27 @@ QWidget* buildPrepSettings(RestaurantController& controller, QWidget* parent) {
         });
         QAbstractButton* row = office::tapRow(station.name, parts.join(QStringLiteral(" · ")), link, nullptr);
         row->setObjectName(QStringLiteral("station-%1").arg(station.id));
+        keepClickable(link);
         QObject::connect(row, &QAbstractButton::clicked, area, [&controller, area, station] {
             later(area, [&controller, station](QWidget* c) { editStation(c, controller, station); });
         });
-        rows->addWidget(row);
+        rows->addWidget(padSettingsRow(row));
     }
 
     const QList<json::object> attempts = controller.management().printAttempts();
     if (!attempts.isEmpty()) {
-        column->addWidget(new PosHeadingLabel(QStringLiteral("Tentativas de impressão")));
-        QVBoxLayout* list = panelRows(column, QStringLiteral("print-attempts"));
+        column->addWidget(settingsSectionHeading(QStringLiteral("Tentativas de impressão")));
+        QVBoxLayout* list = settingsPanelRows(column, QStringLiteral("print-attempts"));
         for (int i = 0; i < attempts.size() && i < shownAttempts; ++i) {
             const json::object& attempt = attempts.at(i);
             const QString at = looseString(attempt, "at");
             const std::optional<Moment> moment = Moment::parse(at);
             const QString when = moment ? timeLabel(*moment) : at;
-            QWidget* row = office::row(looseString(attempt, "document"),
-                                       looseString(attempt, "status") + QStringLiteral(" · ") + when, nullptr, nullptr);
+            QWidget* row =
+                office::row(looseString(attempt, "document"),
+                            looseString(attempt, "status") + QStringLiteral(" · ") + when, nullptr, nullptr);
             row->setObjectName(QStringLiteral("print-attempt-%1").arg(i));
-            list->addWidget(row);
+            list->addWidget(padSettingsRow(row));
         }
     }
     column->addStretch(1);

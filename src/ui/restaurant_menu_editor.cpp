@@ -37,8 +37,9 @@ class SettingsColumn : public QWidget {
         const int position = scroll_->verticalScrollBar()->value();
         auto* body = new QWidget;
         auto* column = new QVBoxLayout(body);
-        column->setContentsMargins(24, 24, 24, 24);
-        column->setSpacing(16);
+        // The settings route gives the margins; the pages line up with its other areas.
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(12);
         fill_(this, column);
         column->addStretch(1);
         if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
@@ -83,10 +84,14 @@ QVBoxLayout* panelRows(QWidget*& holder) {
 
 // ---- menu ---------------------------------------------------------------------------------------
 
+// Forms stand over the route's window, not this page: the route rebuilds its areas on every notice
+// of the engine, and an answer given meanwhile still belongs to the screen the user sees.
+
 void newSection(QWidget* context, RestaurantController& controller) {
+    QPointer<QWidget> guard = context;
     const auto answer = showOperationForm(context, QStringLiteral("Nova categoria"),
                                           {{.label = QStringLiteral("Nome"), .required = true}});
-    if (!answer) return;
+    if (!answer || !guard) return;
     if (!controller.configuration().saveSection(answer->at(0)))
         posMessage(context, QStringLiteral("Use um nome de categoria disponível."));
 }
@@ -102,12 +107,13 @@ QString itemLine(RestaurantController& controller, const MenuItem& item) {
 void fillMenu(SettingsColumn* page, QVBoxLayout* column) {
     RestaurantController& controller = page->controller();
     column->addWidget(new PageHeading(QStringLiteral("Cardápio")));
-    auto* create =
-        office::button(QStringLiteral("Cadastrar item"), PosDialog::ActionStyle::filled, nullptr,
-                       [page] { page->run([&] { editMenuItem(page, page->controller(), nullptr); }); });
+    auto* create = office::button(
+        QStringLiteral("Cadastrar item"), PosDialog::ActionStyle::filled, nullptr,
+        [page] { page->run([&] { editMenuItem(page->window(), page->controller(), nullptr); }); });
     create->setObjectName(QStringLiteral("new-menu-item"));
-    auto* section = office::button(QStringLiteral("Nova categoria"), PosDialog::ActionStyle::tonal, nullptr,
-                                   [page] { page->run([&] { newSection(page, page->controller()); }); });
+    auto* section =
+        office::button(QStringLiteral("Nova categoria"), PosDialog::ActionStyle::tonal, nullptr,
+                       [page] { page->run([&] { newSection(page->window(), page->controller()); }); });
     section->setObjectName(QStringLiteral("new-menu-section"));
     column->addWidget(buttonRow({create, section}));
 
@@ -130,7 +136,7 @@ void fillMenu(SettingsColumn* page, QVBoxLayout* column) {
                 office::tapRow(item->name, itemLine(controller, *item), office::chevron(nullptr), holder);
             row->setObjectName(QStringLiteral("menu-item-") + item->code);
             QObject::connect(row, &QAbstractButton::clicked, row, [page, item] {
-                page->run([&] { editMenuItem(page, page->controller(), item); });
+                page->run([&] { editMenuItem(page->window(), page->controller(), item); });
             });
             rows->addWidget(row);
         }
@@ -154,6 +160,7 @@ std::optional<qint64> wholeNumber(const QString& text) {
 }
 
 void editArea(QWidget* context, RestaurantController& controller, const std::optional<DeliveryArea>& area) {
+    QPointer<QWidget> guard = context;
     const DeliveryArea shown = area.value_or(DeliveryArea{.minutes = 30});
     const auto answer = showOperationForm(
         context, area ? QStringLiteral("Editar área de entrega") : QStringLiteral("Nova área de entrega"),
@@ -175,7 +182,7 @@ void editArea(QWidget* context, RestaurantController& controller, const std::opt
               return std::nullopt;
           }},
          {.label = QStringLiteral("Entregador de teste"), .initial = shown.driver}});
-    if (!answer) return;
+    if (!answer || !guard) return;
     const DeliveryArea saved{.name = answer->at(0),
                              .first = QString(answer->at(1)).remove(QLatin1Char('-')),
                              .last = QString(answer->at(2)).remove(QLatin1Char('-')),
@@ -188,10 +195,11 @@ void editArea(QWidget* context, RestaurantController& controller, const std::opt
 }
 
 void testCoverage(QWidget* context, RestaurantController& controller) {
+    QPointer<QWidget> guard = context;
     const auto answer = showOperationForm(context, QStringLiteral("Consultar cobertura"),
                                           {{.label = QStringLiteral("Bairro ou CEP"), .required = true}},
                                           QStringLiteral("Consultar"));
-    if (!answer) return;
+    if (!answer || !guard) return;
     const auto area = controller.configuration().findDeliveryArea(answer->at(0));
     if (!area) {
         posMessage(context, QStringLiteral("Fora da área de entrega. Ofereça retirada."));
@@ -212,12 +220,13 @@ QString areaLine(const DeliveryArea& area) {
 void fillDelivery(SettingsColumn* page, QVBoxLayout* column) {
     RestaurantController& controller = page->controller();
     column->addWidget(new PageHeading(QStringLiteral("Áreas de entrega")));
-    auto* create =
-        office::button(QStringLiteral("Nova área"), PosDialog::ActionStyle::filled, nullptr,
-                       [page] { page->run([&] { editArea(page, page->controller(), std::nullopt); }); });
+    auto* create = office::button(
+        QStringLiteral("Nova área"), PosDialog::ActionStyle::filled, nullptr,
+        [page] { page->run([&] { editArea(page->window(), page->controller(), std::nullopt); }); });
     create->setObjectName(QStringLiteral("new-delivery-area"));
-    auto* test = office::button(QStringLiteral("Consultar cobertura"), PosDialog::ActionStyle::tonal, nullptr,
-                                [page] { page->run([&] { testCoverage(page, page->controller()); }); });
+    auto* test =
+        office::button(QStringLiteral("Consultar cobertura"), PosDialog::ActionStyle::tonal, nullptr,
+                       [page] { page->run([&] { testCoverage(page->window(), page->controller()); }); });
     test->setObjectName(QStringLiteral("test-coverage"));
     column->addWidget(buttonRow({create, test}));
 
@@ -234,8 +243,9 @@ void fillDelivery(SettingsColumn* page, QVBoxLayout* column) {
     for (const DeliveryArea& area : areas) {
         QAbstractButton* row = office::tapRow(area.name, areaLine(area), office::chevron(nullptr), holder);
         row->setObjectName(QStringLiteral("delivery-area-") + area.name);
-        QObject::connect(row, &QAbstractButton::clicked, row,
-                         [page, area] { page->run([&] { editArea(page, page->controller(), area); }); });
+        QObject::connect(row, &QAbstractButton::clicked, row, [page, area] {
+            page->run([&] { editArea(page->window(), page->controller(), area); });
+        });
         rows->addWidget(row);
     }
     column->addWidget(panelOf(holder));

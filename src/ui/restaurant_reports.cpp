@@ -562,6 +562,7 @@ void RestaurantInventoryPage::rebuild() {
     auto* add = new QPushButton(QStringLiteral("Registrar contagem"));
     add->setObjectName(QStringLiteral("record-count"));
     add->setIcon(materialIconImage(u"add", Qt::white));
+    add->setAutoDefault(false);
     setButtonStyle(add, PosDialog::ActionStyle::filled);
     connect(add, &QPushButton::clicked, this, [this] { count(); });
     auto* addRow = new QWidget;

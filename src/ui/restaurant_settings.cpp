@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -21,19 +22,27 @@
 namespace {
 
 constexpr int twoColumnWidth = 720;
+constexpr int contentWidth = 1120;
 constexpr int rangeLimit = 100;
 
 enum class FloorAction { edit, up, down, block, archive, activate, service };
 
 QString actionLabel(FloorAction action) {
     switch (action) {
-    case FloorAction::edit: return QStringLiteral("Editar");
-    case FloorAction::up: return QStringLiteral("Mover para cima");
-    case FloorAction::down: return QStringLiteral("Mover para baixo");
-    case FloorAction::block: return QStringLiteral("Bloquear");
-    case FloorAction::archive: return QStringLiteral("Arquivar");
-    case FloorAction::activate: return QStringLiteral("Reativar");
-    case FloorAction::service: return QStringLiteral("Ver atendimento");
+        case FloorAction::edit:
+            return QStringLiteral("Editar");
+        case FloorAction::up:
+            return QStringLiteral("Mover para cima");
+        case FloorAction::down:
+            return QStringLiteral("Mover para baixo");
+        case FloorAction::block:
+            return QStringLiteral("Bloquear");
+        case FloorAction::archive:
+            return QStringLiteral("Arquivar");
+        case FloorAction::activate:
+            return QStringLiteral("Reativar");
+        case FloorAction::service:
+            return QStringLiteral("Ver atendimento");
     }
     return {};
 }
@@ -44,11 +53,16 @@ const RestaurantSettingsArea allAreas[] = {RestaurantSettingsArea::floor, Restau
 
 QString areaKey(RestaurantSettingsArea area) {
     switch (area) {
-    case RestaurantSettingsArea::floor: return QStringLiteral("floor");
-    case RestaurantSettingsArea::team: return QStringLiteral("team");
-    case RestaurantSettingsArea::menu: return QStringLiteral("menu");
-    case RestaurantSettingsArea::prep: return QStringLiteral("prep");
-    case RestaurantSettingsArea::delivery: return QStringLiteral("delivery");
+        case RestaurantSettingsArea::floor:
+            return QStringLiteral("floor");
+        case RestaurantSettingsArea::team:
+            return QStringLiteral("team");
+        case RestaurantSettingsArea::menu:
+            return QStringLiteral("menu");
+        case RestaurantSettingsArea::prep:
+            return QStringLiteral("prep");
+        case RestaurantSettingsArea::delivery:
+            return QStringLiteral("delivery");
     }
     return {};
 }
@@ -59,7 +73,8 @@ std::optional<qint64> wholeNumber(const QString& text) {
     return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
-std::function<std::optional<QString>(const QString&)> rangeCheck(qint64 low, qint64 high, const QString& message) {
+std::function<std::optional<QString>(const QString&)> rangeCheck(qint64 low, qint64 high,
+                                                                 const QString& message) {
     return [=](const QString& text) -> std::optional<QString> {
         const auto value = wholeNumber(text);
         if (!value || *value < low || *value > high) return message;
@@ -77,6 +92,8 @@ QToolButton* actionsButton(const QString& tooltip, const QString& key, QWidget* 
     button->setIcon(materialIconImage(u"more_vert", QColor(PosColors::muted)));
     button->setPopupMode(QToolButton::InstantPopup);
     button->setAutoRaise(true);
+    // The three dots say there is a menu; the style's arrow would only crowd them.
+    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     button->setMenu(new QMenu(button));
     return button;
 }
@@ -85,11 +102,16 @@ QToolButton* actionsButton(const QString& tooltip, const QString& key, QWidget* 
 
 QString settingsAreaLabel(RestaurantSettingsArea area) {
     switch (area) {
-    case RestaurantSettingsArea::floor: return QStringLiteral("Salão e mesas");
-    case RestaurantSettingsArea::team: return QStringLiteral("Equipe e operação");
-    case RestaurantSettingsArea::menu: return QStringLiteral("Cardápio");
-    case RestaurantSettingsArea::prep: return QStringLiteral("Praças de preparo");
-    case RestaurantSettingsArea::delivery: return QStringLiteral("Áreas de entrega");
+        case RestaurantSettingsArea::floor:
+            return QStringLiteral("Salão e mesas");
+        case RestaurantSettingsArea::team:
+            return QStringLiteral("Equipe e operação");
+        case RestaurantSettingsArea::menu:
+            return QStringLiteral("Cardápio");
+        case RestaurantSettingsArea::prep:
+            return QStringLiteral("Praças de preparo");
+        case RestaurantSettingsArea::delivery:
+            return QStringLiteral("Áreas de entrega");
     }
     return {};
 }
@@ -103,6 +125,7 @@ struct RestaurantSettingsPage::State {
     Observable::Handle listener = 0;
     bool rebuildQueued = false;
     bool wide = false;
+    QHBoxLayout* outer = nullptr;
     QVBoxLayout* column = nullptr;
     QPointer<QWidget> body;
 
@@ -110,6 +133,8 @@ struct RestaurantSettingsPage::State {
     std::optional<qint64> currentArea();
     void queueRebuild();
     void rebuild();
+    // The margins follow the window; the floor's columns follow the width left inside them.
+    bool fitMargins();
     QWidget* buildFloor();
     QWidget* areasSection(const QList<DiningArea>& areas, std::optional<DiningArea> selected);
     QWidget* tablesSection(const QList<DiningArea>& areas, std::optional<DiningArea> selected);
@@ -150,10 +175,21 @@ void RestaurantSettingsPage::State::showIssue(const std::optional<QString>& mess
     if (message) posMessage(page, *message);
 }
 
+bool RestaurantSettingsPage::State::fitMargins() {
+    const int margin = PosViewport::of(page).compactChrome() ? 12 : 24;
+    // Wider than the content column: the sides take the rest, which centres it.
+    const int side = std::max(margin, (page->width() - contentWidth) / 2);
+    outer->setContentsMargins(side, margin, side, margin);
+    const bool fits = page->width() - 2 * side >= twoColumnWidth;
+    const bool changed = fits != wide;
+    wide = fits;
+    return changed;
+}
+
 void RestaurantSettingsPage::State::rebuild() {
     const bool manager = controller.configuration().canManage();
     const RestaurantSettingsArea shown = manager ? area : RestaurantSettingsArea::team;
-    wide = page->width() >= twoColumnWidth;
+    fitMargins();
     if (body) {
         body->hide();
         body->deleteLater();
@@ -169,7 +205,8 @@ void RestaurantSettingsPage::State::rebuild() {
         chipRow->setSpacing(8);
         for (RestaurantSettingsArea each : allAreas) {
             chipRow->addWidget(office::chip(settingsAreaLabel(each), each == shown,
-                                            QStringLiteral("settings-area-") + areaKey(each), chips, [this, each] {
+                                            QStringLiteral("settings-area-") + areaKey(each), chips,
+                                            [this, each] {
                                                 area = each;
                                                 queueRebuild();
                                             }));
@@ -182,16 +219,28 @@ void RestaurantSettingsPage::State::rebuild() {
         scroller->setFrameShape(QFrame::NoFrame);
         scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        scroller->setFixedHeight(chips->sizeHint().height() + 12);
+        // Room for the scroll bar a narrow window shows, so it never covers the chips.
+        scroller->setFixedHeight(chips->sizeHint().height() +
+                                 scroller->horizontalScrollBar()->sizeHint().height() + 4);
         layout->addWidget(scroller);
     }
     QWidget* content = nullptr;
     switch (shown) {
-    case RestaurantSettingsArea::floor: content = buildFloor(); break;
-    case RestaurantSettingsArea::team: content = buildTeamSettings(controller, holder); break;
-    case RestaurantSettingsArea::menu: content = new MenuSettings(controller, holder); break;
-    case RestaurantSettingsArea::prep: content = buildPrepSettings(controller, holder); break;
-    case RestaurantSettingsArea::delivery: content = new DeliverySettings(controller, holder); break;
+        case RestaurantSettingsArea::floor:
+            content = buildFloor();
+            break;
+        case RestaurantSettingsArea::team:
+            content = buildTeamSettings(controller, holder);
+            break;
+        case RestaurantSettingsArea::menu:
+            content = new MenuSettings(controller, holder);
+            break;
+        case RestaurantSettingsArea::prep:
+            content = buildPrepSettings(controller, holder);
+            break;
+        case RestaurantSettingsArea::delivery:
+            content = new DeliverySettings(controller, holder);
+            break;
     }
     content->setObjectName(QStringLiteral("settings-") + areaKey(shown));
     layout->addWidget(content, 1);
@@ -255,15 +304,17 @@ QWidget* RestaurantSettingsPage::State::areasSection(const QList<DiningArea>& ar
                                [this] { later([](State& s) { s.areaForm(std::nullopt); }); });
     add->setObjectName(QStringLiteral("new-area"));
     add->setIcon(materialIconImage(u"add", QColor(PosColors::primary)));
-    column->addWidget(new PageHeading(QStringLiteral("Ambientes"), add, section));
+    // A section heading: the page heading's size does not leave the button room in 288.
+    auto* heading = new QHBoxLayout;
+    heading->addWidget(settingsSectionHeading(QStringLiteral("Ambientes")), 1);
+    heading->addWidget(add);
+    column->addLayout(heading);
     if (areas.isEmpty()) {
         column->addStretch(1);
         return section;
     }
-    auto* rows = new QWidget;
-    auto* rowList = new QVBoxLayout(rows);
-    rowList->setContentsMargins(0, 0, 0, 0);
-    rowList->setSpacing(0);
+    QVBoxLayout* rowList = settingsPanelRows(column, QStringLiteral("area-list"));
+    QWidget* rows = rowList->parentWidget();
     const QList<DiningTable> tables = floor().definitions();
     for (const DiningArea& each : areas) {
         qint64 count = 0;
@@ -283,15 +334,15 @@ QWidget* RestaurantSettingsPage::State::areasSection(const QList<DiningArea>& ar
         QAbstractButton* row = office::tapRow(each.name, subtitle, menuButton, rows);
         row->setObjectName(QStringLiteral("area-%1").arg(id));
         const bool isSelected = selected && selected->id == id;
+        keepClickable(menuButton);
         row->setProperty("selected", isSelected);
-        if (isSelected) row->setStyleSheet(QStringLiteral("background: #E7F3EC; border-radius: 8px;"));
+        if (isSelected) highlightSettingsRow(row);
         QObject::connect(row, &QAbstractButton::clicked, page, [this, id] {
             selectedArea = id;
             queueRebuild();
         });
-        rowList->addWidget(row);
+        rowList->addWidget(padSettingsRow(row));
     }
-    column->addWidget(new SurfacePanel(rows, section));
     column->addStretch(1);
     return section;
 }
@@ -318,8 +369,9 @@ QWidget* RestaurantSettingsPage::State::tablesSection(const QList<DiningArea>& a
                                       [this] { later([](State& s) { s.tableForm(std::nullopt); }); });
         create->setObjectName(QStringLiteral("create-table"));
         create->setIcon(materialIconImage(u"add", QColor(Qt::white)));
-        auto* range = office::button(QStringLiteral("Criar várias mesas"), PosDialog::ActionStyle::outlined, section,
-                                     [this, areaId] { later([areaId](State& s) { s.createRange(areaId); }); });
+        auto* range =
+            office::button(QStringLiteral("Criar várias mesas"), PosDialog::ActionStyle::outlined, section,
+                           [this, areaId] { later([areaId](State& s) { s.createRange(areaId); }); });
         range->setObjectName(QStringLiteral("create-tables"));
         buttons->addWidget(create);
         buttons->addWidget(range);
@@ -328,15 +380,13 @@ QWidget* RestaurantSettingsPage::State::tablesSection(const QList<DiningArea>& a
     }
     const QList<DiningTable> tables = floor().tablesIn(areaId);
     if (tables.isEmpty()) {
-        auto* empty = new EmptyState(QStringLiteral("table_bar"), QStringLiteral("Nenhuma mesa neste ambiente"),
-                                     {}, section);
+        auto* empty = new EmptyState(QStringLiteral("table_bar"),
+                                     QStringLiteral("Nenhuma mesa neste ambiente"), {}, section);
         empty->setMinimumHeight(200);
         column->addWidget(empty);
     } else {
-        auto* rows = new QWidget;
-        auto* rowList = new QVBoxLayout(rows);
-        rowList->setContentsMargins(0, 0, 0, 0);
-        rowList->setSpacing(0);
+        QVBoxLayout* rowList = settingsPanelRows(column, QStringLiteral("table-list"));
+        QWidget* rows = rowList->parentWidget();
         for (const DiningTable& table : tables) {
             QString status;
             if (table.state == DiningTableState::active) {
@@ -358,23 +408,23 @@ QWidget* RestaurantSettingsPage::State::tablesSection(const QList<DiningArea>& a
             if (table.state != DiningTableState::archived) actions << FloorAction::archive;
             const qint64 id = table.id;
             for (FloorAction action : actions) {
-                QObject::connect(menuButton->menu()->addAction(actionLabel(action)), &QAction::triggered, page,
+                QObject::connect(menuButton->menu()->addAction(actionLabel(action)), &QAction::triggered,
+                                 page,
                                  [this, id, action] { later([=](State& s) { s.tableAction(id, action); }); });
             }
             QAbstractButton* row = office::tapRow(label, subtitle, menuButton, rows);
             row->setObjectName(QStringLiteral("edit-table-%1").arg(id));
+            keepClickable(menuButton);
             QObject::connect(row, &QAbstractButton::clicked, page,
                              [this, id] { later([id](State& s) { s.tableAction(id, FloorAction::edit); }); });
-            rowList->addWidget(row);
+            rowList->addWidget(padSettingsRow(row));
         }
-        column->addWidget(new SurfacePanel(rows, section));
     }
     auto* cleaning = new QCheckBox(QStringLiteral("Aguardar limpeza após o atendimento"), section);
     cleaning->setObjectName(QStringLiteral("require-cleaning"));
     cleaning->setChecked(floor().requireCleaning());
-    QObject::connect(cleaning, &QCheckBox::toggled, page, [this](bool on) {
-        later([on](State& s) { s.floor().setRequireCleaning(on); });
-    });
+    QObject::connect(cleaning, &QCheckBox::toggled, page,
+                     [this](bool on) { later([on](State& s) { s.floor().setRequireCleaning(on); }); });
     column->addWidget(cleaning);
     column->addStretch(1);
     return section;
@@ -386,12 +436,23 @@ void RestaurantSettingsPage::State::areaAction(qint64 area, FloorAction action) 
         if (each.id == area) found = each;
     if (!found) return;
     switch (action) {
-    case FloorAction::edit: areaForm(found); break;
-    case FloorAction::up: floor().reorderArea(area, -1); break;
-    case FloorAction::down: floor().reorderArea(area, 1); break;
-    case FloorAction::archive: showIssue(floor().setAreaArchived(area, true)); break;
-    case FloorAction::activate: showIssue(floor().setAreaArchived(area, false)); break;
-    default: break;
+        case FloorAction::edit:
+            areaForm(found);
+            break;
+        case FloorAction::up:
+            floor().reorderArea(area, -1);
+            break;
+        case FloorAction::down:
+            floor().reorderArea(area, 1);
+            break;
+        case FloorAction::archive:
+            showIssue(floor().setAreaArchived(area, true));
+            break;
+        case FloorAction::activate:
+            showIssue(floor().setAreaArchived(area, false));
+            break;
+        default:
+            break;
     }
 }
 
@@ -399,31 +460,42 @@ void RestaurantSettingsPage::State::tableAction(qint64 table, FloorAction action
     const std::optional<DiningTable> found = floor().definition(table);
     if (!found) return;
     switch (action) {
-    case FloorAction::edit: tableForm(found); break;
-    case FloorAction::up: floor().reorderTable(*found, -1); break;
-    case FloorAction::down: floor().reorderTable(*found, 1); break;
-    case FloorAction::block: showIssue(floor().setTableState(table, DiningTableState::blocked)); break;
-    case FloorAction::activate: showIssue(floor().setTableState(table, DiningTableState::active)); break;
-    case FloorAction::archive: {
-        if (const auto issue = floor().tableEditIssue(table)) {
-            posMessage(page, *issue);
-            return;
+        case FloorAction::edit:
+            tableForm(found);
+            break;
+        case FloorAction::up:
+            floor().reorderTable(*found, -1);
+            break;
+        case FloorAction::down:
+            floor().reorderTable(*found, 1);
+            break;
+        case FloorAction::block:
+            showIssue(floor().setTableState(table, DiningTableState::blocked));
+            break;
+        case FloorAction::activate:
+            showIssue(floor().setTableState(table, DiningTableState::active));
+            break;
+        case FloorAction::archive: {
+            if (const auto issue = floor().tableEditIssue(table)) {
+                posMessage(page, *issue);
+                return;
+            }
+            QPointer<RestaurantSettingsPage> guard = page;
+            const QString label = found->label();
+            const bool confirmed =
+                confirmPosAction(page, QStringLiteral("Arquivar mesa"),
+                                 QStringLiteral("A mesa sairá da operação. O histórico continuará "
+                                                "disponível."),
+                                 QStringLiteral("Arquivar ") + label + QStringLiteral("?"));
+            if (!confirmed || !guard) return;
+            showIssue(floor().setTableState(table, DiningTableState::archived));
+            break;
         }
-        QPointer<RestaurantSettingsPage> guard = page;
-        const QString label = found->label();
-        const bool confirmed = confirmPosAction(page, QStringLiteral("Arquivar mesa"),
-                                                QStringLiteral("A mesa sairá da operação. O histórico continuará "
-                                                               "disponível."),
-                                                QStringLiteral("Arquivar ") + label + QStringLiteral("?"));
-        if (!confirmed || !guard) return;
-        showIssue(floor().setTableState(table, DiningTableState::archived));
-        break;
-    }
-    case FloorAction::service: {
-        const RestaurantAccountPtr account = floor().tableAccount(table);
-        if (account && service) service(account);
-        break;
-    }
+        case FloorAction::service: {
+            const RestaurantAccountPtr account = floor().tableAccount(table);
+            if (account && service) service(account);
+            break;
+        }
     }
 }
 
@@ -435,8 +507,9 @@ void RestaurantSettingsPage::State::areaForm(std::optional<DiningArea> area) {
     RestaurantFloor* engine = &floor();
     name.validator = [engine, id](const QString& text) { return engine->validateAreaName(text, id); };
     QPointer<RestaurantSettingsPage> guard = page;
-    const auto answer = showOperationForm(page, area ? QStringLiteral("Editar ambiente") : QStringLiteral("Novo ambiente"),
-                                          {name}, area ? QStringLiteral("Salvar") : QStringLiteral("Criar ambiente"));
+    const auto answer =
+        showOperationForm(page, area ? QStringLiteral("Editar ambiente") : QStringLiteral("Novo ambiente"),
+                          {name}, area ? QStringLiteral("Salvar") : QStringLiteral("Criar ambiente"));
     if (!answer || !guard) return;
     if (const auto saved = floor().saveArea(answer->at(0), id)) {
         selectedArea = *saved;
@@ -480,12 +553,12 @@ void RestaurantSettingsPage::State::tableForm(std::optional<DiningTable> table) 
                          .required = true,
                          .numeric = true,
                          .validator = rangeCheck(1, 999, seatsMessage)};
-    OperationField display{.label = QStringLiteral("Nome de exibição"), .initial = table ? table->name : QString()};
+    OperationField display{.label = QStringLiteral("Nome de exibição"),
+                           .initial = table ? table->name : QString()};
     QPointer<RestaurantSettingsPage> guard = page;
-    const auto answer =
-        showOperationForm(page, table ? QStringLiteral("Editar mesa") : QStringLiteral("Criar mesa"),
-                          {number, areaField, seats, display},
-                          table ? QStringLiteral("Salvar") : QStringLiteral("Criar mesa"));
+    const auto answer = showOperationForm(
+        page, table ? QStringLiteral("Editar mesa") : QStringLiteral("Criar mesa"),
+        {number, areaField, seats, display}, table ? QStringLiteral("Salvar") : QStringLiteral("Criar mesa"));
     if (!answer || !guard) return;
     std::optional<qint64> chosen;
     for (const DiningArea& each : floor().activeAreas())
@@ -506,15 +579,23 @@ void RestaurantSettingsPage::State::createRange(qint64 area) {
     QStringList previous{QString(), QString(), QStringLiteral("4")};
     const QString numberMessage = QStringLiteral("Informe um número entre 1 e 9999.");
     while (guard) {
-        QList<OperationField> fields{
-            {.label = QStringLiteral("Primeiro número"), .initial = previous[0], .required = true, .numeric = true,
-             .validator = rangeCheck(1, 9999, numberMessage)},
-            {.label = QStringLiteral("Último número"), .initial = previous[1], .required = true, .numeric = true,
-             .validator = rangeCheck(1, 9999, numberMessage)},
-            {.label = QStringLiteral("Lugares por mesa"), .initial = previous[2], .required = true,
-             .numeric = true, .validator = rangeCheck(1, 999, seatsMessage)}};
-        const auto answer =
-            showOperationForm(page, QStringLiteral("Criar várias mesas"), fields, QStringLiteral("Revisar mesas"));
+        QList<OperationField> fields{{.label = QStringLiteral("Primeiro número"),
+                                      .initial = previous[0],
+                                      .required = true,
+                                      .numeric = true,
+                                      .validator = rangeCheck(1, 9999, numberMessage)},
+                                     {.label = QStringLiteral("Último número"),
+                                      .initial = previous[1],
+                                      .required = true,
+                                      .numeric = true,
+                                      .validator = rangeCheck(1, 9999, numberMessage)},
+                                     {.label = QStringLiteral("Lugares por mesa"),
+                                      .initial = previous[2],
+                                      .required = true,
+                                      .numeric = true,
+                                      .validator = rangeCheck(1, 999, seatsMessage)}};
+        const auto answer = showOperationForm(page, QStringLiteral("Criar várias mesas"), fields,
+                                              QStringLiteral("Revisar mesas"));
         if (!answer || !guard) return;
         previous = *answer;
         const qint64 first = wholeNumber(answer->at(0)).value_or(0);
@@ -564,15 +645,14 @@ RestaurantSettingsPage::RestaurantSettingsPage(RestaurantController& controller,
                                                QWidget* parent)
     : QWidget(parent), d_(new State{this, controller, area, std::move(service)}) {
     setObjectName(QStringLiteral("restaurant-settings-page"));
-    auto* outer = new QHBoxLayout(this);
-    const int margin = PosViewport::of(parent ? parent : this).compactChrome() ? 12 : 24;
-    outer->setContentsMargins(margin, margin, margin, margin);
+    d_->outer = new QHBoxLayout(this);
     auto* centre = new QWidget(this);
-    centre->setMaximumWidth(1120);
+    centre->setObjectName(QStringLiteral("settings-content"));
+    centre->setMaximumWidth(contentWidth);
     d_->column = new QVBoxLayout(centre);
     d_->column->setContentsMargins(0, 0, 0, 0);
     d_->column->setSpacing(16);
-    outer->addWidget(centre, 1);
+    d_->outer->addWidget(centre, 1);
     d_->listener = controller.addListener([state = d_.get()] { state->queueRebuild(); });
     d_->rebuild();
 }
@@ -587,7 +667,7 @@ RestaurantSettingsArea RestaurantSettingsPage::shownArea() const {
 
 void RestaurantSettingsPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if ((event->size().width() >= twoColumnWidth) != d_->wide) d_->queueRebuild();
+    if (d_->fitMargins()) d_->queueRebuild();
 }
 
 RestaurantAccountPtr showRestaurantSettings(QWidget* context, RestaurantController& controller,
@@ -598,8 +678,10 @@ RestaurantAccountPtr showRestaurantSettings(QWidget* context, RestaurantControll
     route.setWindowTitle(QStringLiteral("Configurações do restaurante"));
     route.setWindowFlag(Qt::FramelessWindowHint);
     route.setModal(true);
-    if (window) route.setGeometry(window->geometry());
-    else route.resize(1280, 720);
+    if (window)
+        route.setGeometry(window->geometry());
+    else
+        route.resize(1280, 720);
 
     RestaurantAccountPtr answer;
     auto* layout = new QVBoxLayout(&route);

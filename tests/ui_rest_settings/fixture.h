@@ -29,10 +29,15 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
     return done();
 }
 
-// Lets the queued rebuilds and operations run.
+// Lets the queued rebuilds and operations run. A menu action is a chain of queued steps (the
+// operation, the rebuild it causes, the old body's deletion); a loaded machine may end a timed
+// wait before the chain does, so the posted events are drained a few rounds as well.
 inline void settle() {
     QTest::qWait(20);
-    flushDeletes();
+    for (int round = 0; round < 8; ++round) {
+        QCoreApplication::processEvents();
+        flushDeletes();
+    }
 }
 
 inline QWidget* formEditor(QWidget* form, int index) {
@@ -74,7 +79,8 @@ inline void setField(QWidget* form, int index, const QString& text) {
 }
 
 inline void confirmForm(QWidget* form) {
-    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("operation-form-confirm")), Qt::LeftButton);
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("operation-form-confirm")),
+                      Qt::LeftButton);
 }
 
 // The texts of the entries of the actions menu with this key.
@@ -84,6 +90,12 @@ inline QStringList menuEntries(QWidget* root, const QString& key) {
     if (!button || !button->menu()) return texts;
     for (QAction* action : button->menu()->actions()) texts << action->text();
     return texts;
+}
+
+// The widget a click at the centre of w reaches: w itself unless something takes it first.
+inline QWidget* clickTarget(QWidget* w) {
+    QWidget* window = w->window();
+    return window->childAt(w->mapTo(window, w->rect().center()));
 }
 
 inline void triggerEntry(QWidget* root, const QString& key, const QString& text) {
@@ -122,8 +134,8 @@ class SettingsFixture : public ::testing::Test {
         window->resize(size);
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        page = new RestaurantSettingsPage(restaurant, area, [this](const RestaurantAccountPtr& a) { served = a; },
-                                          window.get());
+        page = new RestaurantSettingsPage(
+            restaurant, area, [this](const RestaurantAccountPtr& a) { served = a; }, window.get());
         layout->addWidget(page);
         window->show();
         settle();

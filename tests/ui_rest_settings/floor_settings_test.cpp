@@ -1,6 +1,7 @@
 #include "fixture.h"
 
 #include <QCheckBox>
+#include <QRegularExpression>
 #include <QScrollArea>
 
 namespace {
@@ -26,7 +27,9 @@ TEST_F(FloorSettingsTest, RouteAnswersTheServedAccountOrNothingWhenLeft) {
     shell.resize(1280, 720);
     shell.show();
 
-    onNextModal([](QWidget* route) { QTest::mouseClick(route->findChild<QToolButton*>("settings-back"), Qt::LeftButton); });
+    onNextModal([](QWidget* route) {
+        QTest::mouseClick(route->findChild<QToolButton*>("settings-back"), Qt::LeftButton);
+    });
     EXPECT_EQ(showRestaurantSettings(&shell, restaurant), nullptr);
 
     const RestaurantAccountPtr account = restaurant.floor().tableAccount(2);
@@ -60,6 +63,47 @@ TEST_F(FloorSettingsTest, OnlyManagersSeeTheChipsAndTheOtherAreas) {
     EXPECT_EQ(page->shownArea(), RestaurantSettingsArea::floor);
 }
 
+// A notice of the engine while a form is open rebuilds the area under it. The route is still
+// shown, so the answer still counts and a refusal is still told.
+TEST_F(FloorSettingsTest, AreaRebuiltUnderAnOpenForm) {
+    struct Case {
+        RestaurantSettingsArea area;
+        const char* button;
+        QStringList answers;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {RestaurantSettingsArea::menu,
+         "new-menu-section",
+         {"entradas"},
+         "Use um nome de categoria disponível."},
+        {RestaurantSettingsArea::delivery,
+         "new-delivery-area",
+         {"Centro", "01000-000"},
+         "Confira o bairro, a faixa de CEP e áreas sobrepostas."},
+        {RestaurantSettingsArea::prep, "new-station", {"cozinha"}, "Use um nome diferente para a praça."}};
+    for (const Case& each : cases) {
+        open(each.area);
+        QPointer<QWidget> before =
+            page->findChildren<QWidget*>(QRegularExpression("^settings-(menu|delivery|prep)$")).value(0);
+        ASSERT_NE(before, nullptr);
+        bool rebuilt = false;
+        onNextModal([&](QWidget* form) {
+            restaurant.floor().setRequireCleaning(!restaurant.floor().requireCleaning());
+            waitUntil([&] { return before.isNull(); }, 1000);
+            rebuilt = before.isNull();
+            for (int i = 0; i < each.answers.size(); ++i) setField(form, i, each.answers[i]);
+            confirmForm(form);
+        });
+        QTest::mouseClick(find<QPushButton>(each.button), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return rebuilt && !floatingMessage(window.get()).isEmpty(); }))
+            << each.button;
+        EXPECT_EQ(floatingMessage(window.get()), each.refusal);
+        settle();
+        EXPECT_NE(find(each.button), nullptr);
+    }
+}
+
 TEST_F(FloorSettingsTest, TwoColumnsFromSevenHundredTwentyWide) {
     open(RestaurantSettingsArea::floor, {1280, 720});
     ASSERT_NE(find("floor-areas-column"), nullptr);
@@ -67,15 +111,29 @@ TEST_F(FloorSettingsTest, TwoColumnsFromSevenHundredTwentyWide) {
     EXPECT_EQ(find("floor-list"), nullptr);
     saveShot(window.get(), "settings-floor-1280");
 
+    // The width that counts is the one inside the page's margins of 24.
+    for (const auto& [width, twoColumns] : {std::pair{768, true}, std::pair{767, false}}) {
+        window->resize(width, 720);
+        settle();
+        EXPECT_EQ(find("floor-areas-column") != nullptr, twoColumns) << width;
+        EXPECT_EQ(find("floor-list") != nullptr, !twoColumns) << width;
+    }
+
+    // Below the phone width the margins narrow to 12.
     window->resize(600, 800);
     settle();
     EXPECT_EQ(find("floor-areas-column"), nullptr);
     EXPECT_NE(find("floor-list"), nullptr);
+    EXPECT_EQ(find("settings-content")->geometry().left(), 12);
     saveShot(window.get(), "settings-floor-600");
+
+    // A wide window keeps the content at 1120, centred.
+    window->resize(1600, 900);
+    settle();
+    EXPECT_EQ(find("settings-content")->geometry(), QRect(240, 24, 1120, 852));
 }
 
-// Not passing yet: archiving through the menu is not seen.
-TEST_F(FloorSettingsTest, DISABLED_AreaRowsAndTheArchivedArea) {
+TEST_F(FloorSettingsTest, AreaRowsAndTheArchivedArea) {
     open(RestaurantSettingsArea::floor);
     EXPECT_EQ(subtitleOf("area-1"), "6 mesas");
     EXPECT_EQ(menuEntries(window.get(), "area-actions-1"),
@@ -118,7 +176,9 @@ TEST_F(FloorSettingsTest, WithoutAreasTheFirstCreatedIsSelected) {
     QTest::mouseClick(find<QPushButton>("new-area"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return find("create-table") != nullptr; }));
     ASSERT_EQ(restaurant.floor().areas().size(), 1);
-    EXPECT_TRUE(find("area-" + QString::number(restaurant.floor().areas().first().id))->property("selected").toBool());
+    EXPECT_TRUE(find("area-" + QString::number(restaurant.floor().areas().first().id))
+                    ->property("selected")
+                    .toBool());
 }
 
 TEST_F(FloorSettingsTest, TableMenusFollowTheTableState) {
@@ -153,6 +213,20 @@ TEST_F(FloorSettingsTest, TableMenusFollowTheTableState) {
     triggerEntry(window.get(), "table-actions-1", "Arquivar");
     ASSERT_TRUE(waitUntil([&] { return !floatingMessage(window.get()).isEmpty(); }));
     EXPECT_EQ(floor.definition(1)->state, DiningTableState::active);
+}
+
+// The menu and link buttons sit inside tappable rows; a click on them must not edit the row.
+TEST_F(FloorSettingsTest, RowButtonsTakeTheirOwnClicks) {
+    open(RestaurantSettingsArea::floor);
+    for (const char* key : {"area-actions-1", "table-actions-1"}) {
+        QWidget* button = find(key);
+        ASSERT_NE(button, nullptr) << key;
+        EXPECT_EQ(clickTarget(button), button) << key;
+    }
+    open(RestaurantSettingsArea::prep);
+    QWidget* link = find("station-categories-1");
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(clickTarget(link), link);
 }
 
 TEST_F(FloorSettingsTest, MovingATableToAnotherAreaSelectsThatArea) {
@@ -197,7 +271,8 @@ TEST_F(FloorSettingsTest, CleaningSwitchSetsTheFloorRule) {
 class TableRangeTest : public FloorSettingsTest {
   protected:
     // Fills the range form, then runs next on whatever opens after it.
-    static void fillRange(QWidget* form, const QString& first, const QString& last, const QString& seats = "4") {
+    static void fillRange(QWidget* form, const QString& first, const QString& last,
+                          const QString& seats = "4") {
         setField(form, 0, first);
         setField(form, 1, last);
         setField(form, 2, seats);
@@ -220,10 +295,24 @@ TEST_F(TableRangeTest, ARangeOutOfOrderOrTooWideIsAskedAgainWithTheSameAnswers) 
         QTest::mouseClick(find<QPushButton>("create-tables"), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return !reopened.isEmpty(); }));
         EXPECT_EQ(reopened, QStringList({first, last, "2"}));
-        EXPECT_TRUE(floatingMessage(window.get()).contains("Confira a ordem da faixa e selecione até 100 mesas."));
+        EXPECT_TRUE(
+            floatingMessage(window.get()).contains("Confira a ordem da faixa e selecione até 100 mesas."));
         settle();
     }
     EXPECT_EQ(restaurant.floor().definitions().size(), 8);
+
+    // A hundred numbers is still a range: the review opens.
+    bool reviewed = false;
+    onNextModal([&](QWidget* form) {
+        onNextModal([&](QWidget* review) {
+            EXPECT_EQ(review->objectName(), "table-range-review");
+            reviewed = true;
+            QTest::keyClick(review, Qt::Key_Escape);
+        });
+        fillRange(form, "1", "100");
+    });
+    QTest::mouseClick(find<QPushButton>("create-tables"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return reviewed && !QApplication::activeModalWidget(); }));
 }
 
 TEST_F(TableRangeTest, ReviewTellsCorrectingFromDismissing) {
