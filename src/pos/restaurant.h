@@ -8,6 +8,7 @@
 #include "pos/restaurant_records.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -389,9 +390,17 @@ class RestaurantController : public Observable {
     friend struct RestaurantTestAccess;
     // Writes and reads the saved document (restaurant_snapshot.cpp).
     friend struct RestaurantDocument;
+    friend class RestaurantSnapshotText;
 
     // Ends every change of the engine and its groups.
     void changed() { notifyListeners(); }
+    // Called before a record of a list that grows with the history (an archived account, a party, a
+    // digital order, a count, the settlements) is changed where it stands: waits for an encoding of the
+    // history still reading it on another thread, and has the record's saved text redone.
+    void changingInPlace(const void* record) {
+        if (beforeChangeInPlace_) beforeChangeInPlace_();
+        if (trackChanges_) changedInPlace_.insert(record);
+    }
     // Closes the account and moves it to the closed list; the caller notifies.
     void archive(const RestaurantAccountPtr& account);
     // The account is one of the engine's open accounts (a table's current one or in the outbound list).
@@ -455,6 +464,12 @@ class RestaurantController : public Observable {
     qint64 nextArea_ = 1;
     qint64 nextTable_ = 1;
     bool cleaning_ = false;
+
+    // ---- the saved-state text (restaurant_snapshot_text.cpp) ----------------------------------------
+    quint64 restores_ = 0;  // a restore replaces the history
+    bool trackChanges_ = false;
+    QSet<const void*> changedInPlace_;
+    std::function<void()> beforeChangeInPlace_;  // set while the history is encoded on another thread
 
     // Declared last: they only hold a reference to the controller.
     RestaurantConfiguration configuration_{*this};

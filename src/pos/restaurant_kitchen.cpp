@@ -199,6 +199,7 @@ void RestaurantController::advance(const RestaurantAccountPtr& account, const Ki
         if (*next == KitchenStatus::preparing) prepStarted.insert(id, stamp);
         if (*next == KitchenStatus::ready) readyAt.insert(id, stamp);
     }
+    changingInPlace(account.get());
     account->orders[index] =
         order->update({.prepStarted = prepStarted, .readyAt = readyAt, .routing = routing});
     changed();

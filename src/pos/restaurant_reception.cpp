@@ -82,6 +82,7 @@ std::optional<QString> RestaurantReception::saveParty(std::optional<Moment> at,
     }
 
     if (party) {
+        c_.changingInPlace(party.get());
         party->name = trimmed;
         party->guests = guests;
         party->at = at;
@@ -120,6 +121,7 @@ bool RestaurantReception::updateParty(const ReceptionPartyPtr& party, PartyStatu
             break;
     }
     if (status != next && status != PartyStatus::canceled && status != PartyStatus::absent) return false;
+    c_.changingInPlace(party.get());
     party->status = status;
     c_.changed();
     return true;
@@ -147,6 +149,7 @@ bool RestaurantReception::seatParty(const ReceptionPartyPtr& party, const Restau
     account->status = TableStatus::open;
     c_.configuration_.startVisit(*account);
     account->guests = party->guests;
+    c_.changingInPlace(party.get());
     party->status = PartyStatus::seated;
     party->table = account->tableId;
     c_.changed();
@@ -349,6 +352,7 @@ RestaurantAccountPtr RestaurantReception::acceptIncoming(const IncomingRestauran
     const qint64 id = c_.nextLine_++;
     account->draft.insert(item->code, std::make_shared<const TableItem>(
                                           TableItem{.menu = item, .quantity = order->quantity, .id = id}));
+    c_.changingInPlace(order.get());
     order->status = IncomingStatus::accepted;
     order->visit = account->visit;
     c_.changed();
@@ -359,6 +363,7 @@ bool RestaurantReception::declineIncoming(const IncomingRestaurantOrderPtr& orde
     const QString trimmed = reason.trimmed();
     if (!order || c_.incoming_.value(order->key(), nullptr) != order) return false;
     if (order->status != IncomingStatus::waiting || trimmed.isEmpty()) return false;
+    c_.changingInPlace(order.get());
     order->status = IncomingStatus::declined;
     order->reason = trimmed;
     c_.changed();
@@ -414,6 +419,7 @@ bool RestaurantReception::cancelOutbound(const RestaurantAccountPtr& account, co
     }
     for (const auto& [key, incoming] : c_.incoming_) {
         if (incoming->visit != account->visit) continue;
+        c_.changingInPlace(incoming.get());
         incoming->status = IncomingStatus::canceled;
         incoming->reason = trimmed;
     }

@@ -53,8 +53,10 @@ bool RestaurantReporting::reviewInventory(const RestaurantInventoryCountPtr& cou
             !c_.management_.adjustStock(count->code, difference,
                                         QStringLiteral("Inventário #%1 · ").arg(count->id) + count->reason))
             return false;
+        c_.changingInPlace(count.get());
         count->approved = true;
     } else {
+        c_.changingInPlace(count.get());
         count->discarded = true;
     }
     c_.management_.recordActivity(
@@ -131,6 +133,7 @@ bool RestaurantReporting::reconcileMarketplace(const IncomingRestaurantOrderPtr&
         return false;
     const QString key = order->key();
     if (c_.settlements_.get(key) == amount) return false;
+    c_.changingInPlace(&c_.settlements_);
     c_.settlements_.insert(key, amount);
     c_.management_.recordActivity(QStringLiteral("Repasse conferido"), order->reference);
     c_.changed();

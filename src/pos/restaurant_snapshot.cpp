@@ -1,3 +1,5 @@
+#include "pos/restaurant_snapshot.h"
+
 #include "pos/restaurant.h"
 #include "pos/snapshot.h"
 
@@ -850,6 +852,25 @@ struct RestaurantDocument {
     }
 };
 
+json::object restaurant_document::account(const RestaurantAccount& account) {
+    return accountSnapshot(account);
+}
+json::object restaurant_document::party(const ReceptionParty& party) {
+    return partySnapshot(party);
+}
+json::object restaurant_document::incoming(const IncomingRestaurantOrder& order) {
+    return incomingSnapshot(order);
+}
+json::object restaurant_document::inventoryCount(const RestaurantInventoryCount& count) {
+    return countSnapshot(count);
+}
+json::object restaurant_document::floor(const RestaurantController& c) {
+    return RestaurantDocument::floorSnapshot(c);
+}
+json::object restaurant_document::configuration(const RestaurantController& c) {
+    return RestaurantDocument::configurationSnapshot(c);
+}
+
 json::object RestaurantController::snapshot() const {
     json::object out;
     out["floor"] = RestaurantDocument::floorSnapshot(*this);
@@ -874,4 +895,6 @@ void RestaurantController::restore(const json::object& document) {
     RestaurantDocument reader{.c = staged};
     reader.read(document);
     RestaurantDocument::adopt(*this, staged);
+    ++restores_;
+    changedInPlace_.clear();
 }

@@ -61,8 +61,10 @@ RegisterShell::RegisterShell(PdvEdition edition, StoreProfile profile, SaveProfi
 
     // The one save path: history encoded once, joined into the envelope on the store's worker.
     saver_ = std::make_unique<WorkspaceSaver>(*pos_, *management_);
-    if (RestaurantWorkspace* tables = tables_.get())
-        saver_->setTables(WorkspaceSaver::sectionOf([tables] { return json::value(tables->snapshot()); }));
+    if (RestaurantWorkspace* tables = tables_.get()) {
+        tables->prepareCapture();
+        saver_->setTables([tables] { return tables->capture(); });
+    }
     if (SegmentWorkspace* operations = operations_.get())
         saver_->setSegment(
             WorkspaceSaver::sectionOf([operations] { return json::value(operations->snapshot()); }));

@@ -2,6 +2,7 @@
 
 #include "pos/management.h"
 #include "pos/restaurant.h"
+#include "pos/restaurant_snapshot_text.h"
 #include "ui/restaurant_page.h"
 #include "ui/restaurant_screens.h"
 
@@ -12,6 +13,7 @@ struct RestaurantWorkspace::State {
         : management(management), controller(pos, management) {}
     ManagementController& management;
     RestaurantController controller;
+    std::unique_ptr<RestaurantSnapshotText> text;  // goes before the controller
     RestaurantAccountPtr pending;
     bool disposed = false;
 };
@@ -64,6 +66,14 @@ void RestaurantWorkspace::startEmptyFloor() {
 }
 json::object RestaurantWorkspace::snapshot() const {
     return state_->controller.snapshot();
+}
+void RestaurantWorkspace::prepareCapture() {
+    if (!state_->text) state_->text = std::make_unique<RestaurantSnapshotText>(state_->controller);
+    state_->text->prepare();
+}
+EncodedText RestaurantWorkspace::capture() {
+    if (!state_->text) state_->text = std::make_unique<RestaurantSnapshotText>(state_->controller);
+    return state_->text->capture();
 }
 void RestaurantWorkspace::restore(const json::object& map) {
     state_->controller.restore(map);

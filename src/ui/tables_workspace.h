@@ -3,6 +3,7 @@
 #include "pos/json_util.h"
 #include "pos/models.h"
 #include "pos/observable.h"
+#include "pos/snapshot_text.h"
 
 #include <memory>
 
@@ -34,6 +35,10 @@ class RestaurantWorkspace {
     void counterSale(const SaleRecordPtr& record);
     void startEmptyFloor();
     json::object snapshot() const;
+    // The text of snapshot() for the workspace's save, costing what changed since the previous call.
+    // prepareCapture() encodes the history held now beside the screens, for the first capture.
+    void prepareCapture();
+    EncodedText capture();
     // Raises FormatError for a map it cannot read.
     void restore(const json::object& map);
     void dispose();

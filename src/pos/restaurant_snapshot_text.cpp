@@ -1,0 +1,237 @@
+#include "pos/restaurant_snapshot_text.h"
+
+#include "pos/restaurant.h"
+#include "pos/restaurant_snapshot.h"
+
+#include <array>
+#include <functional>
+
+namespace {
+
+template <class Json>
+void serializeTo(std::string& out, const Json& value) {
+    json::serializer serializer;
+    serializer.reset(&value);
+    char buffer[4096];
+    while (!serializer.done()) out.append(serializer.read(buffer, sizeof buffer));
+}
+
+template <class Json>
+std::string serialized(const Json& value) {
+    std::string out;
+    serializeTo(out, value);
+    return out;
+}
+
+// The engine's lists that grow with the history: its own, or copies sharing the records.
+struct Sources {
+    const QList<RestaurantAccountPtr>& closed;
+    const QList<json::object>& kitchenIssues;
+    const QList<ReceptionPartyPtr>& parties;
+    const OrderedMap<QString, IncomingRestaurantOrderPtr>& incoming;
+    const QList<RestaurantInventoryCountPtr>& inventory;
+};
+
+// One list that grows with the history and its text, seen by index.
+struct ListText {
+    ArrayText& text;
+    qsizetype size;
+    std::function<const void*(qsizetype)> record;  // null for entries that never change
+    std::function<json::object(qsizetype)> encode;
+
+    // Brings the text up to the end of the list, encoding only the elements it lacks; the new records
+    // are placed for later changes.
+    void extend(QHash<const void*, qsizetype>& places) const {
+        if (size < text.count()) text.clear();
+        for (qsizetype i = text.count(); i < size; ++i) {
+            if (record) places.insert(record(i), i);
+            text.append(serialized(encode(i)));
+        }
+    }
+
+    bool holds(qsizetype index, const void* changed) const {
+        return record && index < text.count() && index < size && record(index) == changed;
+    }
+
+    void redoBlockOf(qsizetype index) const {
+        const qsizetype block = index / text.blockSize();
+        const qsizetype first = block * text.blockSize();
+        const qsizetype end = std::min(text.count(), first + text.blockSize());
+        std::string out;
+        for (qsizetype i = first; i < end; ++i) {
+            if (i > first) out += ',';
+            serializeTo(out, encode(i));
+        }
+        text.replaceBlock(block, std::move(out));
+    }
+};
+
+// The closures refer to `s`, which must outlive them.
+template <class History>
+std::array<ListText, 5> listsOf(History& h, const Sources& s) {
+    const auto incomingAt = [&s](qsizetype i) -> const IncomingRestaurantOrder& {
+        return *(s.incoming.begin() + i)->second;
+    };
+    return {{
+        {h.closed, s.closed.size(), [&s](qsizetype i) -> const void* { return s.closed[i].get(); },
+         [&s](qsizetype i) { return restaurant_document::account(*s.closed[i]); }},
+        {h.kitchenIssues, s.kitchenIssues.size(), nullptr, [&s](qsizetype i) { return s.kitchenIssues[i]; }},
+        {h.parties, s.parties.size(), [&s](qsizetype i) -> const void* { return s.parties[i].get(); },
+         [&s](qsizetype i) { return restaurant_document::party(*s.parties[i]); }},
+        {h.incoming, qsizetype(s.incoming.size()),
+         [incomingAt](qsizetype i) -> const void* { return &incomingAt(i); },
+         [incomingAt](qsizetype i) { return restaurant_document::incoming(incomingAt(i)); }},
+        {h.inventory, s.inventory.size(), [&s](qsizetype i) -> const void* { return s.inventory[i].get(); },
+         [&s](qsizetype i) { return restaurant_document::inventoryCount(*s.inventory[i]); }},
+    }};
+}
+
+// Writes the members of one object in order; keys are plain names that need no escaping.
+class Members {
+  public:
+    explicit Members(EncodedText& out) : out_(out) { out_.append("{"); }
+
+    void value(std::string_view key, const json::value& value) {
+        std::string text = name(key);
+        serializeTo(text, value);
+        out_.append(text);
+    }
+    void array(std::string_view key, const ArrayText& array) {
+        out_.append(name(key));
+        array.appendTo(out_);
+    }
+    void block(std::string_view key, const EncodedText::Block& block) {
+        out_.append(name(key));
+        out_.appendBlock(block);
+    }
+    // The members of a nested object follow until its finish().
+    Members object(std::string_view key) {
+        out_.append(name(key));
+        return Members(out_);
+    }
+    void finish() { out_.append("}"); }
+
+  private:
+    std::string name(std::string_view key) {
+        std::string text = first_ ? "\"" : ",\"";
+        first_ = false;
+        text += key;
+        text += "\":";
+        return text;
+    }
+    EncodedText& out_;
+    bool first_ = true;
+};
+
+}  // namespace
+
+RestaurantSnapshotText::RestaurantSnapshotText(RestaurantController& restaurant) : restaurant_(restaurant) {
+    restaurant_.trackChanges_ = true;
+    restaurant_.changedInPlace_.clear();
+}
+
+RestaurantSnapshotText::~RestaurantSnapshotText() {
+    restaurant_.beforeChangeInPlace_ = nullptr;
+    if (prepared_.valid()) prepared_.wait();
+    restaurant_.trackChanges_ = false;
+    restaurant_.changedInPlace_.clear();
+}
+
+void RestaurantSnapshotText::prepare() {
+    RestaurantController& r = restaurant_;
+    if (prepared_.valid()) adopt();
+    history_ = History();
+    settlements_.reset();
+    r.changedInPlace_.clear();
+    generation_ = r.restores_;
+    started_ = true;
+    // Copies share the records; the engine appends to its own lists and waits before changing one.
+    prepared_ =
+        std::async(std::launch::async, [closed = r.closed_, issues = r.kitchenIssues_, parties = r.parties_,
+                                        incoming = r.incoming_, inventory = r.inventory_] {
+            History out;
+            const Sources sources{closed, issues, parties, incoming, inventory};
+            for (const ListText& list : listsOf(out, sources)) list.extend(out.places);
+            return out;
+        });
+    r.beforeChangeInPlace_ = [this] {
+        if (prepared_.valid()) prepared_.wait();
+    };
+}
+
+void RestaurantSnapshotText::adopt() {
+    History done = prepared_.get();
+    restaurant_.beforeChangeInPlace_ = nullptr;
+    if (started_ && generation_ == restaurant_.restores_) history_ = std::move(done);
+}
+
+EncodedText RestaurantSnapshotText::capture() {
+    RestaurantController& r = restaurant_;
+    if (prepared_.valid()) adopt();
+    if (!started_ || generation_ != r.restores_) {
+        history_ = History();
+        settlements_.reset();
+        r.changedInPlace_.clear();
+        generation_ = r.restores_;
+        started_ = true;
+    }
+
+    const Sources sources{r.closed_, r.kitchenIssues_, r.parties_, r.incoming_, r.inventory_};
+    const std::array<ListText, 5> lists = listsOf(history_, sources);
+    // Records changed in place among those already encoded; new ones are encoded below anyway.
+    for (const void* changed : std::as_const(r.changedInPlace_)) {
+        if (changed == &r.settlements_) {
+            settlements_.reset();
+            continue;
+        }
+        const auto place = history_.places.constFind(changed);
+        if (place == history_.places.cend()) continue;
+        for (const ListText& list : lists)
+            if (list.holds(place.value(), changed)) {
+                list.redoBlockOf(place.value());
+                break;
+            }
+    }
+    r.changedInPlace_.clear();
+    for (const ListText& list : lists) list.extend(history_.places);
+    if (!settlements_) {
+        json::object settlements;
+        for (const auto& [key, amount] : r.settlements_) settlements[toJson(key)] = amount;
+        settlements_ = std::make_shared<const std::string>(serialized(settlements));
+    }
+
+    EncodedText out;
+    Members document(out);
+    document.value("floor", restaurant_document::floor(r));
+    document.value("configuration", restaurant_document::configuration(r));
+    document.array("kitchenIssues", history_.kitchenIssues);
+    Members reception = document.object("reception");
+    reception.array("parties", history_.parties);
+    reception.array("incoming", history_.incoming);
+    json::array blocked;
+    for (qint64 tab : r.blockedTabs_) blocked.push_back(tab);
+    reception.value("blockedTabs", blocked);
+    reception.value("next", r.nextParty_);
+    reception.finish();
+    Members reporting = document.object("reporting");
+    reporting.array("inventory", history_.inventory);
+    reporting.block("settlements", settlements_);
+    reporting.value("next", r.nextCount_);
+    reporting.finish();
+    json::array tables;
+    for (const auto& [id, account] : r.tables_) tables.push_back(restaurant_document::account(*account));
+    document.value("tables", tables);
+    json::array outbound;
+    for (const RestaurantAccountPtr& account : r.outbound_)
+        outbound.push_back(restaurant_document::account(*account));
+    document.value("outbound", outbound);
+    document.array("closed", history_.closed);
+    json::array unavailable;
+    for (const QString& code : r.unavailable_) unavailable.push_back(toJson(code));
+    document.value("unavailable", unavailable);
+    document.value("ticket", r.ticket_);
+    document.value("number", r.number_);
+    document.value("nextVisit", r.nextVisit_);
+    document.finish();
+    return out;
+}
