@@ -8,21 +8,6 @@
 
 namespace {
 
-template <class Json>
-void serializeTo(std::string& out, const Json& value) {
-    json::serializer serializer;
-    serializer.reset(&value);
-    char buffer[4096];
-    while (!serializer.done()) out.append(serializer.read(buffer, sizeof buffer));
-}
-
-template <class Json>
-std::string serialized(const Json& value) {
-    std::string out;
-    serializeTo(out, value);
-    return out;
-}
-
 // The engine's lists that grow with the history: its own, or copies sharing the records.
 struct Sources {
     const QList<RestaurantAccountPtr>& closed;
@@ -45,7 +30,7 @@ struct ListText {
         if (size < text.count()) text.clear();
         for (qsizetype i = text.count(); i < size; ++i) {
             if (record) places.insert(record(i), i);
-            text.append(serialized(encode(i)));
+            text.append(jsonText(encode(i)));
         }
     }
 
@@ -60,7 +45,7 @@ struct ListText {
         std::string out;
         for (qsizetype i = first; i < end; ++i) {
             if (i > first) out += ',';
-            serializeTo(out, encode(i));
+            appendJson(out, encode(i));
         }
         text.replaceBlock(block, std::move(out));
     }
@@ -85,43 +70,6 @@ std::array<ListText, 5> listsOf(History& h, const Sources& s) {
          [&s](qsizetype i) { return restaurant_document::inventoryCount(*s.inventory[i]); }},
     }};
 }
-
-// Writes the members of one object in order; keys are plain names that need no escaping.
-class Members {
-  public:
-    explicit Members(EncodedText& out) : out_(out) { out_.append("{"); }
-
-    void value(std::string_view key, const json::value& value) {
-        std::string text = name(key);
-        serializeTo(text, value);
-        out_.append(text);
-    }
-    void array(std::string_view key, const ArrayText& array) {
-        out_.append(name(key));
-        array.appendTo(out_);
-    }
-    void block(std::string_view key, const EncodedText::Block& block) {
-        out_.append(name(key));
-        out_.appendBlock(block);
-    }
-    // The members of a nested object follow until its finish().
-    Members object(std::string_view key) {
-        out_.append(name(key));
-        return Members(out_);
-    }
-    void finish() { out_.append("}"); }
-
-  private:
-    std::string name(std::string_view key) {
-        std::string text = first_ ? "\"" : ",\"";
-        first_ = false;
-        text += key;
-        text += "\":";
-        return text;
-    }
-    EncodedText& out_;
-    bool first_ = true;
-};
 
 }  // namespace
 
@@ -197,15 +145,15 @@ EncodedText RestaurantSnapshotText::capture() {
     if (!settlements_) {
         json::object settlements;
         for (const auto& [key, amount] : r.settlements_) settlements[toJson(key)] = amount;
-        settlements_ = std::make_shared<const std::string>(serialized(settlements));
+        settlements_ = std::make_shared<const std::string>(jsonText(settlements));
     }
 
     EncodedText out;
-    Members document(out);
+    MemberWriter document(out);
     document.value("floor", restaurant_document::floor(r));
     document.value("configuration", restaurant_document::configuration(r));
     document.array("kitchenIssues", history_.kitchenIssues);
-    Members reception = document.object("reception");
+    MemberWriter reception = document.object("reception");
     reception.array("parties", history_.parties);
     reception.array("incoming", history_.incoming);
     json::array blocked;
@@ -213,7 +161,7 @@ EncodedText RestaurantSnapshotText::capture() {
     reception.value("blockedTabs", blocked);
     reception.value("next", r.nextParty_);
     reception.finish();
-    Members reporting = document.object("reporting");
+    MemberWriter reporting = document.object("reporting");
     reporting.array("inventory", history_.inventory);
     reporting.block("settlements", settlements_);
     reporting.value("next", r.nextCount_);

@@ -10,7 +10,8 @@
 
 namespace {
 
-void serializeTo(std::string& out, const json::value& value) {
+template <class Json>
+void serializeInto(std::string& out, const Json& value) {
     json::serializer serializer;
     serializer.reset(&value);
     char buffer[4096];
@@ -18,6 +19,43 @@ void serializeTo(std::string& out, const json::value& value) {
 }
 
 }  // namespace
+
+void appendJson(std::string& out, const json::value& value) {
+    serializeInto(out, value);
+}
+
+void appendJson(std::string& out, const json::object& object) {
+    serializeInto(out, object);
+}
+
+void MemberWriter::value(std::string_view key, const json::value& value) {
+    std::string text = name(key);
+    appendJson(text, value);
+    out_.append(text);
+}
+
+void MemberWriter::array(std::string_view key, const ArrayText& array) {
+    out_.append(name(key));
+    array.appendTo(out_);
+}
+
+void MemberWriter::block(std::string_view key, const EncodedText::Block& block) {
+    out_.append(name(key));
+    out_.appendBlock(block);
+}
+
+MemberWriter MemberWriter::object(std::string_view key) {
+    out_.append(name(key));
+    return MemberWriter(out_);
+}
+
+std::string MemberWriter::name(std::string_view key) {
+    std::string text = first_ ? "\"" : ",\"";
+    first_ = false;
+    text += key;
+    text += "\":";
+    return text;
+}
 
 // ---- EncodedText -------------------------------------------------------------------------------------
 
@@ -88,7 +126,7 @@ void EncodedText::serializeTrees() {
     for (auto& piece : pieces_)
         if (const auto* tree = std::get_if<json::value>(&piece)) {
             std::string text;
-            serializeTo(text, *tree);
+            appendJson(text, *tree);
             size_ += text.size();
             piece = std::move(text);
         }
@@ -171,58 +209,12 @@ void ArrayText::appendTo(EncodedText& out) const {
 
 namespace {
 
-std::string serialized(const json::value& value) {
-    std::string out;
-    serializeTo(out, value);
-    return out;
-}
-
-std::string serialized(const json::object& object) {
-    std::string out;
-    json::serializer serializer;
-    serializer.reset(&object);
-    char buffer[4096];
-    while (!serializer.done()) out.append(serializer.read(buffer, sizeof buffer));
-    return out;
-}
-
-// Writes the members of one object in order; keys are plain ASCII names that need no escaping.
-class ObjectWriter {
-  public:
-    explicit ObjectWriter(EncodedText& out) : out_(out) { out_.append("{"); }
-
-    void value(std::string_view key, const json::value& value) {
-        std::string text;
-        name(text, key);
-        serializeTo(text, value);
-        out_.append(text);
-    }
-    void array(std::string_view key, const ArrayText& array) {
-        std::string text;
-        name(text, key);
-        out_.append(text);
-        array.appendTo(out_);
-    }
-    void finish() { out_.append("}"); }
-
-  private:
-    void name(std::string& text, std::string_view key) {
-        if (!first_) text += ',';
-        first_ = false;
-        text += '"';
-        text += key;
-        text += "\":";
-    }
-    EncodedText& out_;
-    bool first_ = true;
-};
-
 // Brings `text` up to the end of `list`, encoding only the elements it lacks.
 template <class List, class Writer>
 void extend(ArrayText& text, const List& list, Writer writer) {
     const auto size = qsizetype(list.size());
     if (size < text.count()) text.clear();  // only a restore shortens a history
-    for (qsizetype i = text.count(); i < size; ++i) text.append(serialized(writer(list[i])));
+    for (qsizetype i = text.count(); i < size; ++i) text.append(jsonText(writer(list[i])));
 }
 
 // Redoes the block holding `index`, for a record changed in place.
@@ -234,7 +226,7 @@ void redoBlock(ArrayText& text, const List& list, qsizetype index, Writer writer
     std::string out;
     for (qsizetype i = first; i < end; ++i) {
         if (i > first) out += ',';
-        serializeTo(out, writer(list[i]));
+        appendJson(out, writer(list[i]));
     }
     text.replaceBlock(block, std::move(out));
 }
@@ -298,7 +290,7 @@ EncodedText PosSnapshotText::capture() {
     extend(returns_, pos.returns_, returnSnapshot);
 
     EncodedText out;
-    ObjectWriter object(out);
+    MemberWriter object(out);
     object.value("nextSale", pos.nextSale_);
     object.value("nextSession", pos.nextSession_);
     object.value("nextReceipt", pos.nextReceipt_);
@@ -428,7 +420,7 @@ EncodedText ManagementSnapshotText::capture() {
         reversed[std::string_view(toJson(receipt))] = cents;
 
     EncodedText out;
-    ObjectWriter object(out);
+    MemberWriter object(out);
     object.value("products", arrayOf(m.products(), productSnapshot));
     object.array("stock", stock_);
     object.array("contacts", contacts_);

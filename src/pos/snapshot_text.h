@@ -44,6 +44,37 @@ class EncodedText {
     std::size_t size_ = 0;
 };
 
+class ArrayText;
+
+// json::serialize of a value, appended to `out` without a string of its own.
+void appendJson(std::string& out, const json::value& value);
+void appendJson(std::string& out, const json::object& object);
+template <class Json>
+std::string jsonText(const Json& value) {
+    std::string out;
+    appendJson(out, value);
+    return out;
+}
+
+// Writes the members of one object in order, as json::serialize would; keys are plain ASCII names
+// that need no escaping.
+class MemberWriter {
+  public:
+    explicit MemberWriter(EncodedText& out) : out_(out) { out_.append("{"); }
+
+    void value(std::string_view key, const json::value& value);
+    void array(std::string_view key, const ArrayText& array);
+    void block(std::string_view key, const EncodedText::Block& block);
+    // The members of a nested object follow until its finish().
+    MemberWriter object(std::string_view key);
+    void finish() { out_.append("}"); }
+
+  private:
+    std::string name(std::string_view key);
+    EncodedText& out_;
+    bool first_ = true;
+};
+
 // The text of a JSON array kept in blocks of a fixed number of elements, so appending encodes only the
 // new elements and redoing one element re-encodes only its block. A block handed out in a capture is
 // never written again: the next append copies it first. Full blocks are kept compressed: a year of
