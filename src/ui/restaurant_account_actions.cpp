@@ -494,6 +494,13 @@ void showAccountActions(QWidget* anchor, const AccountActionsHost& host,
     QMenu menu(screen);
     menu.setObjectName(QStringLiteral("account-actions"));
     menu.setTitle(account->label());
+    // The menu stands for a small dialog titled with the account's label: a heading, not a choice.
+    QAction* heading = menu.addAction(account->label());
+    heading->setEnabled(false);
+    QFont bold = menu.font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    menu.addSeparator();
     std::optional<AccountAction> chosen;
     for (AccountAction action : actions) {
         QAction* item = menu.addAction(actionLabel(action));

@@ -140,8 +140,11 @@ class AccountActionsTest : public ::testing::Test {
         const QPointer<QTimer> poll = onNextMenu([&](QMenu* menu) {
             opened = true;
             if (!shot.isEmpty()) saveShot(menu, shot);
+            ASSERT_FALSE(menu->actions().isEmpty());
+            EXPECT_EQ(menu->actions().first()->text(), account->label());  // the heading
+            EXPECT_FALSE(menu->actions().first()->isEnabled());
             for (QAction* action : menu->actions())
-                if (!action->isSeparator()) texts << action->text();
+                if (!action->isSeparator() && action->isEnabled()) texts << action->text();
         });
         showAccountActions(anchor, host, account);
         if (!opened && poll) delete poll.data();  // nothing offered: no menu, only the message
