@@ -4,6 +4,7 @@
 #include "storage/future_util.h"
 #include "storage/storage_error.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 
 StoreProfile StoreProfile::withModes(OrderedSet<SaleMode> newModes) const {
@@ -84,7 +85,12 @@ LocalProfileStore::LocalProfileStore(QString storageId, std::shared_ptr<QSetting
 // QSettings keeps the first error it met for the rest of its life, so an object that failed once
 // would report every later operation as failed too. Each operation gets its own.
 std::unique_ptr<QSettings> LocalProfileStore::openSettings() const {
-    if (!settings_) return std::make_unique<QSettings>();
+    if (!settings_) {
+        // Without an organization name QSettings neither reads nor writes anything.
+        const QString organization = QCoreApplication::organizationName();
+        return std::make_unique<QSettings>(organization.isEmpty() ? QStringLiteral("Quamira") : organization,
+                                           QCoreApplication::applicationName());
+    }
     return std::make_unique<QSettings>(settings_->fileName(), settings_->format());
 }
 

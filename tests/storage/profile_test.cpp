@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -182,4 +184,22 @@ TEST(Edition, FixedSegmentAndSegmentDescriptions) {
     EXPECT_EQ(segmentInfo(BusinessSegment::restaurant).title, "Restaurante");
     EXPECT_EQ(segmentInfo(BusinessSegment::restaurant).description, "Pedidos por mesa e vendas no balcão");
     EXPECT_NE(segmentInfo(BusinessSegment::bakery).icon, segmentInfo(BusinessSegment::restaurant).icon);
+}
+
+// The program sets no organization name of its own before the first read; the user's preferences
+// must still be readable and writable, or the program never gets past its start.
+TEST(ProfileDefaults, TheUsersPreferencesWorkWithoutAnOrganizationName) {
+    QStandardPaths::setTestModeEnabled(true);
+    const QString organization = QCoreApplication::organizationName();
+    QCoreApplication::setOrganizationName(QString());
+    const LocalProfileStore store(QStringLiteral("quamira.pdv.teste-preferencias"));
+    EXPECT_NO_THROW(await(store.clear()));
+    EXPECT_EQ(await(store.load()), std::nullopt);
+    const StoreProfile profile{.name = QStringLiteral("Padaria Central"), .modes = {SaleMode::counter}};
+    EXPECT_NO_THROW(await(store.save(profile)));
+    const std::optional<StoreProfile> read = await(store.load());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->name, profile.name);
+    await(store.clear());
+    QCoreApplication::setOrganizationName(organization);
 }
