@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pos/in_place_changes.h"
 #include "pos/json_util.h"
 #include "pos/management_records.h"
 #include "pos/models.h"
@@ -177,15 +178,8 @@ class ManagementController : public Observable {
 
     // For the saved-state text: restores replace the history, and titles and documents changed in
     // place are collected (only while such a text follows this engine) so it redoes just those.
-    void changedInPlace(const void* record) {
-        if (trackChanges_) changedInPlace_.insert(record);
-    }
+    void aboutToChangeInPlace() const { inPlace_.aboutToChange(); }
+    void changedInPlace(const void* record) { inPlace_.changed(record); }
     quint64 restores_ = 0;
-    bool trackChanges_ = false;
-    QSet<const void*> changedInPlace_;
-    // Set while the saved-state text is still reading the titles and documents on another thread.
-    std::function<void()> beforeChangeInPlace_;
-    void aboutToChangeInPlace() {
-        if (beforeChangeInPlace_) beforeChangeInPlace_();
-    }
+    InPlaceChanges inPlace_;
 };

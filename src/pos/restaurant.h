@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pos/in_place_changes.h"
 #include "pos/json_util.h"
 #include "pos/models.h"
 #include "pos/moment.h"
@@ -183,7 +184,7 @@ class RestaurantReception {
     friend class RestaurantReporting;
     // Steps that do not notify; the caller notifies.
     RestaurantAccountPtr startOutbound(SaleMode origin, const QString& customer, const QString& address,
-                                      const QString& coverage);
+                                       const QString& coverage);
     void queueProduction(RestaurantAccount& account, const QList<TableItemPtr>& items);
     // The current table accounts in floor order.
     QList<RestaurantAccountPtr> floorAccounts() const;
@@ -398,8 +399,8 @@ class RestaurantController : public Observable {
     // digital order, a count, the settlements) is changed where it stands: waits for an encoding of the
     // history still reading it on another thread, and has the record's saved text redone.
     void changingInPlace(const void* record) {
-        if (beforeChangeInPlace_) beforeChangeInPlace_();
-        if (trackChanges_) changedInPlace_.insert(record);
+        inPlace_.aboutToChange();
+        inPlace_.changed(record);
     }
     // Closes the account and moves it to the closed list; the caller notifies.
     void archive(const RestaurantAccountPtr& account);
@@ -467,9 +468,7 @@ class RestaurantController : public Observable {
 
     // ---- the saved-state text (restaurant_snapshot_text.cpp) ----------------------------------------
     quint64 restores_ = 0;  // a restore replaces the history
-    bool trackChanges_ = false;
-    QSet<const void*> changedInPlace_;
-    std::function<void()> beforeChangeInPlace_;  // set while the history is encoded on another thread
+    InPlaceChanges inPlace_;
 
     // Declared last: they only hold a reference to the controller.
     RestaurantConfiguration configuration_{*this};

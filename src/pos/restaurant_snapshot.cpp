@@ -896,5 +896,5 @@ void RestaurantController::restore(const json::object& document) {
     reader.read(document);
     RestaurantDocument::adopt(*this, staged);
     ++restores_;
-    changedInPlace_.clear();
+    inPlace_.clear();
 }

@@ -74,15 +74,13 @@ std::array<ListText, 5> listsOf(History& h, const Sources& s) {
 }  // namespace
 
 RestaurantSnapshotText::RestaurantSnapshotText(RestaurantController& restaurant) : restaurant_(restaurant) {
-    restaurant_.trackChanges_ = true;
-    restaurant_.changedInPlace_.clear();
+    restaurant_.inPlace_.follow();
 }
 
 RestaurantSnapshotText::~RestaurantSnapshotText() {
-    restaurant_.beforeChangeInPlace_ = nullptr;
+    restaurant_.inPlace_.setWaitForReader(nullptr);
     if (prepared_.valid()) prepared_.wait();
-    restaurant_.trackChanges_ = false;
-    restaurant_.changedInPlace_.clear();
+    restaurant_.inPlace_.unfollow();
 }
 
 void RestaurantSnapshotText::prepare() {
@@ -90,7 +88,7 @@ void RestaurantSnapshotText::prepare() {
     if (prepared_.valid()) adopt();
     history_ = History();
     settlements_.reset();
-    r.changedInPlace_.clear();
+    r.inPlace_.clear();
     generation_ = r.restores_;
     started_ = true;
     // Copies share the records; the engine appends to its own lists and waits before changing one.
@@ -102,14 +100,14 @@ void RestaurantSnapshotText::prepare() {
             for (const ListText& list : listsOf(out, sources)) list.extend(out.places);
             return out;
         });
-    r.beforeChangeInPlace_ = [this] {
+    r.inPlace_.setWaitForReader([this] {
         if (prepared_.valid()) prepared_.wait();
-    };
+    });
 }
 
 void RestaurantSnapshotText::adopt() {
     History done = prepared_.get();
-    restaurant_.beforeChangeInPlace_ = nullptr;
+    restaurant_.inPlace_.setWaitForReader(nullptr);
     if (started_ && generation_ == restaurant_.restores_) history_ = std::move(done);
 }
 
@@ -119,7 +117,7 @@ EncodedText RestaurantSnapshotText::capture() {
     if (!started_ || generation_ != r.restores_) {
         history_ = History();
         settlements_.reset();
-        r.changedInPlace_.clear();
+        r.inPlace_.clear();
         generation_ = r.restores_;
         started_ = true;
     }
@@ -127,7 +125,7 @@ EncodedText RestaurantSnapshotText::capture() {
     const Sources sources{r.closed_, r.kitchenIssues_, r.parties_, r.incoming_, r.inventory_};
     const std::array<ListText, 5> lists = listsOf(history_, sources);
     // Records changed in place among those already encoded; new ones are encoded below anyway.
-    for (const void* changed : std::as_const(r.changedInPlace_)) {
+    for (const void* changed : r.inPlace_.take()) {
         if (changed == &r.settlements_) {
             settlements_.reset();
             continue;
@@ -140,7 +138,6 @@ EncodedText RestaurantSnapshotText::capture() {
                 break;
             }
     }
-    r.changedInPlace_.clear();
     for (const ListText& list : lists) list.extend(history_.places);
     if (!settlements_) {
         json::object settlements;

@@ -313,15 +313,13 @@ EncodedText PosSnapshotText::capture() {
 // ---- the "management" object -------------------------------------------------------------------------
 
 ManagementSnapshotText::ManagementSnapshotText(ManagementController& management) : management_(management) {
-    management_.trackChanges_ = true;
-    management_.changedInPlace_.clear();
+    management_.inPlace_.follow();
 }
 
 ManagementSnapshotText::~ManagementSnapshotText() {
-    management_.beforeChangeInPlace_ = nullptr;
+    management_.inPlace_.setWaitForReader(nullptr);
     if (prepared_.valid()) prepared_.wait();
-    management_.trackChanges_ = false;
-    management_.changedInPlace_.clear();
+    management_.inPlace_.unfollow();
 }
 
 void ManagementSnapshotText::prepare() {
@@ -330,7 +328,7 @@ void ManagementSnapshotText::prepare() {
                             &registeredReceipts_})
         text->clear();
     places_.clear();
-    m.changedInPlace_.clear();
+    m.inPlace_.clear();
     generation_ = m.restores_;
     started_ = true;
     prepared_ = std::async(std::launch::async,
@@ -353,14 +351,14 @@ void ManagementSnapshotText::prepare() {
                                return out;
                            });
     // Held rows are copied on write, but titles and documents are changed where they are.
-    m.beforeChangeInPlace_ = [this] {
+    m.inPlace_.setWaitForReader([this] {
         if (prepared_.valid()) prepared_.wait();
-    };
+    });
 }
 
 void ManagementSnapshotText::adopt() {
     History done = prepared_.get();
-    management_.beforeChangeInPlace_ = nullptr;
+    management_.inPlace_.setWaitForReader(nullptr);
     if (!started_ || generation_ != management_.restores_) return;
     stock_ = std::move(done.stock);
     contacts_ = std::move(done.contacts);
@@ -385,13 +383,13 @@ EncodedText ManagementSnapshotText::capture() {
                                 &registeredSales_, &registeredReceipts_})
             text->clear();
         places_.clear();
-        m.changedInPlace_.clear();
+        m.inPlace_.clear();
         generation_ = m.restores_;
         started_ = true;
     }
 
     // Records changed in place sit among those already encoded; new ones are encoded below anyway.
-    for (const void* record : std::as_const(m.changedInPlace_)) {
+    for (const void* record : m.inPlace_.take()) {
         const auto place = places_.constFind(record);
         if (place == places_.cend()) continue;
         const qsizetype index = place.value();
@@ -401,7 +399,6 @@ EncodedText ManagementSnapshotText::capture() {
                  m.documents_[index].get() == record)
             redoBlock(documents_, m.documents_, index, document);
     }
-    m.changedInPlace_.clear();
 
     for (qsizetype i = titles_.count(); i < m.titles_.size(); ++i) places_.insert(m.titles_[i].get(), i);
     for (qsizetype i = documents_.count(); i < m.documents_.size(); ++i)
