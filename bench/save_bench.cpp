@@ -2,7 +2,7 @@
 // sales with their receipts, fiscal documents, card receivables and audit entries, restored into the
 // engines and saved through WorkspaceSaver; QJsonDocument on the same text in the same run for scale.
 //
-//   pdv_save_bench            the table (medians)
+//   pdv_save_bench [SALES...] the table (medians), at 1 000, 10 000 and 100 000 sales unless given
 //   pdv_save_bench --rss DIR  (internal) cold start and two saves of the workspace stored in DIR,
 //                             printing the peak resident memory in KiB
 #include "pos/controller.h"
@@ -421,7 +421,10 @@ int main(int argc, char** argv) {
         "| sales | document | `toJson` | save, UI thread | envelope, worker | `fromJson` | cold start "
         "| start-up encoding, beside the UI | basket change | peak RSS |\n");
     std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
-    for (int sales : {1'000, 10'000, 100'000}) {
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i) sizes.push_back(QByteArray(argv[i]).toInt());
+    if (sizes.empty()) sizes = {1'000, 10'000, 100'000};
+    for (int sales : sizes) {
         QTemporaryDir folder;
         const Row r = measure(sales, folder.path(), QCoreApplication::applicationFilePath());
         std::printf(

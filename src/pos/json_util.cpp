@@ -27,9 +27,28 @@ const json::object& asObject(const json::value& value, std::string_view what) {
     return value.get_object();
 }
 
+// Rows are read in the order they were written, and an optional key is often asked for twice, so the
+// key wanted is usually the one after the last found in the same object, or that one again: those two
+// places are tried before the object is searched.
 const json::value* lookup(const json::object& object, std::string_view key) {
-    const json::value* v = object.if_contains(key);
-    if (!v || v->is_null()) return nullptr;
+    thread_local const json::object* lastObject = nullptr;
+    thread_local std::size_t last = 0;
+    const json::value* v = nullptr;
+    if (&object == lastObject) {
+        const json::key_value_pair* entries = object.begin();
+        if (last + 1 < object.size() && entries[last + 1].key() == key)
+            v = &entries[++last].value();
+        else if (last < object.size() && entries[last].key() == key)
+            v = &entries[last].value();
+    }
+    if (!v) {
+        const auto found = object.find(key);
+        if (found == object.end()) return nullptr;
+        lastObject = &object;
+        last = std::size_t(found - object.begin());
+        v = &found->value();
+    }
+    if (v->is_null()) return nullptr;
     return v;
 }
 

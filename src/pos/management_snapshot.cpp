@@ -12,12 +12,13 @@ json::array objectsArray(const QList<json::object>& objects) {
 }
 
 // Entries held as read: each must be an object, kept with its own keys in its own order. Copied onto
-// the default memory resource, so a document parsed into one arena does not stay alive through them.
-QList<json::object> heldRows(const json::object& object, std::string_view key) {
+// `storage`, so a document parsed into one arena does not stay alive through them.
+QList<json::object> heldRows(const json::object& object, std::string_view key,
+                             const json::storage_ptr& storage = {}) {
     QList<json::object> out;
     const SnapshotRows found = rows(object, key);
     out.reserve(qsizetype(found.size()));
-    for (const json::object& row : found) out.append(json::object(row, json::storage_ptr()));
+    for (const json::object& row : found) out.append(json::object(row, storage));
     return out;
 }
 
@@ -49,7 +50,7 @@ json::object FinanceTitle::snapshot() const {
     };
 }
 
-FinanceTitlePtr FinanceTitle::restore(const json::object& object) {
+FinanceTitlePtr FinanceTitle::restore(const json::object& object, json::storage_ptr held) {
     auto title = std::make_shared<FinanceTitle>(FinanceTitle{
         .id = requireString(object, "id"),
         .name = requireString(object, "name"),
@@ -59,7 +60,7 @@ FinanceTitlePtr FinanceTitle::restore(const json::object& object) {
         .category = requireString(object, "category"),
         .source = optionalString(object, "source"),
     });
-    title->settlements = heldRows(object, "settlements");
+    title->settlements = heldRows(object, "settlements", held);
     title->reversed = intOr(object, "reversed", 0);
     return title;
 }
@@ -77,7 +78,7 @@ json::object FiscalDocument::snapshot() const {
     };
 }
 
-FiscalDocumentPtr FiscalDocument::restore(const json::object& object) {
+FiscalDocumentPtr FiscalDocument::restore(const json::object& object, json::storage_ptr held) {
     auto document = std::make_shared<FiscalDocument>();
     document->id = requireInt(object, "id");
     document->sale = requireInt(object, "sale");
@@ -85,8 +86,10 @@ FiscalDocumentPtr FiscalDocument::restore(const json::object& object) {
     document->status = requireEnum<FiscalStatus>(object, "status");
     document->recipient = requireString(object, "recipient");
     document->total = requireInt(object, "total");
-    document->events = heldRows(object, "events");
-    for (const json::object& line : rows(object, "lines")) document->lines.append(restoreLine(line));
+    document->events = heldRows(object, "events", held);
+    const SnapshotRows lines = rows(object, "lines");
+    document->lines.reserve(qsizetype(lines.size()));
+    for (const json::object& line : lines) document->lines.append(restoreLine(line));
     return document;
 }
 

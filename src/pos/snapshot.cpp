@@ -203,8 +203,12 @@ Product restoreProduct(const json::object& object) {
         .cost = requireInt(object, "cost"),
         .offerQuantity = requireInt(object, "offerQuantity"),
         .offerPrice = requireInt(object, "offerPrice"),
-        .fixed = optionalBool(object, "fixed").value_or(false),
     };
+    const std::optional<bool> fixed = optionalBool(object, "fixed");
+    product.fixed = fixed.value_or(false);
+    // Most products carry none of the keys below, and looking for an absent key reads every key there
+    // is; when the keys already read are all there are, there is nothing else to find.
+    if (object.size() <= (fixed ? 10u : 9u)) return product;
     if (const json::object* recipe = optionalObject(object, "recipe"))
         product.recipe = restoreRecipe(*recipe);
     product.recipeYield = intOr(object, "recipeYield", 1);
@@ -227,7 +231,9 @@ Sale restoreSale(const json::object& object) {
         .origin = requireEnum<SaleMode>(object, "origin"),
         .status = requireEnum<SaleStatus>(object, "status"),
     };
-    for (const json::object& line : rows(object, "lines")) sale.lines.append(restoreLine(line));
+    const SnapshotRows lines = rows(object, "lines");
+    sale.lines.reserve(qsizetype(lines.size()));
+    for (const json::object& line : lines) sale.lines.append(restoreLine(line));
     sale.discountCents = requireInt(object, "discount");
     return sale;
 }
@@ -332,8 +338,9 @@ SaleRecordPtr restoreRecord(const json::object& object) {
     record->at = snapshotDate(object);
     if (const json::object* attempt = optionalObject(object, "attempt"))
         record->attempt = restoreAttempt(*attempt);
-    for (const json::object& receipt : rows(object, "receipts"))
-        record->receipts.append(restoreReceipt(receipt));
+    const SnapshotRows receipts = rows(object, "receipts");
+    record->receipts.reserve(qsizetype(receipts.size()));
+    for (const json::object& receipt : receipts) record->receipts.append(restoreReceipt(receipt));
     record->source = optionalString(object, "source");
     record->operator_ = optionalSharedText(object, "operator");
     return record;

@@ -148,7 +148,7 @@ struct WorkspaceReader::State {
     }
 
     void startElement() {
-        element.reset(heldAsRead(frames.back().list) ? json::storage_ptr() : json::storage_ptr(&arena));
+        element.reset(heldAsRead(frames.back().list) ? held : json::storage_ptr(&arena));
         inElement = true;
         elementDepth = 0;
     }
@@ -166,7 +166,10 @@ struct WorkspaceReader::State {
         } else if (object && parent->role == Role::envelope && parent->key == "data") {
             frame.role = Role::data;
             splitting = versionSeen && editionSeen;
-            if (splitting) history = std::make_shared<WorkspaceHistory>();
+            if (splitting) {
+                history = std::make_shared<WorkspaceHistory>();
+                held = json::make_shared_resource<json::monotonic_resource>();
+            }
         } else if (object && parent->role == Role::data && splitting) {
             if (parent->key == "pos") frame.role = Role::pos;
             if (parent->key == "management") frame.role = Role::management;
@@ -299,10 +302,10 @@ struct WorkspaceReader::State {
                 pos.returns.append(restoreReturn(row));
                 break;
             case List::documents:
-                management.documents.append(sharingLines(FiscalDocument::restore(row)));
+                management.documents.append(sharingLines(FiscalDocument::restore(row, held)));
                 break;
             case List::titles:
-                management.titles.append(FinanceTitle::restore(row));
+                management.titles.append(FinanceTitle::restore(row, held));
                 break;
             case List::stock:
                 management.stock.append(std::move(row));
@@ -389,6 +392,9 @@ struct WorkspaceReader::State {
     bool versionSeen = false, editionSeen = false, splitting = false;
     std::string editionText;
     std::shared_ptr<WorkspaceHistory> history;
+    // The rows kept as read only ever grow in place (entries are appended, never rewritten), so one
+    // arena for the whole history holds them without a heap block per key and text.
+    json::storage_ptr held;
     QHash<qint64, qsizetype> saleAt;  // sale number -> place among the sales read
     std::array<std::exception_ptr, std::size(listKeys) + 1> failures;  // by List
     json::basic_parser<Handler> parser;

@@ -141,6 +141,40 @@ TEST(SnapshotCodecs, ProductDefaultsAreOmittedAndRestored) {
     EXPECT_TRUE(productSnapshot(empty).contains("recipe"));
 }
 
+// Keys are looked for just after the last one found first; any other order, a key asked for again, an
+// absent or null key and a changed object must still find exactly what a search finds.
+TEST(SnapshotCodecs, KeysAreFoundInAnyOrder) {
+    json::object row = objectOf(R"({"a":1,"b":2,"c":null,"d":4,"e":5})");
+    const json::object other = objectOf(R"({"e":50,"d":40,"a":10})");
+    const std::vector<std::pair<const json::object*, std::string_view>> asked = {
+        {&row, "a"}, {&row, "b"}, {&row, "b"},   {&row, "c"}, {&row, "d"},   {&row, "a"},   {&row, "e"},
+        {&row, "x"}, {&row, "e"}, {&other, "d"}, {&row, "e"}, {&other, "a"}, {&other, "e"}, {&row, "d"}};
+    for (const auto& [object, key] : asked) {
+        SCOPED_TRACE(std::string(key));
+        const json::value* found = lookup(*object, key);
+        const json::value* expected = object->if_contains(key);
+        if (expected && expected->is_null()) expected = nullptr;
+        EXPECT_EQ(found, expected);
+    }
+    ASSERT_NE(lookup(row, "b"), nullptr);
+    row.erase("b");  // the entries after it move up a place
+    EXPECT_EQ(lookup(row, "d"), row.if_contains("d"));
+    EXPECT_EQ(lookup(row, "b"), nullptr);
+    EXPECT_EQ(intValue(*lookup(row, "e")), 5);
+
+    // A product whose optional keys come first, or with a null "fixed", still reads them.
+    const Product shuffled = restoreProduct(
+        objectOf(R"({"sellable":false,"recipeYield":4,"code":"1","name":"x","price":1,"category":"home",)"
+                 R"("unit":"liter","barcode":"","cost":0,"offerQuantity":0,"offerPrice":0})"));
+    EXPECT_FALSE(shuffled.sellable);
+    EXPECT_EQ(shuffled.recipeYield, 4);
+    const Product nullFixed = restoreProduct(
+        objectOf(R"({"code":"1","name":"x","price":1,"category":"home","unit":"liter","barcode":"","cost":0,)"
+                 R"("offerQuantity":0,"offerPrice":0,"fixed":null,"tracksStock":false})"));
+    EXPECT_FALSE(nullFixed.fixed);
+    EXPECT_FALSE(nullFixed.tracksStock);
+}
+
 TEST(SnapshotCodecs, ClosingWritesAllFiveMethodsInOrder) {
     const CashClosing closing{
         .session = {.number = 1, .at = *Moment::parse(u"2026-03-05T08:00:00"), .opening = 5000},
