@@ -49,8 +49,9 @@ double millis(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-// CPU time rather than wall time, so other load on the machine does not skew the ratios. The process
-// clock is used where the store's worker takes part (cold start) and for QJsonDocument alike.
+// CPU time rather than wall time, so other load on the machine does not skew the ratios of the saves.
+// Start-up is what the operator waits for, and it runs on more than one thread: it is timed on the
+// wall clock, as is QJsonDocument's parse it is compared with, with its CPU time beside it.
 class CpuTimer {
   public:
     explicit CpuTimer(clockid_t clock) : clock_(clock) { start_ = now(); }
@@ -244,8 +245,8 @@ std::unique_ptr<Workspace> coldStart(const QString& folder, LocalStorePtr& store
 
 struct Row {
     int sales = 0;
-    double documentMb = 0, qtWrite = 0, qtRead = 0, uiSave = 0, worker = 0, coldStart = 0, firstSave = 0,
-           change = 0, peakMb = 0;
+    double documentMb = 0, qtWrite = 0, qtRead = 0, uiSave = 0, worker = 0, coldStart = 0, coldStartCpu = 0,
+           firstSave = 0, change = 0, peakMb = 0;
 };
 
 Row measure(int sales, const QString& folder, const QString& self) {
@@ -268,22 +269,26 @@ Row measure(int sales, const QString& folder, const QString& self) {
     {
         const QByteArray bytes = QByteArray::fromStdString(text);
         std::string().swap(text);
-        std::vector<double> reads, writes, starts;
+        std::vector<double> reads, writes, starts, startsCpu;
         QJsonDocument document;
         for (int i = 0; i < repeats; ++i) {
             document = QJsonDocument();
             {
-                const CpuTimer timer = processTimer();
+                QElapsedTimer timer;
+                timer.start();
                 QJsonDocument parsed = QJsonDocument::fromJson(bytes);
-                reads.push_back(timer.millis());
+                reads.push_back(millis(timer));
                 document = std::move(parsed);
             }
             if (store) await(store->close());
             workspace.reset();
             store.reset();
-            const CpuTimer timer = processTimer();
+            QElapsedTimer timer;
+            timer.start();
+            const CpuTimer cpu = processTimer();
             workspace = coldStart(folder, store);
-            starts.push_back(timer.millis());
+            starts.push_back(millis(timer));
+            startsCpu.push_back(cpu.millis());
         }
         for (int i = 0; i < repeats; ++i) {
             const CpuTimer timer = processTimer();
@@ -293,6 +298,7 @@ Row measure(int sales, const QString& folder, const QString& self) {
         row.qtRead = median(reads);
         row.qtWrite = median(writes);
         row.coldStart = median(starts);
+        row.coldStartCpu = median(startsCpu);
     }
 
     {
@@ -419,8 +425,8 @@ int main(int argc, char** argv) {
 
     std::printf(
         "| sales | document | `toJson` | save, UI thread | envelope, worker | `fromJson` | cold start "
-        "| start-up encoding, beside the UI | basket change | peak RSS |\n");
-    std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+        "| cold start, CPU | start-up encoding, beside the UI | basket change | peak RSS |\n");
+    std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i) sizes.push_back(QByteArray(argv[i]).toInt());
     if (sizes.empty()) sizes = {1'000, 10'000, 100'000};
@@ -429,9 +435,9 @@ int main(int argc, char** argv) {
         const Row r = measure(sales, folder.path(), QCoreApplication::applicationFilePath());
         std::printf(
             "| %d | %.1f MB | %.1f ms | %.3f ms (1/%.0f) | %.1f ms (1/%.1f) | %.1f ms | %.1f ms (1/%.1f) "
-            "| %.1f ms | %.3f ms | %.0f MB (%.1f×) |\n",
+            "| %.1f ms | %.1f ms | %.3f ms | %.0f MB (%.1f×) |\n",
             r.sales, r.documentMb, r.qtWrite, r.uiSave, r.qtWrite / r.uiSave, r.worker, r.qtWrite / r.worker,
-            r.qtRead, r.coldStart, r.qtRead / r.coldStart, r.firstSave, r.change, r.peakMb,
+            r.qtRead, r.coldStart, r.qtRead / r.coldStart, r.coldStartCpu, r.firstSave, r.change, r.peakMb,
             r.peakMb / r.documentMb);
         std::fflush(stdout);
     }

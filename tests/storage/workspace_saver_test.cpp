@@ -290,6 +290,22 @@ TEST_F(SaverTest, ReadingTheFileRefusesWhatTheWholeTextWouldRefuse) {
     EXPECT_NE(wholeMessage, QStringLiteral("(nada)"));
     EXPECT_EQ(formatMessage([&] { read(brokenText); }), wholeMessage);
 
+    // Rows are restored in batches on several threads; a bad row far into the text, and a list given
+    // twice whose first copy is long and fails, still come out as from the tree.
+    ASSERT_GT(text.size(), std::size_t(256) << 10);
+    json::object late = snapshots();
+    json::array& documents = late["management"].as_object()["documents"].as_array();
+    ASSERT_GT(documents.size(), 250u);
+    documents[250].as_object().erase("total");
+    const std::string lateText = store->encode(late);
+    const QString lateMessage = formatMessage([&] { Restored(StoredWorkspace(store->decode(lateText))); });
+    EXPECT_NE(lateMessage, QStringLiteral("(nada)"));
+    EXPECT_EQ(formatMessage([&] { read(lateText); }), lateMessage);
+    std::string documentsTwice = text;
+    const std::string documentsKey = R"("documents":)";
+    documentsTwice.insert(documentsTwice.find(documentsKey), documentsKey + serializeJson(documents) + ",");
+    EXPECT_EQ(Restored(read(documentsTwice)).text(), Restored(read(text)).text());
+
     // Trailing blanks are fine; the envelope's keys in another order are read whole, the same way.
     const StoredWorkspace spaced = read(text + " \n");
     EXPECT_TRUE(spaced.history);
