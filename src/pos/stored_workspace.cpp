@@ -76,7 +76,7 @@ FormatError wrongEnvelope() {
     return FormatError(QStringLiteral("Arquivo de outra edição ou versão."));
 }
 
-// The events of the rows as the parser gave them, kept in one string to be built into trees elsewhere:
+// The events of the rows as the parser gave them, kept in one buffer to be built into trees elsewhere:
 // a tag, then its size and bytes or its number. The names are those of json::value_stack, so the
 // parser's handler feeds either alike.
 class Tape {
