@@ -327,7 +327,11 @@ class Restorer {
                 changed_.wait(lock, [&] { return stopping_ || committed_ == next->sequence; });
                 if (stopping_) return;
             }
-            commit(*next);  // alone: the others wait for their turn
+            try {
+                commit(*next);  // alone: the others wait for their turn
+            } catch (...) {
+                if (!fatal_) fatal_ = std::current_exception();
+            }
             next->tape.reset();
             next->restored.clear();
             next->fatal = nullptr;
