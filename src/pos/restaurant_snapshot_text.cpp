@@ -78,9 +78,8 @@ RestaurantSnapshotText::RestaurantSnapshotText(RestaurantController& restaurant)
 }
 
 RestaurantSnapshotText::~RestaurantSnapshotText() {
-    restaurant_.inPlace_.setWaitForReader(nullptr);
     if (prepared_.valid()) prepared_.wait();
-    restaurant_.inPlace_.unfollow();
+    restaurant_.inPlace_.unfollow();  // and it no longer waits for this text
 }
 
 void RestaurantSnapshotText::prepare() {

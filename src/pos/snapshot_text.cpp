@@ -317,9 +317,8 @@ ManagementSnapshotText::ManagementSnapshotText(ManagementController& management)
 }
 
 ManagementSnapshotText::~ManagementSnapshotText() {
-    management_.inPlace_.setWaitForReader(nullptr);
     if (prepared_.valid()) prepared_.wait();
-    management_.inPlace_.unfollow();
+    management_.inPlace_.unfollow();  // and it no longer waits for this text
 }
 
 void ManagementSnapshotText::prepare() {

@@ -239,9 +239,8 @@ class Restorer {
         if (batch().tape.size() >= batchBytes) handOver();
     }
 
-    // Waits until every row is restored; the history, or the first failure of each list.
-    std::shared_ptr<WorkspaceHistory> finish(
-        std::array<std::exception_ptr, std::size(listKeys) + 1>& failed) {
+    // Waits until every row is restored; the history, or the failure of the first list that failed.
+    std::shared_ptr<WorkspaceHistory> finish() {
         if (current_ && current_->tape.size() > 0) handOver();
         {
             const std::lock_guard lock(mutex_);
@@ -251,7 +250,8 @@ class Restorer {
         for (std::thread& thread : threads_) thread.join();
         threads_.clear();
         if (fatal_) std::rethrow_exception(fatal_);
-        failed = failures_;
+        for (const std::exception_ptr& failed : failures_)
+            if (failed) std::rethrow_exception(failed);
         return std::move(history_);
     }
 
@@ -548,9 +548,9 @@ struct WorkspaceReader::State {
         bool on_document_begin(json::error_code&) { return true; }
         bool on_document_end(json::error_code&) { return true; }
         bool on_object_begin(json::error_code&) { return s->begin(true); }
-        bool on_object_end(std::size_t n, json::error_code& ec) { return s->end(true, n, ec); }
+        bool on_object_end(std::size_t n, json::error_code&) { return s->end(true, n); }
         bool on_array_begin(json::error_code&) { return s->begin(false); }
-        bool on_array_end(std::size_t n, json::error_code& ec) { return s->end(false, n, ec); }
+        bool on_array_end(std::size_t n, json::error_code&) { return s->end(false, n); }
         bool on_key_part(json::string_view part, std::size_t, json::error_code&) {
             s->keyPart(part, false);
             return true;
@@ -567,31 +567,31 @@ struct WorkspaceReader::State {
                 s->tree.push_chars(part);
             return true;
         }
-        bool on_string(json::string_view part, std::size_t, json::error_code& ec) {
+        bool on_string(json::string_view part, std::size_t, json::error_code&) {
             s->stringPart(part);
             s->seeEnvelopeValue(nullptr);
-            return s->scalar([part](auto& st) { st.push_string(part); }, ec);
+            return s->scalar([part](auto& st) { st.push_string(part); });
         }
         bool on_number_part(json::string_view, json::error_code&) { return true; }
-        bool on_int64(std::int64_t i, json::string_view, json::error_code& ec) {
+        bool on_int64(std::int64_t i, json::string_view, json::error_code&) {
             s->seeEnvelopeValue(&i);
-            return s->scalar([i](auto& st) { st.push_int64(i); }, ec);
+            return s->scalar([i](auto& st) { st.push_int64(i); });
         }
-        bool on_uint64(std::uint64_t u, json::string_view, json::error_code& ec) {
+        bool on_uint64(std::uint64_t u, json::string_view, json::error_code&) {
             s->seeEnvelopeValue(nullptr);
-            return s->scalar([u](auto& st) { st.push_uint64(u); }, ec);
+            return s->scalar([u](auto& st) { st.push_uint64(u); });
         }
-        bool on_double(double d, json::string_view, json::error_code& ec) {
+        bool on_double(double d, json::string_view, json::error_code&) {
             s->seeEnvelopeValue(nullptr);
-            return s->scalar([d](auto& st) { st.push_double(d); }, ec);
+            return s->scalar([d](auto& st) { st.push_double(d); });
         }
-        bool on_bool(bool b, json::error_code& ec) {
+        bool on_bool(bool b, json::error_code&) {
             s->seeEnvelopeValue(nullptr);
-            return s->scalar([b](auto& st) { st.push_bool(b); }, ec);
+            return s->scalar([b](auto& st) { st.push_bool(b); });
         }
-        bool on_null(json::error_code& ec) {
+        bool on_null(json::error_code&) {
             s->seeEnvelopeValue(nullptr);
-            return s->scalar([](auto& st) { st.push_null(); }, ec);
+            return s->scalar([](auto& st) { st.push_null(); });
         }
         bool on_comment_part(json::string_view, json::error_code&) { return true; }
         bool on_comment(json::string_view, json::error_code&) { return true; }
@@ -646,13 +646,13 @@ struct WorkspaceReader::State {
         return true;
     }
 
-    bool end(bool object, std::size_t n, json::error_code& ec) {
+    bool end(bool object, std::size_t n) {
         if (inElement) {
             if (object)
                 row->push_object(n);
             else
                 row->push_array(n);
-            if (--elementDepth == 0) return endElement(ec);
+            if (--elementDepth == 0) return endElement();
             return true;
         }
         const Frame frame = std::move(frames.back());
@@ -696,11 +696,11 @@ struct WorkspaceReader::State {
     }
 
     template <class Push>
-    bool scalar(Push push, json::error_code& ec) {
+    bool scalar(Push push) {
         if (atList()) startElement();
         if (inElement) {
             push(*row);
-            if (elementDepth == 0) return endElement(ec);
+            if (elementDepth == 0) return endElement();
             return true;
         }
         push(tree);
@@ -710,11 +710,7 @@ struct WorkspaceReader::State {
     // Splitting rows off starts only once the envelope has shown this edition and version, so any
     // other document is read whole and judged as a whole.
     void seeEnvelopeValue(const std::int64_t* integer) {
-        if (inElement) return;
-        seeEnvelopeScalar(integer);
-    }
-    void seeEnvelopeScalar(const std::int64_t* integer) {
-        if (frames.size() != 1) return;
+        if (inElement || frames.size() != 1) return;
         const std::string& key = frames.back().key;
         if (key == "version") versionSeen = integer && *integer == 1;
         if (key == "edition") {
@@ -725,7 +721,7 @@ struct WorkspaceReader::State {
 
     // ---- rows ----
 
-    bool endElement(json::error_code&) {
+    bool endElement() {
         inElement = false;
         row->rowEnd();
         row = nullptr;
@@ -774,12 +770,7 @@ StoredWorkspace WorkspaceReader::finish() {
     if (!data || !data->is_object()) throw wrongEnvelope();
 
     StoredWorkspace out(std::move(data->get_object()));
-    if (state_->splitting) {
-        std::array<std::exception_ptr, std::size(listKeys) + 1> failures;
-        out.history = state_->restorer->finish(failures);
-        for (const std::exception_ptr& failed : failures)
-            if (failed) std::rethrow_exception(failed);
-    }
+    if (state_->splitting) out.history = state_->restorer->finish();
     return out;
 }
 

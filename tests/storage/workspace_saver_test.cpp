@@ -16,6 +16,8 @@ Product piece(const QString& code, const QString& name, qint64 price) {
     return Product{.code = code, .name = name, .price = price, .unit = ProductUnit::piece};
 }
 
+void makeOdd(json::object& map);
+
 // Engines of one workspace and the saver following them; every check compares the saver's text with
 // the envelope of the engines' own snapshot() maps.
 class SaverTest : public StoreTest {
@@ -80,6 +82,16 @@ class SaverTest : public StoreTest {
         pos.suspendSale();
         pos.addCounterProduct(p1, 1);
         ASSERT_EQ(captured(), expected());
+    }
+
+    // A busy day, then odd values put in through a restore, saved.
+    void saveOddDay() {
+        ASSERT_NO_FATAL_FAILURE(busyDay());
+        json::object odd = snapshots();
+        makeOdd(odd);
+        pos.restore(odd["pos"].as_object());
+        management.restore(odd["management"].as_object());
+        await(saver.save(store));
     }
 
     PosController pos;
@@ -158,12 +170,7 @@ TEST_F(SaverTest, EarlierCaptureKeepsItsTextWhileTheHistoryGrows) {
 }
 
 TEST_F(SaverTest, StoredRowReadsBackToTheSameEngines) {
-    busyDay();
-    json::object odd = snapshots();
-    makeOdd(odd);
-    pos.restore(odd["pos"].as_object());
-    management.restore(odd["management"].as_object());
-    await(saver.save(store));
+    ASSERT_NO_FATAL_FAILURE(saveOddDay());
     EXPECT_EQ(rawQuery(databasePath(), "SELECT data FROM workspace").toStdString(), expected());
 
     const auto loaded = await(store->load());
@@ -232,12 +239,7 @@ QString formatMessage(const std::function<void()>& f) {
 }  // namespace
 
 TEST_F(SaverTest, StartingFromTheFileRestoresRowByRowToTheSameEngines) {
-    busyDay();
-    json::object odd = snapshots();
-    makeOdd(odd);
-    pos.restore(odd["pos"].as_object());
-    management.restore(odd["management"].as_object());
-    await(saver.save(store));
+    ASSERT_NO_FATAL_FAILURE(saveOddDay());
     const std::string stored = expected();
     const std::string engines = Restored(StoredWorkspace(store->decode(stored))).text();
 
