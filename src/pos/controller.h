@@ -1,9 +1,9 @@
 #pragma once
 
-#include "pos/json_util.h"
+#include "pos/common/json_util.h"
 #include "pos/models.h"
-#include "pos/observable.h"
-#include "pos/ordered_map.h"
+#include "pos/common/observable.h"
+#include "pos/common/ordered_map.h"
 
 #include <QFuture>
 #include <QList>

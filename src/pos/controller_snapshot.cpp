@@ -1,6 +1,6 @@
 #include "pos/controller.h"
 #include "pos/snapshot.h"
-#include "pos/stored_workspace.h"
+#include "storage/stored_workspace.h"
 
 #include <stdexcept>
 

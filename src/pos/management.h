@@ -1,12 +1,12 @@
 #pragma once
 
 #include "pos/in_place_changes.h"
-#include "pos/json_util.h"
+#include "pos/common/json_util.h"
 #include "pos/management_records.h"
 #include "pos/models.h"
-#include "pos/moment.h"
-#include "pos/observable.h"
-#include "pos/ordered_map.h"
+#include "pos/common/moment.h"
+#include "pos/common/observable.h"
+#include "pos/common/ordered_map.h"
 
 #include <QList>
 #include <QSet>

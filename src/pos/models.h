@@ -1,8 +1,8 @@
 #pragma once
 
-#include "pos/json_util.h"
-#include "pos/moment.h"
-#include "pos/ordered_map.h"
+#include "pos/common/json_util.h"
+#include "pos/common/moment.h"
+#include "pos/common/ordered_map.h"
 
 #include <QList>
 #include <QString>

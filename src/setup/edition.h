@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pos/models.h"
-#include "pos/ordered_map.h"
+#include "pos/common/ordered_map.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "setup/profile.h"
 
-#include "pos/json_util.h"
+#include "pos/common/json_util.h"
 #include "storage/future_util.h"
 #include "storage/storage_error.h"
 

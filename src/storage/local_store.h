@@ -1,8 +1,8 @@
 #pragma once
 
-#include "pos/json_util.h"
-#include "pos/snapshot_text.h"
-#include "pos/stored_workspace.h"
+#include "pos/common/json_util.h"
+#include "storage/snapshot_text.h"
+#include "storage/stored_workspace.h"
 #include "storage/database.h"
 #include "storage/platform_store.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pos/snapshot_text.h"
+#include "storage/snapshot_text.h"
 #include "storage/local_store.h"
 
 #include <QFuture>

@@ -1,7 +1,7 @@
-#include "pos/json_util.h"
-#include "pos/moment.h"
-#include "pos/observable.h"
-#include "pos/ordered_map.h"
+#include "pos/common/json_util.h"
+#include "pos/common/moment.h"
+#include "pos/common/observable.h"
+#include "pos/common/ordered_map.h"
 
 #include <gtest/gtest.h>
 

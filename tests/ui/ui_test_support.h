@@ -4,8 +4,8 @@
 // opened by the code under test, typed text, fakes of the platform dialogs and screenshots.
 // Header-only so that every tests/ui_* folder can include "ui/ui_test_support.h".
 
-#include "ui/design.h"
-#include "ui/platform_dialogs.h"
+#include "ui/common/design.h"
+#include "ui/common/platform_dialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,221 @@
+#include "pos/restaurant/restaurant.h"
+
+#include "pos/controller.h"
+#include "pos/management.h"
+
+#include <algorithm>
+
+RestaurantController::RestaurantController(PosController& pos, ManagementController& management)
+    : pos_(pos), management_(management), seedMenu_(seedMenu()) {
+    for (const MenuItemPtr& item : seedMenu_) menu_.insert(item->code, item);
+    stations_.insert(1, PrepStation{.id = 1, .name = QStringLiteral("Cozinha")});
+    floor_.loadExampleFloor();
+}
+
+// ---- views -------------------------------------------------------------------------------------------
+
+QList<MenuItemPtr> RestaurantController::menu() const {
+    QList<MenuItemPtr> out;
+    for (const auto& [code, item] : menu_) out.append(item);
+    return out;
+}
+
+MenuItemPtr RestaurantController::menuItem(const QString& code) const {
+    return menu_.value(code, nullptr);
+}
+
+QList<RestaurantAccountPtr> RestaurantController::tables() const {
+    QList<RestaurantAccountPtr> out;
+    for (const auto& [id, account] : tables_) out.append(account);
+    return out;
+}
+
+QList<RestaurantAccountPtr> RestaurantController::outbound() const {
+    QList<RestaurantAccountPtr> out;
+    for (auto it = outbound_.crbegin(); it != outbound_.crend(); ++it)
+        if (!(*it)->tabNumber) out.append(*it);
+    for (auto it = closed_.crbegin(); it != closed_.crend(); ++it)
+        if ((*it)->origin != SaleMode::table) out.append(*it);
+    return out;
+}
+
+QList<RestaurantAccountPtr> RestaurantController::openOutbound() const {
+    return outbound_;
+}
+
+QList<RestaurantAccountPtr> RestaurantController::closedAccounts() const {
+    return closed_;
+}
+
+QList<QString> RestaurantController::unavailable() const {
+    return QList<QString>(unavailable_.begin(), unavailable_.end());
+}
+
+bool RestaurantController::isAvailable(const QString& code, std::optional<SaleMode> mode) const {
+    if (unavailable_.contains(code)) return false;
+    if (!mode) return true;
+    const MenuItemPtr item = menuItem(code);
+    return !item || item->channels.contains(*mode);
+}
+
+void RestaurantController::setAvailable(const MenuItem& item, bool available) {
+    const bool changedSet = available ? unavailable_.remove(item.code) : unavailable_.insert(item.code);
+    if (changedSet) changed();
+}
+
+qint64 RestaurantController::reservedDuringPayment(const QString& code) const {
+    qint64 held = 0;
+    auto count = [&](const RestaurantAccountPtr& account) {
+        if (account->closed || account->sale || !paymentUnderway(*account)) return;
+        QList<SaleLine> lines;
+        for (const RestaurantBillLine& line : account->billLines()) lines.append(line.saleLine);
+        held = saturatingAdd(held, management_.stockNeeded(lines).value(code, 0));
+    };
+    for (const auto& [id, account] : tables_) count(account);
+    for (const RestaurantAccountPtr& account : outbound_) count(account);
+    return held;
+}
+
+// ---- helpers -----------------------------------------------------------------------------------------
+
+bool RestaurantController::isCurrent(const RestaurantAccountPtr& account) const {
+    if (!account || account->closed) return false;
+    if (isCurrentTableAccount(account)) return true;
+    return outbound_.contains(account);
+}
+
+bool RestaurantController::isCurrentTableAccount(const RestaurantAccountPtr& account) const {
+    return account && account->isTable() && account->tableId &&
+           tables_.value(*account->tableId, nullptr) == account;
+}
+
+bool RestaurantController::hasLinkedTabs(const RestaurantAccount& account) const {
+    return account.isTable() && !reception_.linkedTabs(account.tableId).isEmpty();
+}
+
+bool RestaurantController::paymentUnderway(const RestaurantAccount& account) const {
+    return account.paidCents() >= 1 || account.pending.has_value();
+}
+
+void RestaurantController::archive(const RestaurantAccountPtr& account) {
+    account->closed = true;
+    account->closedAt = now();
+    if (isCurrentTableAccount(account)) {
+        const qint64 id = *account->tableId;
+        if (const auto table = floor_.definition(id)) {
+            RestaurantAccountPtr fresh = table->emptyAccount();
+            if (cleaning_) fresh->status = TableStatus::cleaning;
+            tables_.insert(id, fresh);
+        } else {
+            tables_.remove(id);
+        }
+    } else {
+        outbound_.removeOne(account);
+    }
+    closed_.append(account);
+}
+
+// ---- lifecycle ---------------------------------------------------------------------------------------
+
+void RestaurantController::open(const RestaurantAccountPtr& account, std::optional<qint64> reservationId) {
+    if (!floor_.canSeat(account, reservationId)) return;
+    if (!configuration_.channelAccepts(SaleMode::table)) return;
+    account->status = TableStatus::open;
+    configuration_.startVisit(*account);
+    changed();
+}
+
+void RestaurantController::setGuests(const RestaurantAccountPtr& account, qint64 guests) {
+    if (!isCurrent(account) || account->origin != SaleMode::table) return;
+    if (account->status != TableStatus::open || guests < 1 || guests > 999) return;
+    account->guests = guests;
+    changed();
+}
+
+void RestaurantController::setServiceFee(const RestaurantAccountPtr& account, qint64 percent) {
+    if (!isCurrent(account) || !account->isTable()) return;
+    if (paymentUnderway(*account) || percent < 0 || percent > 30) return;
+    account->servicePercent = percent;
+    account->equal.clear();
+    changed();
+}
+
+void RestaurantController::requestBill(const RestaurantAccountPtr& account) {
+    if (!isCurrent(account) || account->status != TableStatus::open) return;
+    if (account->tabCents() == 0 || !account->draft.isEmpty() || hasLinkedTabs(*account)) return;
+    account->status = TableStatus::billing;
+    changed();
+}
+
+void RestaurantController::resume(const RestaurantAccountPtr& account) {
+    if (!isCurrent(account) || account->status != TableStatus::billing) return;
+    if (paymentUnderway(*account) || account->inTransit) return;
+    if (!account->isTable() && account->fulfilled()) return;
+    account->status = TableStatus::open;
+    account->equal.clear();
+    changed();
+}
+
+void RestaurantController::close(const RestaurantAccountPtr& account) {
+    if (!isCurrent(account) || !account->canClose() || hasLinkedTabs(*account)) return;
+    archive(account);
+    changed();
+}
+
+bool RestaurantController::transfer(const RestaurantAccountPtr& account, const RestaurantAccountPtr& target) {
+    if (!isCurrentTableAccount(account) || account->status != TableStatus::open) return false;
+    if (hasLinkedTabs(*account) || !floor_.canSeat(target)) return false;
+    const qint64 from = *account->tableId;
+    const qint64 to = *target->tableId;
+    const auto oldTable = floor_.definition(from);
+    const auto newTable = floor_.definition(to);
+    if (!oldTable || !newTable) return false;
+
+    // The table left behind is free at once: nobody sat at it after the move.
+    tables_.insert(from, oldTable->emptyAccount());
+    account->number = target->number;
+    account->tableId = to;
+    account->tableLabel = target->label();
+    const auto area = areas_.get(newTable->area);
+    account->areaLabel = area ? area->name : QString();
+    tables_.insert(to, account);
+    changed();
+    return true;
+}
+
+RestaurantAccountPtr RestaurantController::createOutbound(SaleMode origin, const QString& customer,
+                                                          const QString& address, const QString& coverage) {
+    RestaurantAccountPtr account = reception_.startOutbound(origin, customer, address, coverage);
+    if (account) changed();
+    return account;
+}
+
+void RestaurantController::dispatch(const RestaurantAccountPtr& account) {
+    if (!isCurrent(account) || account->origin != SaleMode::delivery) return;
+    if (!account->readyForDispatch()) return;
+    account->inTransit = true;
+    account->status = TableStatus::billing;
+    changed();
+}
+
+void RestaurantController::handOver(const RestaurantAccountPtr& account) {
+    if (!isCurrent(account)) return;
+    switch (account->origin) {
+        case SaleMode::pickup:
+        case SaleMode::counter:
+            if (!account->readyForDispatch()) return;
+            break;
+        case SaleMode::delivery:
+            if (!account->inTransit) return;
+            break;
+        case SaleMode::table:
+        case SaleMode::service:
+            return;
+    }
+    for (KitchenOrderPtr& order : account->orders)
+        if (order->status() == KitchenStatus::ready) order = order->update({.status = KitchenStatus::served});
+    account->inTransit = false;
+    account->status = TableStatus::billing;
+    if (account->canClose()) archive(account);
+    changed();
+}

@@ -1,0 +1,160 @@
+#include "pos/restaurant/restaurant.h"
+
+#include "pos/controller.h"
+#include "pos/management.h"
+
+#include <algorithm>
+
+// ---- stock counts ------------------------------------------------------------------------------------
+
+QList<RestaurantInventoryCountPtr> RestaurantReporting::inventoryCounts() const {
+    QList<RestaurantInventoryCountPtr> out;
+    for (auto it = c_.inventory_.crbegin(); it != c_.inventory_.crend(); ++it) out.append(*it);
+    return out;
+}
+
+bool RestaurantReporting::recordInventory(const QString& code, const OrderedMap<QString, qint64>& parts,
+                                          const QString& reason) {
+    const QString trimmed = reason.trimmed();
+    if (parts.isEmpty() || trimmed.isEmpty()) return false;
+    qint64 total = 0;
+    for (const auto& [place, quantity] : parts)
+        // A total past the money type would approve a wrong difference later.
+        if (quantity < 0 || __builtin_add_overflow(total, quantity, &total)) return false;
+    const QList<Product> products = c_.management_.products();
+    const auto product =
+        std::find_if(products.begin(), products.end(), [&](const Product& p) { return p.code == code; });
+    if (product == products.end() || product->unit == ProductUnit::service) return false;
+    for (const RestaurantInventoryCountPtr& count : c_.inventory_)
+        if (count->code == code && !count->approved && !count->discarded) return false;
+
+    c_.inventory_.append(std::make_shared<RestaurantInventoryCount>(
+        RestaurantInventoryCount{.id = c_.nextCount_++,
+                                 .code = code,
+                                 .previous = c_.management_.stockFor(code),
+                                 .parts = parts,
+                                 .at = c_.now(),
+                                 .reason = trimmed}));
+    c_.management_.recordActivity(QStringLiteral("Contagem registrada"),
+                                  code + QStringLiteral(" · ") + trimmed);
+    c_.changed();
+    return true;
+}
+
+bool RestaurantReporting::reviewInventory(const RestaurantInventoryCountPtr& count, bool approve) {
+    if (!c_.configuration_.canManage()) return false;
+    if (!count || !c_.inventory_.contains(count) || count->approved || count->discarded) return false;
+    if (approve) {
+        // Stock that moved since the count makes its difference meaningless.
+        if (c_.management_.stockFor(count->code) != count->previous) return false;
+        qint64 difference = 0;
+        if (__builtin_sub_overflow(count->total(), count->previous, &difference)) return false;
+        if (difference != 0 &&
+            !c_.management_.adjustStock(count->code, difference,
+                                        QStringLiteral("Inventário #%1 · ").arg(count->id) + count->reason))
+            return false;
+        c_.changingInPlace(count.get());
+        count->approved = true;
+    } else {
+        c_.changingInPlace(count.get());
+        count->discarded = true;
+    }
+    c_.management_.recordActivity(
+        approve ? QStringLiteral("Contagem aprovada") : QStringLiteral("Contagem descartada"),
+        QStringLiteral("#%1 · ").arg(count->id) + count->code);
+    c_.changed();
+    return true;
+}
+
+// ---- preparation losses ------------------------------------------------------------------------------
+
+void RestaurantReporting::addKitchenIssue(const KitchenOrder& order, const QString& type,
+                                          const QString& detail) {
+    const auto onDuty = c_.configuration_.staffOnDuty();
+    json::object entry;
+    entry["order"] = order.sequence;
+    entry["type"] = toJson(type);
+    entry["detail"] = toJson(detail);
+    entry["at"] = toJson(c_.now().toText());
+    entry["operator"] = toJson(onDuty ? onDuty->name : c_.management_.operatorName());
+    c_.kitchenIssues_.append(std::move(entry));
+    c_.management_.recordActivity(type, QStringLiteral("#%1 · ").arg(order.sequence) + detail);
+}
+
+bool RestaurantReporting::recordWaste(const KitchenOrderPtr& order, qint64 station, const QString& code,
+                                      qint64 quantity, const QString& reason) {
+    const QString trimmed = reason.trimmed();
+    if (!order || quantity <= 0 || trimmed.isEmpty() || !order->routing.contains(station)) return false;
+    const auto known = c_.configuration_.station(station);
+    const QString stationName = known ? known->name : QStringLiteral("Praça %1").arg(station);
+    // The back office refuses an unknown product or a loss beyond the available stock.
+    if (!c_.management_.adjustStock(code, -quantity,
+                                    QStringLiteral("Perda · pedido #%1 · ").arg(order->sequence) +
+                                        stationName + QStringLiteral(" · ") + trimmed))
+        return false;
+    addKitchenIssue(*order, QStringLiteral("Perda de preparo"), code + QStringLiteral(" · ") + trimmed);
+    c_.changed();
+    return true;
+}
+
+// ---- settlements and service shares ------------------------------------------------------------------
+
+qint64 RestaurantReporting::returnsFor(const RestaurantAccount& account) const {
+    if (!account.sale) return 0;
+    qint64 returned = 0;
+    for (const SaleReturn& entry : c_.pos_.returns())
+        if (entry.sale == *account.sale) returned = saturatingAdd(returned, entry.amount);
+    return returned;
+}
+
+QList<MarketplaceSettlement> RestaurantReporting::marketplaceSettlements() const {
+    QList<MarketplaceSettlement> out;
+    for (const IncomingRestaurantOrderPtr& order : c_.reception_.incomingOrders()) {
+        if (order->feePercent == 0) continue;
+        const RestaurantAccountPtr account = c_.reception_.findVisit(order->visit);
+        if (!account || !account->sale) continue;
+        const qint64 paid = account->paidCents();
+        const qint64 net =
+            std::clamp<qint64>(saturatingAdd(paid, -returnsFor(*account)), 0, std::max<qint64>(paid, 0));
+        out.append(MarketplaceSettlement{.order = order,
+                                         .account = account,
+                                         .net = net,
+                                         .fee = mulAddDiv(order->feePercent, net, 50, 100),
+                                         .reconciled = c_.settlements_.get(order->key())});
+    }
+    return out;
+}
+
+bool RestaurantReporting::reconcileMarketplace(const IncomingRestaurantOrderPtr& order, qint64 amount) {
+    if (!c_.configuration_.canManage() || !order || amount < 0) return false;
+    const QList<MarketplaceSettlement> rows = marketplaceSettlements();
+    if (std::none_of(rows.begin(), rows.end(),
+                     [&](const MarketplaceSettlement& row) { return row.order == order; }))
+        return false;
+    const QString key = order->key();
+    if (c_.settlements_.get(key) == amount) return false;
+    c_.changingInPlace(&c_.settlements_);
+    c_.settlements_.insert(key, amount);
+    c_.management_.recordActivity(QStringLiteral("Repasse conferido"), order->reference);
+    c_.changed();
+    return true;
+}
+
+qint64 RestaurantReporting::serviceFor(const RestaurantAccountPtr& account) const {
+    if (!account || !account->sale) return 0;
+    const qint64 paid = account->paidCents();
+    if (paid <= 0) return 0;
+    const qint64 kept = std::clamp<qint64>(saturatingAdd(paid, -returnsFor(*account)), 0, paid);
+    return mulAddDiv(saturatingAdd(account->serviceFeeCents(), account->tip), kept, 0, paid);
+}
+
+// ---- visits ------------------------------------------------------------------------------------------
+
+QList<RestaurantAccountPtr> RestaurantReporting::visits() const {
+    QList<RestaurantAccountPtr> out;
+    for (auto it = c_.closed_.crbegin(); it != c_.closed_.crend(); ++it) out.append(*it);
+    for (const RestaurantAccountPtr& account : c_.reception_.floorAccounts())
+        if (account->visit > 0) out.append(account);
+    for (auto it = c_.outbound_.crbegin(); it != c_.outbound_.crend(); ++it) out.append(*it);
+    return out;
+}

@@ -1,0 +1,900 @@
+#include "pos/restaurant/restaurant_snapshot.h"
+
+#include "pos/restaurant/restaurant.h"
+#include "pos/snapshot.h"
+
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
+namespace {
+
+// ---- writing -----------------------------------------------------------------------------------------
+
+json::value dateJson(const Moment& moment) {
+    return toJson(moment.toText());
+}
+
+json::value nullable(const std::optional<qint64>& value) {
+    return value ? json::value(*value) : json::value(nullptr);
+}
+
+json::value nullable(const std::optional<QString>& value) {
+    return value ? json::value(toJson(*value)) : json::value(nullptr);
+}
+
+json::value nullable(const std::optional<Moment>& value) {
+    return value ? dateJson(*value) : json::value(nullptr);
+}
+
+json::array textArray(const auto& texts) {
+    json::array out;
+    for (const QString& text : texts) out.push_back(toJson(text));
+    return out;
+}
+
+json::string intKey(qint64 key) {
+    return json::string(std::to_string(key));
+}
+
+json::object byStringKey(const OrderedMap<qint64, qint64>& map) {
+    json::object out;
+    for (const auto& [key, value] : map) out[intKey(key)] = value;
+    return out;
+}
+
+json::object dateMap(const StationTimes& times) {
+    json::object out;
+    for (const auto& [station, moment] : times) out[intKey(station)] = dateJson(moment);
+    return out;
+}
+
+json::object menuSnapshot(const MenuItem& item) {
+    json::object out;
+    out["code"] = toJson(item.code);
+    out["name"] = toJson(item.name);
+    out["price"] = item.price;
+    out["category"] = enumJson(item.category);
+    out["section"] = toJson(item.section);
+    json::array channels;
+    for (SaleMode mode : item.channels) channels.push_back(enumJson(mode));
+    out["channels"] = std::move(channels);
+    out["station"] = nullable(item.station);
+    out["stock"] = item.stock;
+    out["exempt"] = item.exempt;
+    out["cost"] = item.cost;
+    out["unit"] = enumJson(item.unit);
+    out["prepareAtCounter"] = item.prepareAtCounter;
+    if (item.recipe) {
+        json::object recipe;
+        for (const auto& [code, quantity] : *item.recipe) recipe[toJson(code)] = quantity;
+        out["recipe"] = std::move(recipe);
+    } else {
+        out["recipe"] = nullptr;
+    }
+    out["yield"] = item.yield;
+    json::array addons;
+    for (const MenuAddon& addon : item.addons)
+        addons.push_back(json::object{
+            {"name", toJson(addon.name)}, {"price", addon.price}, {"group", toJson(addon.group)}});
+    out["addons"] = std::move(addons);
+    json::array groups;
+    for (const ModifierGroup& group : item.groups)
+        groups.push_back(json::object{{"name", toJson(group.name)}, {"min", group.min}, {"max", group.max}});
+    out["groups"] = std::move(groups);
+    return out;
+}
+
+json::object itemSnapshot(const TableItem& item) {
+    json::object out;
+    out["code"] = item.menu ? toJson(item.menu->code) : json::string();
+    out["menu"] = item.menu ? json::value(menuSnapshot(*item.menu)) : json::value(nullptr);
+    out["quantity"] = item.quantity;
+    out["note"] = toJson(item.note);
+    json::array addons;
+    for (const MenuAddon& addon : item.addons) addons.push_back(toJson(addon.name));
+    out["addons"] = std::move(addons);
+    out["reason"] = nullable(item.reason);
+    out["station"] = nullable(item.station);
+    out["seat"] = nullable(item.seat);
+    out["line"] = item.id;
+    return out;
+}
+
+json::object orderSnapshot(const KitchenOrder& order) {
+    json::object out;
+    out["number"] = order.number;
+    out["sequence"] = order.sequence;
+    out["at"] = dateJson(order.at);
+    json::array items;
+    for (const TableItemPtr& item : order.items) items.push_back(itemSnapshot(*item));
+    out["items"] = std::move(items);
+    out["status"] = enumJson(order.status());
+    json::object routing;
+    for (const auto& [station, status] : order.routing) routing[intKey(station)] = enumJson(status);
+    out["routing"] = std::move(routing);
+    out["redo"] = order.productionOnly;
+    out["from"] = nullable(order.transferredFrom);
+    out["prepStarted"] = dateMap(order.prepStarted);
+    out["readyAt"] = dateMap(order.readyAt);
+    return out;
+}
+
+json::object paymentAttemptSnapshot(const RestaurantPaymentAttempt& attempt) {
+    json::object out;
+    out["method"] = enumJson(attempt.method);
+    out["amount"] = attempt.amount;
+    out["installments"] = attempt.installments;
+    out["items"] = attempt.items ? json::value(byStringKey(*attempt.items)) : json::value(nullptr);
+    out["person"] = nullable(attempt.person);
+    return out;
+}
+
+json::object billingSnapshot(const RestaurantAccount& account) {
+    json::object out;
+    out["visit"] = account.visit;
+    out["discount"] = account.discount;
+    out["tip"] = account.tip;
+    out["freight"] = account.freight;
+    out["pending"] =
+        account.pending ? json::value(paymentAttemptSnapshot(*account.pending)) : json::value(nullptr);
+    out["sale"] = nullable(account.sale);
+    out["contact"] = toJson(account.contact);
+    out["redeemed"] = account.redeemed;
+    out["paid"] = byStringKey(account.paid);
+    json::array equal;
+    for (qint64 amount : account.equal) equal.push_back(amount);
+    out["equal"] = std::move(equal);
+    out["shares"] = byStringKey(account.shares);
+    return out;
+}
+
+json::object accountSnapshot(const RestaurantAccount& account) {
+    json::object out;
+    out["number"] = account.number;
+    out["tableId"] = nullable(account.tableId);
+    out["tableLabel"] = nullable(account.tableLabel);
+    out["origin"] = enumJson(account.origin);
+    out["customer"] = toJson(account.customer);
+    out["address"] = toJson(account.address);
+    out["closed"] = account.closed;
+    out["inTransit"] = account.inTransit;
+    out["status"] = enumJson(account.status);
+    out["guests"] = account.guests;
+    out["service"] = account.servicePercent;
+    out["operator"] = toJson(account.operator_);
+    out["areaLabel"] = toJson(account.areaLabel);
+    out["started"] = nullable(account.started);
+    out["closedAt"] = nullable(account.closedAt);
+    out["tabNumber"] = nullable(account.tabNumber);
+    out["linkedTable"] = nullable(account.linkedTable);
+    out["deliveryLabel"] = toJson(account.deliveryLabel);
+    out["driver"] = toJson(account.driver);
+    out["eta"] = nullable(account.eta);
+    out["cancel"] = nullable(account.cancel);
+    out["counterCopy"] = account.counterCopy;
+    out["billing"] = billingSnapshot(account);
+    json::object draft;
+    for (const auto& [key, item] : account.draft) draft[toJson(key)] = itemSnapshot(*item);
+    out["draft"] = std::move(draft);
+    out["receipts"] = arrayOf(account.receipts, receiptSnapshot);
+    json::array orders;
+    for (const KitchenOrderPtr& order : account.orders) orders.push_back(orderSnapshot(*order));
+    out["orders"] = std::move(orders);
+    return out;
+}
+
+json::object partySnapshot(const ReceptionParty& party) {
+    json::object out;
+    out["id"] = party.id;
+    out["name"] = toJson(party.name);
+    out["guests"] = party.guests;
+    out["created"] = dateJson(party.created);
+    out["at"] = nullable(party.at);
+    out["table"] = nullable(party.table);
+    out["minutes"] = party.minutes;
+    out["status"] = enumJson(party.status);
+    return out;
+}
+
+json::object incomingSnapshot(const IncomingRestaurantOrder& order) {
+    json::object out;
+    out["provider"] = toJson(order.provider);
+    out["reference"] = toJson(order.reference);
+    out["origin"] = enumJson(order.origin);
+    out["customer"] = toJson(order.customer);
+    out["address"] = toJson(order.address);
+    out["coverage"] = toJson(order.coverage);
+    out["sku"] = toJson(order.sku);
+    out["quantity"] = order.quantity;
+    out["status"] = enumJson(order.status);
+    out["visit"] = nullable(order.visit);
+    out["reason"] = toJson(order.reason);
+    out["feePercent"] = order.feePercent;
+    return out;
+}
+
+json::object countSnapshot(const RestaurantInventoryCount& count) {
+    json::object out;
+    out["id"] = count.id;
+    out["code"] = toJson(count.code);
+    out["previous"] = count.previous;
+    json::object parts;
+    for (const auto& [place, quantity] : count.parts) parts[toJson(place)] = quantity;
+    out["parts"] = std::move(parts);
+    out["at"] = dateJson(count.at);
+    out["reason"] = toJson(count.reason);
+    out["approved"] = count.approved;
+    out["discarded"] = count.discarded;
+    return out;
+}
+
+// ---- reading -----------------------------------------------------------------------------------------
+
+qint64 parseIntKey(std::string_view key) {
+    qint64 value = 0;
+    const char* end = key.data() + key.size();
+    const auto [ptr, ec] = std::from_chars(key.data(), end, value);
+    if (key.empty() || ec != std::errc() || ptr != end) throwFormat(key, "chave numérica esperada");
+    return value;
+}
+
+// An object with decimal keys, each value read by `read`; absent or null gives an empty map.
+template <class V, class Read>
+OrderedMap<qint64, V> byIntKey(const json::object& object, std::string_view key, Read read) {
+    OrderedMap<qint64, V> out;
+    if (const json::object* map = optionalObject(object, key))
+        for (const auto& entry : *map) out.insert(parseIntKey(entry.key()), read(entry.key(), entry.value()));
+    return out;
+}
+
+qint64 intEntry(std::string_view key, const json::value& value) {
+    const auto n = intValue(value);
+    if (!n) throwFormat(key, "inteiro esperado");
+    return *n;
+}
+
+QString textEntry(std::string_view key, const json::value& value) {
+    if (!value.is_string()) throwFormat(key, "texto esperado");
+    return fromJson(value.get_string());
+}
+
+Moment dateEntry(std::string_view key, const json::value& value) {
+    const auto moment = Moment::parse(textEntry(key, value));
+    if (!moment) throwFormat(key, "data inválida");
+    return *moment;
+}
+
+OrderedMap<qint64, qint64> intMap(const json::object& object, std::string_view key) {
+    return byIntKey<qint64>(object, key, intEntry);
+}
+
+StationTimes restoreDateMap(const json::object& object, std::string_view key) {
+    return byIntKey<Moment>(object, key, dateEntry);
+}
+
+// Each element of the array under the key (absent or null: none) read by `read`.
+template <class Read>
+void eachValue(const json::object& object, std::string_view key, Read read) {
+    if (const json::array* array = optionalArray(object, key))
+        for (const json::value& value : *array) read(value);
+}
+
+QStringList texts(const json::object& object, std::string_view key) {
+    QStringList out;
+    eachValue(object, key, [&](const json::value& v) { out.append(textEntry(key, v)); });
+    return out;
+}
+
+template <class E>
+E enumEntry(std::string_view key, const json::value& value) {
+    if (!value.is_string()) throwFormat(key, "nome esperado");
+    const auto parsed = enumFromName<E>(std::string_view(value.get_string()));
+    if (!parsed) throwFormat(key, "valor desconhecido");
+    return *parsed;
+}
+
+// A date that may be anything: what does not parse counts as none.
+std::optional<Moment> lenientDate(const json::object& object, std::string_view key) {
+    const json::value* v = lookup(object, key);
+    if (!v || !v->is_string()) return std::nullopt;
+    return Moment::parse(fromJson(v->get_string()));
+}
+
+MenuItemPtr restoreMenu(const json::object& object) {
+    MenuItem item;
+    item.code = requireString(object, "code");
+    item.name = requireString(object, "name");
+    item.price = requireInt(object, "price");
+    item.category = requireEnum<MenuCategory>(object, "category");
+    item.section = requireString(object, "section");
+    for (const json::value& mode : requireArray(object, "channels"))
+        item.channels.insert(enumEntry<SaleMode>("channels", mode));
+    item.stock = requireBool(object, "stock");
+    item.exempt = requireBool(object, "exempt");
+    item.cost = requireInt(object, "cost");
+    // Kept as stored; stock arithmetic takes a yield below 1 as 1.
+    item.yield = requireInt(object, "yield");
+    item.station = optionalInt(object, "station");
+    item.unit = optionalEnum<ProductUnit>(object, "unit").value_or(ProductUnit::piece);
+    item.prepareAtCounter = optionalBool(object, "prepareAtCounter").value_or(false);
+    if (const json::object* recipe = optionalObject(object, "recipe")) {
+        Recipe parts;
+        for (const auto& entry : *recipe)
+            parts.insert(fromJson(entry.key()), intEntry(entry.key(), entry.value()));
+        item.recipe = std::move(parts);
+    }
+    for (const json::object& row : rows(object, "addons"))
+        item.addons.append(MenuAddon{.name = requireString(row, "name"),
+                                     .price = requireInt(row, "price"),
+                                     .group = requireString(row, "group")});
+    for (const json::object& row : rows(object, "groups"))
+        item.groups.append(ModifierGroup{.name = requireString(row, "name"),
+                                         .min = requireInt(row, "min"),
+                                         .max = requireInt(row, "max")});
+    return std::make_shared<const MenuItem>(std::move(item));
+}
+
+RestaurantPaymentAttempt restorePaymentAttempt(const json::object& object) {
+    RestaurantPaymentAttempt attempt{.method = requireEnum<PaymentMethod>(object, "method"),
+                                     .amount = requireInt(object, "amount"),
+                                     .installments = requireInt(object, "installments")};
+    if (optionalObject(object, "items")) attempt.items = intMap(object, "items");
+    attempt.person = optionalInt(object, "person");
+    return attempt;
+}
+
+// Spreads what the receipts add up to over the bill in bill order, for documents without billing.
+void allocateReceipts(RestaurantAccount& account) {
+    qint64 left = account.paidCents();
+    if (left <= 0) return;
+    for (const RestaurantBillLine& line : account.billLines()) {
+        if (left <= 0) break;
+        const qint64 take = std::min(left, line.dueCents());
+        if (take <= 0) continue;
+        account.paid.insert(line.line, saturatingAdd(account.paid.value(line.line, 0), take));
+        left -= take;
+    }
+}
+
+}  // namespace
+
+// Reads into a staged controller, which the live one then takes over whole.
+struct RestaurantDocument {
+    RestaurantController& c;
+    // Lines stored without an id, in document order; numbered once every stored id is known.
+    std::vector<std::shared_ptr<TableItem>> unnumbered;
+
+    // ---- writers ----------------------------------------------------------------------------------
+
+    static json::object floorSnapshot(const RestaurantController& c) {
+        json::object out;
+        out["nextArea"] = c.nextArea_;
+        out["nextTable"] = c.nextTable_;
+        out["cleaning"] = c.cleaning_;
+        json::array areas;
+        for (const auto& [id, area] : c.areas_)
+            areas.push_back(
+                json::object{{"id", area.id}, {"name", toJson(area.name)}, {"archived", area.archived}});
+        out["areas"] = std::move(areas);
+        json::array definitions;
+        for (const auto& [id, table] : c.definitions_)
+            definitions.push_back(json::object{{"id", table.id},
+                                               {"area", table.area},
+                                               {"number", table.number},
+                                               {"name", toJson(table.name)},
+                                               {"seats", table.seats},
+                                               {"state", enumJson(table.state)}});
+        out["definitions"] = std::move(definitions);
+        return out;
+    }
+
+    static json::object configurationSnapshot(const RestaurantController& c) {
+        json::object out;
+        json::array menu;
+        for (const auto& [code, item] : c.menu_) menu.push_back(menuSnapshot(*item));
+        out["menu"] = std::move(menu);
+        out["sections"] = textArray(c.sections_);
+        json::array stations;
+        for (const auto& [id, station] : c.stations_)
+            stations.push_back(json::object{{"id", station.id},
+                                            {"name", toJson(station.name)},
+                                            {"output", enumJson(station.output)},
+                                            {"printer", toJson(station.printer)},
+                                            {"width", station.width},
+                                            {"categories", textArray(station.categories)}});
+        out["stations"] = std::move(stations);
+        json::array staff;
+        for (const auto& [id, person] : c.staff_)
+            staff.push_back(json::object{{"id", person.id},
+                                         {"name", toJson(person.name)},
+                                         {"role", enumJson(person.role)},
+                                         {"zone", toJson(person.zone)},
+                                         {"shift", toJson(person.shift)}});
+        out["staff"] = std::move(staff);
+        json::array rules;
+        for (const auto& [mode, rule] : c.rules_)
+            rules.push_back(json::object{{"mode", enumJson(mode)},
+                                         {"enabled", rule.enabled},
+                                         {"paused", rule.paused},
+                                         {"opens", nullable(rule.opens)},
+                                         {"closes", nullable(rule.closes)},
+                                         {"service", rule.service}});
+        out["rules"] = std::move(rules);
+        json::array delivery;
+        for (const DeliveryArea& area : c.delivery_)
+            delivery.push_back(json::object{{"name", toJson(area.name)},
+                                            {"first", toJson(area.first)},
+                                            {"last", toJson(area.last)},
+                                            {"fee", area.fee},
+                                            {"minutes", area.minutes},
+                                            {"driver", toJson(area.driver)}});
+        out["delivery"] = std::move(delivery);
+        out["nextStaff"] = c.nextStaff_;
+        out["onDuty"] = nullable(c.onDuty_);
+        out["nextStation"] = c.nextStation_;
+        out["nextLine"] = c.nextLine_;
+        out["fallback"] = c.fallback_;
+        out["approval"] = c.approvalOption_;
+        out["reception"] = c.receptionOption_;
+        out["external"] = c.externalOption_;
+        out["tabs"] = c.tabsOption_;
+        json::object printers;
+        for (const auto& [document, printer] : c.printers_) printers[toJson(document)] = toJson(printer);
+        out["printers"] = std::move(printers);
+        return out;
+    }
+
+    static json::object receptionSnapshot(const RestaurantController& c) {
+        json::object out;
+        out["parties"] = arrayOf(c.parties_, [](const ReceptionPartyPtr& p) { return partySnapshot(*p); });
+        json::array incoming;
+        for (const auto& [key, order] : c.incoming_) incoming.push_back(incomingSnapshot(*order));
+        out["incoming"] = std::move(incoming);
+        json::array blocked;
+        for (qint64 tab : c.blockedTabs_) blocked.push_back(tab);
+        out["blockedTabs"] = std::move(blocked);
+        out["next"] = c.nextParty_;
+        return out;
+    }
+
+    static json::object reportingSnapshot(const RestaurantController& c) {
+        json::object out;
+        out["inventory"] = arrayOf(
+            c.inventory_, [](const RestaurantInventoryCountPtr& count) { return countSnapshot(*count); });
+        json::object settlements;
+        for (const auto& [key, amount] : c.settlements_) settlements[toJson(key)] = amount;
+        out["settlements"] = std::move(settlements);
+        out["next"] = c.nextCount_;
+        return out;
+    }
+
+    static json::array accounts(const auto& list) {
+        json::array out;
+        for (const auto& entry : list) {
+            if constexpr (requires { entry.second; })
+                out.push_back(accountSnapshot(*entry.second));
+            else
+                out.push_back(accountSnapshot(*entry));
+        }
+        return out;
+    }
+
+    // ---- readers ----------------------------------------------------------------------------------
+
+    void readFloor(const json::object* floor) {
+        if (!floor) {
+            c.floor_.loadExampleFloor();
+            c.cleaning_ = false;
+            return;
+        }
+        c.floor_.startEmptyFloor();
+        for (const json::object& row : rows(*floor, "areas")) {
+            const DiningArea area{.id = requireInt(row, "id"),
+                                  .name = requireString(row, "name"),
+                                  .archived = requireBool(row, "archived")};
+            c.areas_.insert(area.id, area);
+        }
+        for (const json::object& row : rows(*floor, "definitions")) {
+            const DiningTable table{.id = requireInt(row, "id"),
+                                    .area = requireInt(row, "area"),
+                                    .number = requireInt(row, "number"),
+                                    .name = requireString(row, "name"),
+                                    .seats = requireInt(row, "seats"),
+                                    .state = requireEnum<DiningTableState>(row, "state")};
+            c.definitions_.insert(table.id, table);
+        }
+        c.nextArea_ = requireInt(*floor, "nextArea");
+        c.nextTable_ = requireInt(*floor, "nextTable");
+        c.cleaning_ = requireBool(*floor, "cleaning");
+    }
+
+    void readConfiguration(const json::object* configuration) {
+        static const json::object empty;
+        const json::object& config = configuration ? *configuration : empty;
+        c.menu_.clear();
+        if (configuration) {
+            for (const json::object& row : rows(config, "menu")) {
+                MenuItemPtr item = restoreMenu(row);
+                c.menu_.insert(item->code, item);
+            }
+        } else {
+            for (const MenuItemPtr& item : seedMenu()) c.menu_.insert(item->code, item);
+        }
+        c.sections_ = texts(config, "sections");
+        c.stations_.clear();
+        c.stations_.insert(1, PrepStation{.id = 1, .name = QStringLiteral("Cozinha")});
+        for (const json::object& row : rows(config, "stations")) {
+            PrepStation station{.id = requireInt(row, "id"),
+                                .name = requireString(row, "name"),
+                                .output = requireEnum<PrepOutput>(row, "output"),
+                                .printer = requireString(row, "printer"),
+                                .width = requireInt(row, "width")};
+            for (const json::value& name : requireArray(row, "categories"))
+                station.categories.insert(textEntry("categories", name));
+            c.stations_.insert(station.id, station);
+        }
+        for (const json::object& row : rows(config, "staff")) {
+            const RestaurantStaff person{.id = requireInt(row, "id"),
+                                         .name = requireString(row, "name"),
+                                         .role = requireEnum<RestaurantRole>(row, "role"),
+                                         .zone = requireString(row, "zone"),
+                                         .shift = requireString(row, "shift")};
+            c.staff_.insert(person.id, person);
+        }
+        for (const json::object& row : rows(config, "rules"))
+            c.rules_.insert(requireEnum<SaleMode>(row, "mode"),
+                            ChannelRule{.enabled = requireBool(row, "enabled"),
+                                        .paused = requireBool(row, "paused"),
+                                        .opens = optionalInt(row, "opens"),
+                                        .closes = optionalInt(row, "closes"),
+                                        .service = requireInt(row, "service")});
+        for (const json::object& row : rows(config, "delivery"))
+            c.delivery_.append(DeliveryArea{.name = requireString(row, "name"),
+                                            .first = requireString(row, "first"),
+                                            .last = requireString(row, "last"),
+                                            .fee = requireInt(row, "fee"),
+                                            .minutes = requireInt(row, "minutes"),
+                                            .driver = requireString(row, "driver")});
+        if (const json::object* printers = optionalObject(config, "printers"))
+            for (const auto& entry : *printers)
+                c.printers_.insert(fromJson(entry.key()), textEntry(entry.key(), entry.value()));
+        c.nextStaff_ = intOr(config, "nextStaff", 1);
+        c.onDuty_ = optionalInt(config, "onDuty");
+        c.nextStation_ = intOr(config, "nextStation", 2);
+        c.nextLine_ = intOr(config, "nextLine", 1);
+        c.fallback_ = intOr(config, "fallback", 1);
+        c.approvalOption_ = optionalBool(config, "approval").value_or(false);
+        c.receptionOption_ = optionalBool(config, "reception").value_or(false);
+        c.externalOption_ = optionalBool(config, "external").value_or(false);
+        c.tabsOption_ = optionalBool(config, "tabs").value_or(false);
+    }
+
+    void readReception(const json::object& reception) {
+        for (const json::object& row : rows(reception, "parties")) {
+            const json::value* when = lookup(row, "at");
+            c.parties_.append(std::make_shared<ReceptionParty>(
+                ReceptionParty{.id = requireInt(row, "id"),
+                               .name = requireString(row, "name"),
+                               .guests = requireInt(row, "guests"),
+                               .created = snapshotDate(row, "created"),
+                               .at = when ? std::optional<Moment>(snapshotDate(row, "at")) : std::nullopt,
+                               .table = optionalInt(row, "table"),
+                               .minutes = requireInt(row, "minutes"),
+                               .status = requireEnum<PartyStatus>(row, "status")}));
+        }
+        for (const json::object& row : rows(reception, "incoming")) {
+            auto order = std::make_shared<IncomingRestaurantOrder>(
+                IncomingRestaurantOrder{.provider = requireString(row, "provider"),
+                                        .reference = requireString(row, "reference"),
+                                        .origin = requireEnum<SaleMode>(row, "origin"),
+                                        .customer = requireString(row, "customer"),
+                                        .address = requireString(row, "address"),
+                                        .coverage = requireString(row, "coverage"),
+                                        .sku = requireString(row, "sku"),
+                                        .quantity = requireInt(row, "quantity"),
+                                        .status = requireEnum<IncomingStatus>(row, "status"),
+                                        .visit = optionalInt(row, "visit"),
+                                        .reason = requireString(row, "reason"),
+                                        .feePercent = intOr(row, "feePercent", 0)});
+            c.incoming_.insert(order->key(), order);
+        }
+        eachValue(reception, "blockedTabs",
+                  [&](const json::value& v) { c.blockedTabs_.insert(intEntry("blockedTabs", v)); });
+        c.nextParty_ = intOr(reception, "next", 1);
+    }
+
+    void readReporting(const json::object& reporting) {
+        for (const json::object& row : rows(reporting, "inventory")) {
+            auto count = std::make_shared<RestaurantInventoryCount>(
+                RestaurantInventoryCount{.id = requireInt(row, "id"),
+                                         .code = requireString(row, "code"),
+                                         .previous = requireInt(row, "previous"),
+                                         .at = snapshotDate(row, "at"),
+                                         .reason = requireString(row, "reason"),
+                                         .approved = requireBool(row, "approved"),
+                                         .discarded = requireBool(row, "discarded")});
+            for (const auto& entry : requireObject(row, "parts"))
+                count->parts.insert(fromJson(entry.key()), intEntry(entry.key(), entry.value()));
+            c.inventory_.append(std::move(count));
+        }
+        if (const json::object* settlements = optionalObject(reporting, "settlements"))
+            for (const auto& entry : *settlements)
+                c.settlements_.insert(fromJson(entry.key()), intEntry(entry.key(), entry.value()));
+        c.nextCount_ = intOr(reporting, "next", 1);
+    }
+
+    TableItemPtr readItem(const json::object& object) {
+        MenuItemPtr menu;
+        if (const json::object* entry = optionalObject(object, "menu")) {
+            menu = restoreMenu(*entry);
+        } else {
+            const QString code = requireString(object, "code");
+            for (const MenuItemPtr& seed : seedMenu())
+                if (seed->code == code) menu = seed;
+            if (!menu) throwFormat("code", "item do cardápio desconhecido");
+        }
+        auto item = std::make_shared<TableItem>(TableItem{.menu = menu,
+                                                          .quantity = requireInt(object, "quantity"),
+                                                          .note = requireString(object, "note"),
+                                                          .reason = optionalString(object, "reason"),
+                                                          .station = optionalInt(object, "station"),
+                                                          .seat = optionalInt(object, "seat")});
+        if (!menu->addons.isEmpty()) {
+            const QStringList chosen = [&] {
+                QStringList names;
+                for (const json::value& name : requireArray(object, "addons"))
+                    names.append(textEntry("addons", name));
+                return names;
+            }();
+            for (const MenuAddon& addon : menu->addons)
+                if (chosen.contains(addon.name)) item->addons.append(addon);
+        }
+        if (const auto id = optionalInt(object, "line"))
+            item->id = *id;
+        else
+            unnumbered.push_back(item);
+        return item;
+    }
+
+    KitchenOrderPtr readOrder(const json::object& object) {
+        const qint64 number = requireInt(object, "number");
+        const qint64 sequence = requireInt(object, "sequence");
+        const Moment when = snapshotDate(object, "at");
+        QList<TableItemPtr> items;
+        for (const json::object& row : rows(object, "items")) items.append(readItem(row));
+        const KitchenStatus status = requireEnum<KitchenStatus>(object, "status");
+        std::optional<KitchenRouting> routing;
+        if (optionalObject(object, "routing"))
+            routing = byIntKey<KitchenStatus>(object, "routing", enumEntry<KitchenStatus>);
+        return KitchenOrder::create(std::move(items), number, std::move(routing), when, sequence, status,
+                                    {.prepStarted = restoreDateMap(object, "prepStarted"),
+                                     .productionOnly = optionalBool(object, "redo").value_or(false),
+                                     .readyAt = restoreDateMap(object, "readyAt"),
+                                     .transferredFrom = optionalInt(object, "from")});
+    }
+
+    static void readBilling(RestaurantAccount& account, const json::object* billing) {
+        if (!billing) {
+            allocateReceipts(account);
+            return;
+        }
+        account.visit = intOr(*billing, "visit", 0);
+        account.discount = intOr(*billing, "discount", 0);
+        account.tip = intOr(*billing, "tip", 0);
+        account.freight = intOr(*billing, "freight", 0);
+        account.redeemed = intOr(*billing, "redeemed", 0);
+        if (const json::object* pending = optionalObject(*billing, "pending"))
+            account.pending = restorePaymentAttempt(*pending);
+        account.sale = optionalInt(*billing, "sale");
+        account.contact = optionalString(*billing, "contact").value_or(QString());
+        account.paid = intMap(*billing, "paid");
+        account.shares = intMap(*billing, "shares");
+        eachValue(*billing, "equal",
+                  [&](const json::value& v) { account.equal.append(intEntry("equal", v)); });
+    }
+
+    RestaurantAccountPtr readAccount(const json::object& object) {
+        const SaleMode origin = requireEnum<SaleMode>(object, "origin");
+        const qint64 number = requireInt(object, "number");
+        const std::optional<qint64> tabNumber = optionalInt(object, "tabNumber");
+        const bool isTable = origin == SaleMode::table && !tabNumber;
+        RestaurantAccountPtr account = RestaurantAccount::create(
+            number, origin,
+            {.address = requireString(object, "address"),
+             .customer = requireString(object, "customer"),
+             .tableId = isTable ? std::optional<qint64>(intOr(object, "tableId", number)) : std::nullopt,
+             .tableLabel = optionalString(object, "tableLabel")});
+        account->closed = requireBool(object, "closed");
+        account->inTransit = requireBool(object, "inTransit");
+        account->guests = requireInt(object, "guests");
+        account->servicePercent = intOr(object, "service", 0);
+        account->operator_ = optionalString(object, "operator").value_or(QString());
+        const QString hall = number > 6 ? QStringLiteral("Varanda") : QStringLiteral("Salão");
+        account->areaLabel = optionalString(object, "areaLabel").value_or(isTable ? hall : QString());
+        account->started = lenientDate(object, "started");
+        account->closedAt = lenientDate(object, "closedAt");
+        account->tabNumber = tabNumber;
+        account->linkedTable = optionalInt(object, "linkedTable");
+        account->eta = optionalInt(object, "eta");
+        account->deliveryLabel = optionalString(object, "deliveryLabel").value_or(QString());
+        account->driver = optionalString(object, "driver").value_or(QString());
+        account->cancel = optionalString(object, "cancel");
+        account->counterCopy = optionalBool(object, "counterCopy").value_or(false);
+        account->status = requireEnum<TableStatus>(object, "status");
+        for (const auto& entry : requireObject(object, "draft"))
+            account->draft.insert(fromJson(entry.key()), readItem(asObject(entry.value(), entry.key())));
+        for (const json::object& row : rows(object, "receipts"))
+            account->receipts.append(restoreReceipt(row));
+        for (const json::object& row : rows(object, "orders")) account->orders.append(readOrder(row));
+        readBilling(*account, optionalObject(object, "billing"));
+        return account;
+    }
+
+    void readTables(const json::object& document) {
+        c.tables_.clear();
+        for (const json::object& row : rows(document, "tables")) {
+            RestaurantAccountPtr account = readAccount(row);
+            if (!account->tableId) throwFormat("tables", "comanda de mesa esperada");
+            const qint64 id = *account->tableId;
+            c.tables_.insert(id, std::move(account));
+        }
+        bool consistent = c.definitions_.size() == c.tables_.size();
+        for (const auto& [id, table] : c.definitions_) {
+            const RestaurantAccountPtr account = c.tables_.value(id, nullptr);
+            if (!c.areas_.contains(table.area) || !account || account->number != table.number)
+                consistent = false;
+        }
+        if (!consistent) throw FormatError(QStringLiteral("Cadastro de mesas e comandas incompatível."));
+    }
+
+    // Every account in document order: table accounts, then outbound, then closed.
+    template <class F>
+    void eachAccount(F visit) const {
+        for (const auto& [id, account] : c.tables_) visit(*account);
+        for (const RestaurantAccountPtr& account : c.outbound_) visit(*account);
+        for (const RestaurantAccountPtr& account : c.closed_) visit(*account);
+    }
+
+    // Counters never fall behind what the document already numbered, so no id is handed out twice.
+    void raiseCounters() {
+        auto above = [](qint64& counter, qint64 used) {
+            counter = std::max(counter, saturatingAdd(used, 1));
+        };
+        for (const auto& [id, area] : c.areas_) above(c.nextArea_, id);
+        for (const auto& [id, table] : c.definitions_) above(c.nextTable_, id);
+        for (const auto& [id, person] : c.staff_) above(c.nextStaff_, id);
+        for (const auto& [id, station] : c.stations_) above(c.nextStation_, id);
+        for (const ReceptionPartyPtr& party : c.parties_) above(c.nextParty_, party->id);
+        for (const RestaurantInventoryCountPtr& count : c.inventory_) above(c.nextCount_, count->id);
+        eachAccount([&](const RestaurantAccount& account) {
+            above(c.nextVisit_, account.visit);
+            if (account.origin != SaleMode::table) above(c.number_, account.number);
+            for (const auto& [key, item] : account.draft) above(c.nextLine_, item->id);
+            for (const KitchenOrderPtr& order : account.orders) {
+                // Starting an empty floor restarts the tickets, so archived tickets may repeat.
+                if (!account.closed) above(c.ticket_, order->sequence);
+                for (const TableItemPtr& item : order->items) above(c.nextLine_, item->id);
+            }
+        });
+        for (const auto& item : unnumbered) item->id = c.nextLine_++;
+        // Accounts whose service started get a visit number, in document order.
+        auto number = [&](const RestaurantAccountPtr& account) {
+            const bool served =
+                account->status == TableStatus::open || account->status == TableStatus::billing;
+            if (account->visit == 0 && (account->closed || served)) account->visit = c.nextVisit_++;
+        };
+        for (const auto& [id, account] : c.tables_) number(account);
+        for (const RestaurantAccountPtr& account : c.outbound_) number(account);
+        for (const RestaurantAccountPtr& account : c.closed_) number(account);
+    }
+
+    void read(const json::object& document) {
+        readFloor(optionalObject(document, "floor"));
+        readConfiguration(optionalObject(document, "configuration"));
+        static const json::object empty;
+        const json::object* reception = optionalObject(document, "reception");
+        readReception(reception ? *reception : empty);
+        const json::object* reporting = optionalObject(document, "reporting");
+        readReporting(reporting ? *reporting : empty);
+        eachValue(document, "kitchenIssues",
+                  [&](const json::value& v) { c.kitchenIssues_.append(asObject(v, "kitchenIssues")); });
+        readTables(document);
+        for (const json::object& row : rows(document, "outbound")) c.outbound_.append(readAccount(row));
+        for (const json::object& row : rows(document, "closed")) c.closed_.append(readAccount(row));
+        c.unavailable_.clear();
+        for (const json::value& code : requireArray(document, "unavailable"))
+            c.unavailable_.insert(textEntry("unavailable", code));
+        c.ticket_ = requireInt(document, "ticket");
+        c.number_ = requireInt(document, "number");
+        c.nextVisit_ = intOr(document, "nextVisit", 1);
+        raiseCounters();
+    }
+
+    // The live controller takes every piece of state from the staged one; clock and listeners stay.
+    static void adopt(RestaurantController& to, RestaurantController& from) {
+        to.menu_ = std::move(from.menu_);
+        to.sections_ = std::move(from.sections_);
+        to.stations_ = std::move(from.stations_);
+        to.staff_ = std::move(from.staff_);
+        to.rules_ = std::move(from.rules_);
+        to.delivery_ = std::move(from.delivery_);
+        to.printers_ = std::move(from.printers_);
+        to.nextStaff_ = from.nextStaff_;
+        to.onDuty_ = from.onDuty_;
+        to.nextStation_ = from.nextStation_;
+        to.fallback_ = from.fallback_;
+        to.approvalOption_ = from.approvalOption_;
+        to.receptionOption_ = from.receptionOption_;
+        to.externalOption_ = from.externalOption_;
+        to.tabsOption_ = from.tabsOption_;
+        to.kitchenIssues_ = std::move(from.kitchenIssues_);
+        to.parties_ = std::move(from.parties_);
+        to.incoming_ = std::move(from.incoming_);
+        to.blockedTabs_ = std::move(from.blockedTabs_);
+        to.inventory_ = std::move(from.inventory_);
+        to.settlements_ = std::move(from.settlements_);
+        to.nextCount_ = from.nextCount_;
+        to.nextParty_ = from.nextParty_;
+        to.nextLine_ = from.nextLine_;
+        to.nextVisit_ = from.nextVisit_;
+        to.areas_ = std::move(from.areas_);
+        to.definitions_ = std::move(from.definitions_);
+        to.tables_ = std::move(from.tables_);
+        to.outbound_ = std::move(from.outbound_);
+        to.closed_ = std::move(from.closed_);
+        to.unavailable_ = std::move(from.unavailable_);
+        to.ticket_ = from.ticket_;
+        to.number_ = from.number_;
+        to.nextArea_ = from.nextArea_;
+        to.nextTable_ = from.nextTable_;
+        to.cleaning_ = from.cleaning_;
+    }
+};
+
+json::object restaurant_document::account(const RestaurantAccount& account) {
+    return accountSnapshot(account);
+}
+json::object restaurant_document::party(const ReceptionParty& party) {
+    return partySnapshot(party);
+}
+json::object restaurant_document::incoming(const IncomingRestaurantOrder& order) {
+    return incomingSnapshot(order);
+}
+json::object restaurant_document::inventoryCount(const RestaurantInventoryCount& count) {
+    return countSnapshot(count);
+}
+json::object restaurant_document::floor(const RestaurantController& c) {
+    return RestaurantDocument::floorSnapshot(c);
+}
+json::object restaurant_document::configuration(const RestaurantController& c) {
+    return RestaurantDocument::configurationSnapshot(c);
+}
+
+json::object RestaurantController::snapshot() const {
+    json::object out;
+    out["floor"] = RestaurantDocument::floorSnapshot(*this);
+    out["configuration"] = RestaurantDocument::configurationSnapshot(*this);
+    json::array issues;
+    for (const json::object& issue : kitchenIssues_) issues.push_back(issue);
+    out["kitchenIssues"] = std::move(issues);
+    out["reception"] = RestaurantDocument::receptionSnapshot(*this);
+    out["reporting"] = RestaurantDocument::reportingSnapshot(*this);
+    out["tables"] = RestaurantDocument::accounts(tables_);
+    out["outbound"] = RestaurantDocument::accounts(outbound_);
+    out["closed"] = RestaurantDocument::accounts(closed_);
+    out["unavailable"] = textArray(unavailable_);
+    out["ticket"] = ticket_;
+    out["number"] = number_;
+    out["nextVisit"] = nextVisit_;
+    return out;
+}
+
+void RestaurantController::restore(const json::object& document) {
+    RestaurantController staged(pos_, management_);
+    RestaurantDocument reader{.c = staged};
+    reader.read(document);
+    RestaurantDocument::adopt(*this, staged);
+    ++restores_;
+    inPlace_.clear();
+}

@@ -1,0 +1,444 @@
+#include "storage/snapshot_text.h"
+
+#include "pos/controller.h"
+#include "pos/management.h"
+#include "pos/snapshot.h"
+
+#include <lz4.h>
+
+#include <stdexcept>
+
+namespace {
+
+template <class Json>
+void serializeInto(std::string& out, const Json& value) {
+    json::serializer serializer;
+    serializer.reset(&value);
+    char buffer[4096];
+    while (!serializer.done()) out.append(serializer.read(buffer, sizeof buffer));
+}
+
+}  // namespace
+
+void appendJson(std::string& out, const json::value& value) {
+    serializeInto(out, value);
+}
+
+void appendJson(std::string& out, const json::object& object) {
+    serializeInto(out, object);
+}
+
+void MemberWriter::value(std::string_view key, const json::value& value) {
+    std::string text = name(key);
+    appendJson(text, value);
+    out_.append(text);
+}
+
+void MemberWriter::array(std::string_view key, const ArrayText& array) {
+    out_.append(name(key));
+    array.appendTo(out_);
+}
+
+void MemberWriter::block(std::string_view key, const EncodedText::Block& block) {
+    out_.append(name(key));
+    out_.appendBlock(block);
+}
+
+MemberWriter MemberWriter::object(std::string_view key) {
+    out_.append(name(key));
+    return MemberWriter(out_);
+}
+
+std::string MemberWriter::name(std::string_view key) {
+    std::string text = first_ ? "\"" : ",\"";
+    first_ = false;
+    text += key;
+    text += "\":";
+    return text;
+}
+
+// ---- EncodedText -------------------------------------------------------------------------------------
+
+void EncodedText::append(std::string_view text) {
+    if (text.empty()) return;
+    size_ += text.size();
+    if (!pieces_.empty())
+        if (auto* last = std::get_if<std::string>(&pieces_.back())) {
+            last->append(text);
+            return;
+        }
+    pieces_.emplace_back(std::string(text));
+}
+
+void EncodedText::appendBlock(Block block) {
+    if (!block || block->empty()) return;
+    size_ += block->size();
+    pieces_.emplace_back(std::move(block));
+}
+
+void EncodedText::appendPacked(Block block, std::size_t size) {
+    if (!block || size == 0) return;
+    size_ += size;
+    pieces_.emplace_back(Packed{.bytes = std::move(block), .size = size});
+}
+
+void EncodedText::appendTree(json::value tree) {
+    pieces_.emplace_back(std::move(tree));
+}
+
+void EncodedText::appendAll(EncodedText&& other) {
+    for (auto& piece : other.pieces_) {
+        if (auto* text = std::get_if<std::string>(&piece))
+            append(*text);
+        else if (auto* block = std::get_if<Block>(&piece))
+            appendBlock(std::move(*block));
+        else if (auto* packed = std::get_if<Packed>(&piece))
+            appendPacked(std::move(packed->bytes), packed->size);
+        else
+            appendTree(std::move(std::get<json::value>(piece)));
+    }
+    other = EncodedText();
+}
+
+void EncodedText::writeTo(std::string& out) const {
+    for (const auto& piece : pieces_) {
+        if (const auto* text = std::get_if<std::string>(&piece)) {
+            out += *text;
+        } else if (const auto* block = std::get_if<Block>(&piece)) {
+            out += **block;
+        } else if (const auto* packed = std::get_if<Packed>(&piece)) {
+            const std::size_t at = out.size();
+            out.resize(at + packed->size);
+            const int expanded = LZ4_decompress_safe(packed->bytes->data(), out.data() + at,
+                                                     int(packed->bytes->size()), int(packed->size));
+            if (expanded != int(packed->size))
+                throw std::runtime_error("compressed history block is damaged");
+        } else {
+            json::serializer serializer;
+            serializer.reset(&std::get<json::value>(piece));
+            char buffer[16 * 1024];
+            while (!serializer.done()) out.append(serializer.read(buffer, sizeof buffer));
+        }
+    }
+}
+
+void EncodedText::serializeTrees() {
+    for (auto& piece : pieces_)
+        if (const auto* tree = std::get_if<json::value>(&piece)) {
+            std::string text;
+            appendJson(text, *tree);
+            size_ += text.size();
+            piece = std::move(text);
+        }
+}
+
+std::string EncodedText::text() const {
+    std::string out;
+    out.reserve(size_);
+    writeTo(out);
+    return out;
+}
+
+// ---- ArrayText ---------------------------------------------------------------------------------------
+
+void ArrayText::clear() {
+    blocks_.clear();
+    count_ = 0;
+}
+
+void ArrayText::append(std::string_view element) {
+    if (blocks_.empty() || blocks_.back().count == blockSize_) {
+        // Sized like the block before, so a block is allocated about once rather than grown step by
+        // step: the steps would leave holes in the heap worth a good part of the history.
+        auto text = std::make_shared<std::string>();
+        text->reserve(fullSize_ + fullSize_ / 8);
+        blocks_.push_back(Block{.text = std::move(text)});
+    } else if (blocks_.back().text.use_count() > 1) {
+        // Still held by a capture on its way to the store.
+        blocks_.back().text = std::make_shared<std::string>(*blocks_.back().text);
+    }
+    Block& last = blocks_.back();
+    if (last.count > 0) last.text->push_back(',');
+    last.text->append(element);
+    ++last.count;
+    ++count_;
+    // A full block is kept for good: without the slack of growing, the history costs its text.
+    last.size = last.text->size();
+    if (last.count == blockSize_) {
+        fullSize_ = last.size;
+        pack(last);
+    }
+}
+
+void ArrayText::pack(Block& block) {
+    const std::string& text = *block.text;
+    auto packed = std::make_shared<std::string>();
+    packed->resize(std::size_t(LZ4_compressBound(int(text.size()))));
+    const int n = LZ4_compress_default(text.data(), packed->data(), int(text.size()), int(packed->size()));
+    if (n <= 0) return;  // kept as it is
+    packed->resize(std::size_t(n));
+    packed->shrink_to_fit();
+    block.text = std::move(packed);
+    block.packed = true;
+}
+
+void ArrayText::replaceBlock(qsizetype block, std::string text) {
+    Block& target = blocks_[std::size_t(block)];
+    target.size = text.size();
+    target.packed = false;
+    target.text = std::make_shared<std::string>(std::move(text));
+    if (target.count == blockSize_) pack(target);
+}
+
+void ArrayText::appendTo(EncodedText& out) const {
+    out.append("[");
+    bool first = true;
+    for (const Block& block : blocks_) {
+        if (block.count == 0) continue;
+        if (!first) out.append(",");
+        if (block.packed)
+            out.appendPacked(block.text, block.size);
+        else
+            out.appendBlock(block.text);
+        first = false;
+    }
+    out.append("]");
+}
+
+// ---- writing helpers ---------------------------------------------------------------------------------
+
+namespace {
+
+// Brings `text` up to the end of `list`, encoding only the elements it lacks.
+template <class List, class Writer>
+void extend(ArrayText& text, const List& list, Writer writer) {
+    const auto size = qsizetype(list.size());
+    if (size < text.count()) text.clear();  // only a restore shortens a history
+    for (qsizetype i = text.count(); i < size; ++i) text.append(jsonText(writer(list[i])));
+}
+
+// Redoes the block holding `index`, for a record changed in place.
+template <class List, class Writer>
+void redoBlock(ArrayText& text, const List& list, qsizetype index, Writer writer) {
+    const qsizetype block = index / text.blockSize();
+    const qsizetype first = block * text.blockSize();
+    const qsizetype end = std::min(text.count(), first + text.blockSize());
+    std::string out;
+    for (qsizetype i = first; i < end; ++i) {
+        if (i > first) out += ',';
+        appendJson(out, writer(list[i]));
+    }
+    text.replaceBlock(block, std::move(out));
+}
+
+json::value valueOr(const auto& optional, auto writer) {
+    return optional ? json::value(writer(*optional)) : json::value(nullptr);
+}
+
+}  // namespace
+
+// ---- the "pos" object --------------------------------------------------------------------------------
+
+namespace {
+const auto recordWriter = [](const SaleRecordPtr& record) { return recordSnapshot(*record); };
+const auto heldObject = [](const json::object& o) -> const json::object& { return o; };
+const auto documentWriter = [](const FiscalDocumentPtr& d) { return d->snapshot(); };
+const auto titleWriter = [](const FinanceTitlePtr& t) { return t->snapshot(); };
+const auto numberWriter = [](qint64 n) { return json::value(n); };
+}  // namespace
+
+void PosSnapshotText::prepare() {
+    const PosController& pos = pos_;
+    for (ArrayText* text : {&sales_, &receipts_, &closings_, &movements_, &returns_}) text->clear();
+    generation_ = pos.restores_;
+    started_ = true;
+    // Copies of the lists share their records, which are never changed once recorded.
+    prepared_ = std::async(std::launch::async,
+                           [sales = pos.sales_, receipts = pos.receipts_, closings = pos.closings_,
+                            movements = pos.movements_, returns = pos.returns_] {
+                               History out;
+                               extend(out.sales, sales, recordWriter);
+                               extend(out.receipts, receipts, receiptSnapshot);
+                               extend(out.closings, closings, closingSnapshot);
+                               extend(out.movements, movements, movementSnapshot);
+                               extend(out.returns, returns, returnSnapshot);
+                               return out;
+                           });
+}
+
+EncodedText PosSnapshotText::capture() {
+    const PosController& pos = pos_;
+    if (prepared_.valid()) {
+        History done = prepared_.get();
+        if (started_ && generation_ == pos.restores_) {
+            sales_ = std::move(done.sales);
+            receipts_ = std::move(done.receipts);
+            closings_ = std::move(done.closings);
+            movements_ = std::move(done.movements);
+            returns_ = std::move(done.returns);
+        }
+    }
+    if (!started_ || generation_ != pos.restores_) {
+        for (ArrayText* text : {&sales_, &receipts_, &closings_, &movements_, &returns_}) text->clear();
+        generation_ = pos.restores_;
+        started_ = true;
+    }
+    extend(sales_, pos.sales_, recordWriter);
+    extend(receipts_, pos.receipts_, receiptSnapshot);
+    extend(closings_, pos.closings_, closingSnapshot);
+    extend(movements_, pos.movements_, movementSnapshot);
+    extend(returns_, pos.returns_, returnSnapshot);
+
+    EncodedText out;
+    MemberWriter object(out);
+    object.value("nextSale", pos.nextSale_);
+    object.value("nextSession", pos.nextSession_);
+    object.value("nextReceipt", pos.nextReceipt_);
+    object.value("session", valueOr(pos.session_, sessionSnapshot));
+    object.value("draft", valueOr(pos.draft_, saleSnapshot));
+    object.value("payment", valueOr(pos.payment_, attemptSnapshot));
+    object.value("pending", pos.pending_ ? json::value(*pos.pending_) : json::value(nullptr));
+    object.value("pendingInstallments", pos.pendingInstallments_);
+    object.array("sales", sales_);
+    object.array("receipts", receipts_);
+    object.value("draftReceipts", arrayOf(pos.draftReceipts_, receiptSnapshot));
+    object.array("closings", closings_);
+    object.array("movements", movements_);
+    object.array("returns", returns_);
+    object.value("suspended", arrayOf(pos.suspended_, saleSnapshot));
+    object.finish();
+    return out;
+}
+
+// ---- the "management" object -------------------------------------------------------------------------
+
+ManagementSnapshotText::ManagementSnapshotText(ManagementController& management) : management_(management) {
+    management_.inPlace_.follow();
+}
+
+ManagementSnapshotText::~ManagementSnapshotText() {
+    if (prepared_.valid()) prepared_.wait();
+    management_.inPlace_.unfollow();  // and it no longer waits for this text
+}
+
+void ManagementSnapshotText::prepare() {
+    ManagementController& m = management_;
+    for (ArrayText* text : {&stock_, &contacts_, &documents_, &titles_, &prints_, &audit_, &registeredSales_,
+                            &registeredReceipts_})
+        text->clear();
+    places_.clear();
+    m.inPlace_.clear();
+    generation_ = m.restores_;
+    started_ = true;
+    prepared_ = std::async(std::launch::async,
+                           [stock = m.stock_, contacts = m.contacts_, documents = m.documents_,
+                            titles = m.titles_, prints = m.prints_, audit = m.audit_,
+                            sales = m.registeredSales_.values(), receipts = m.registeredReceipts_.values()] {
+                               History out;
+                               extend(out.stock, stock, heldObject);
+                               extend(out.contacts, contacts, heldObject);
+                               extend(out.documents, documents, documentWriter);
+                               extend(out.titles, titles, titleWriter);
+                               extend(out.prints, prints, heldObject);
+                               extend(out.audit, audit, heldObject);
+                               extend(out.registeredSales, sales, numberWriter);
+                               extend(out.registeredReceipts, receipts, numberWriter);
+                               for (qsizetype i = 0; i < titles.size(); ++i)
+                                   out.places.insert(titles[i].get(), i);
+                               for (qsizetype i = 0; i < documents.size(); ++i)
+                                   out.places.insert(documents[i].get(), i);
+                               return out;
+                           });
+    // Held rows are copied on write, but titles and documents are changed where they are.
+    m.inPlace_.setWaitForReader([this] {
+        if (prepared_.valid()) prepared_.wait();
+    });
+}
+
+void ManagementSnapshotText::adopt() {
+    History done = prepared_.get();
+    management_.inPlace_.setWaitForReader(nullptr);
+    if (!started_ || generation_ != management_.restores_) return;
+    stock_ = std::move(done.stock);
+    contacts_ = std::move(done.contacts);
+    documents_ = std::move(done.documents);
+    titles_ = std::move(done.titles);
+    prints_ = std::move(done.prints);
+    audit_ = std::move(done.audit);
+    registeredSales_ = std::move(done.registeredSales);
+    registeredReceipts_ = std::move(done.registeredReceipts);
+    places_ = std::move(done.places);
+}
+
+EncodedText ManagementSnapshotText::capture() {
+    ManagementController& m = management_;
+    const auto& document = documentWriter;
+    const auto& title = titleWriter;
+    const auto& number = numberWriter;
+    if (prepared_.valid()) adopt();
+
+    if (!started_ || generation_ != m.restores_) {
+        for (ArrayText* text : {&stock_, &contacts_, &documents_, &titles_, &prints_, &audit_,
+                                &registeredSales_, &registeredReceipts_})
+            text->clear();
+        places_.clear();
+        m.inPlace_.clear();
+        generation_ = m.restores_;
+        started_ = true;
+    }
+
+    // Records changed in place sit among those already encoded; new ones are encoded below anyway.
+    for (const void* record : m.inPlace_.take()) {
+        const auto place = places_.constFind(record);
+        if (place == places_.cend()) continue;
+        const qsizetype index = place.value();
+        if (index < titles_.count() && index < m.titles_.size() && m.titles_[index].get() == record)
+            redoBlock(titles_, m.titles_, index, title);
+        else if (index < documents_.count() && index < m.documents_.size() &&
+                 m.documents_[index].get() == record)
+            redoBlock(documents_, m.documents_, index, document);
+    }
+
+    for (qsizetype i = titles_.count(); i < m.titles_.size(); ++i) places_.insert(m.titles_[i].get(), i);
+    for (qsizetype i = documents_.count(); i < m.documents_.size(); ++i)
+        places_.insert(m.documents_[i].get(), i);
+    extend(stock_, m.stock_, heldObject);
+    extend(contacts_, m.contacts_, heldObject);
+    extend(documents_, m.documents_, document);
+    extend(titles_, m.titles_, title);
+    extend(prints_, m.prints_, heldObject);
+    extend(audit_, m.audit_, heldObject);
+    extend(registeredSales_, m.registeredSales_.values(), number);
+    extend(registeredReceipts_, m.registeredReceipts_.values(), number);
+
+    json::object reversed;
+    for (const auto& [receipt, cents] : m.reversedReceipts_)
+        reversed[std::string_view(toJson(receipt))] = cents;
+
+    EncodedText out;
+    MemberWriter object(out);
+    object.value("products", arrayOf(m.products(), productSnapshot));
+    object.array("stock", stock_);
+    object.array("contacts", contacts_);
+    object.array("documents", documents_);
+    object.array("titles", titles_);
+    object.array("prints", prints_);
+    object.array("audit", audit_);
+    object.value("vouchers", arrayOf(m.vouchers_, [](const json::object& o) { return json::value(o); }));
+    object.array("registeredSales", registeredSales_);
+    object.array("registeredReceipts", registeredReceipts_);
+    object.value("reversedReceipts", std::move(reversed));
+    object.value("processedReturns", m.processedReturns_);
+    object.value("postedReversals", m.postedReversals_);
+    object.value("nextTitle", m.nextTitle_);
+    object.value("nextDocument", m.nextDocument_);
+    object.value("manager", m.manager_);
+    object.value("issuer", toJson(m.issuer_));
+    object.value("state", toJson(m.state_));
+    object.value("city", toJson(m.city_));
+    object.value("device", toJson(m.device_));
+    object.value("operator", toJson(m.operator_));
+    object.value("printWidth", m.printWidth_);
+    object.finish();
+    return out;
+}

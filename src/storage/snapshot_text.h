@@ -1,0 +1,158 @@
+#pragma once
+
+#include "pos/common/json_util.h"
+
+#include <QHash>
+#include <QList>
+
+#include <future>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+class PosController;
+class ManagementController;
+
+// JSON text in pieces: text written on the calling thread, shared blocks of text encoded earlier, and
+// trees still to be serialised. Joining the pieces gives exactly what json::serialize gives for the
+// tree they stand for; the joining (and the trees' serialising) is left to the store's worker.
+class EncodedText {
+  public:
+    using Block = std::shared_ptr<const std::string>;
+
+    void append(std::string_view text);
+    void appendBlock(Block block);
+    // A block kept compressed (LZ4), `size` bytes once expanded.
+    void appendPacked(Block block, std::size_t size);
+    void appendTree(json::value tree);
+    void appendAll(EncodedText&& other);
+
+    std::size_t sizeHint() const { return size_; }  // text and blocks; trees not counted
+    // Turns the trees into text, after which sizeHint() is the exact size.
+    void serializeTrees();
+    void writeTo(std::string& out) const;
+    std::string text() const;
+
+  private:
+    struct Packed {
+        Block bytes;
+        std::size_t size = 0;
+    };
+    std::vector<std::variant<std::string, Block, Packed, json::value>> pieces_;
+    std::size_t size_ = 0;
+};
+
+class ArrayText;
+
+// json::serialize of a value, appended to `out` without a string of its own.
+void appendJson(std::string& out, const json::value& value);
+void appendJson(std::string& out, const json::object& object);
+template <class Json>
+std::string jsonText(const Json& value) {
+    std::string out;
+    appendJson(out, value);
+    return out;
+}
+
+// Writes the members of one object in order, as json::serialize would; keys are plain ASCII names
+// that need no escaping.
+class MemberWriter {
+  public:
+    explicit MemberWriter(EncodedText& out) : out_(out) { out_.append("{"); }
+
+    void value(std::string_view key, const json::value& value);
+    void array(std::string_view key, const ArrayText& array);
+    void block(std::string_view key, const EncodedText::Block& block);
+    // The members of a nested object follow until its finish().
+    MemberWriter object(std::string_view key);
+    void finish() { out_.append("}"); }
+
+  private:
+    std::string name(std::string_view key);
+    EncodedText& out_;
+    bool first_ = true;
+};
+
+// The text of a JSON array kept in blocks of a fixed number of elements, so appending encodes only the
+// new elements and redoing one element re-encodes only its block. A block handed out in a capture is
+// never written again: the next append copies it first. Full blocks are kept compressed: a year of
+// history then costs a fraction of its text, and the store's worker expands it while joining.
+class ArrayText {
+  public:
+    explicit ArrayText(qsizetype blockSize = 128) : blockSize_(blockSize) {}
+
+    qsizetype count() const { return count_; }
+    qsizetype blockSize() const { return blockSize_; }
+    void clear();
+    void append(std::string_view element);
+    // Replaces the text of block `block` with the elements `text` (comma separated).
+    void replaceBlock(qsizetype block, std::string text);
+    void appendTo(EncodedText& out) const;  // "[...]"
+
+  private:
+    struct Block {
+        std::shared_ptr<std::string> text;  // compressed once the block is full
+        qsizetype count = 0;
+        std::size_t size = 0;  // of the text, expanded
+        bool packed = false;
+    };
+    void pack(Block& block);
+    qsizetype blockSize_;
+    qsizetype count_ = 0;
+    std::size_t fullSize_ = 0;  // of the last block filled
+    std::vector<Block> blocks_;
+};
+
+// The "pos" object of one counter engine, with the history encoded once. Lives on the engine's thread;
+// a restore of the engine starts the history over.
+class PosSnapshotText {
+  public:
+    explicit PosSnapshotText(const PosController& pos) : pos_(pos) {}
+    // Encodes the history held now on a thread of its own (its records never change), so the first
+    // capture after a start finds it done; a capture made before it ends waits for it.
+    void prepare();
+    EncodedText capture();
+
+  private:
+    struct History {
+        ArrayText sales, receipts, closings, movements, returns;
+    };
+    const PosController& pos_;
+    quint64 generation_ = 0;
+    bool started_ = false;
+    ArrayText sales_, receipts_, closings_, movements_, returns_;
+    std::future<History> prepared_;
+};
+
+// The "management" object of one back office, with the history encoded once. Titles and documents
+// changed in place are re-encoded by block, as the engine reports them.
+class ManagementSnapshotText {
+  public:
+    explicit ManagementSnapshotText(ManagementController& management);
+    ~ManagementSnapshotText();
+    ManagementSnapshotText(const ManagementSnapshotText&) = delete;
+    ManagementSnapshotText& operator=(const ManagementSnapshotText&) = delete;
+
+    // As for the counter engine; titles and documents change in place, so until the encoding ends
+    // the engine waits for it before changing one.
+    void prepare();
+    EncodedText capture();
+
+  private:
+    struct History {
+        ArrayText stock, contacts, documents, titles, prints, audit;
+        ArrayText registeredSales{4096}, registeredReceipts{4096};
+        QHash<const void*, qsizetype> places;
+    };
+    void adopt();
+
+    ManagementController& management_;
+    quint64 generation_ = 0;
+    bool started_ = false;
+    ArrayText stock_, contacts_, documents_, titles_, prints_, audit_;
+    ArrayText registeredSales_{4096}, registeredReceipts_{4096};
+    QHash<const void*, qsizetype> places_;  // title or document -> index in its list
+    std::future<History> prepared_;
+};

@@ -1,0 +1,229 @@
+#include "ui/management/management_areas.h"
+
+#include "pos/controller.h"
+#include "pos/management.h"
+#include "ui/common/design.h"
+#include "ui/management/management_area_kit.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+// ---- ManagementArea -----------------------------------------------------------------------------
+
+ManagementArea::ManagementArea(ManagementController& management, QWidget* parent)
+    : QWidget(parent), management_(management) {
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    listener_ = management_.addListener([this] { refresh(); });
+}
+
+ManagementArea::~ManagementArea() {
+    management_.removeListener(listener_);
+    if (posListener_) management_.pos().removeListener(*posListener_);
+}
+
+void ManagementArea::followCounter(std::function<bool()> changed) {
+    if (posListener_) return;
+    posListener_ = management_.pos().addListener([this, changed = std::move(changed)] {
+        if (changed()) refresh();
+    });
+}
+
+void ManagementArea::refresh() {
+    auto* content = new QWidget(this);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    build(content, column);
+    column->addStretch(1);
+    if (content_) {
+        content_->hide();
+        layout_->removeWidget(content_);
+        if (depth_ > 0)
+            retired_.append(content_);
+        else
+            content_->deleteLater();
+    }
+    content_ = content;
+    layout_->addWidget(content);
+    content->show();
+}
+
+void ManagementArea::nested(const std::function<void()>& work) {
+    QPointer<ManagementArea> guard(this);
+    ++depth_;
+    work();
+    if (!guard || --depth_ > 0) return;
+    for (const QPointer<QWidget>& old : std::exchange(retired_, {}))
+        if (old) old->deleteLater();
+}
+
+// ---- building blocks ----------------------------------------------------------------------------
+
+namespace office {
+
+namespace {
+
+class TapRow : public QAbstractButton {
+  public:
+    explicit TapRow(QWidget* parent) : QAbstractButton(parent) {
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!underMouse() && !isDown() && !hasFocus()) return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(PosColors::neutralFill));
+        painter.drawRoundedRect(rect(), 8, 8);
+    }
+};
+
+void fillRow(QWidget* row, const QString& first, const QString& second, QWidget* trailing) {
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 8, 0, 8);
+    layout->setSpacing(12);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(2);
+    text->addWidget(plainLabel(first, row, false, true));
+    if (!second.isEmpty()) text->addWidget(plainLabel(second, row, true));
+    layout->addLayout(text, 1);
+    if (trailing) {
+        trailing->setParent(row);
+        trailing->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layout->addWidget(trailing, 0, Qt::AlignVCenter);
+        trailing->show();  // reparenting hid it
+    }
+}
+
+}  // namespace
+
+QLabel* plainLabel(const QString& text, QWidget* parent, bool muted, bool bold) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A style sheet rather than the palette: labels inside a tappable row take the row's colours.
+    if (muted) label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(PosColors::muted).name()));
+    if (bold) {
+        QFont font = label->font();
+        font.setWeight(QFont::DemiBold);
+        label->setFont(font);
+    }
+    return label;
+}
+
+QVBoxLayout* addSection(QVBoxLayout* column, QWidget* content, const QString& title, const QString& key) {
+    auto* inner = new QWidget;
+    auto* layout = new QVBoxLayout(inner);
+    layout->setContentsMargins(16, 14, 16, 16);
+    layout->setSpacing(10);
+    auto* heading = new PosHeadingLabel(title, inner);
+    heading->setTextFormat(Qt::PlainText);
+    QFont font = heading->font();
+    font.setPixelSize(20);
+    font.setWeight(QFont::DemiBold);
+    heading->setFont(font);
+    layout->addWidget(heading);
+    auto* panel = new SurfacePanel(inner, content);
+    panel->setObjectName(key);
+    column->addWidget(panel);
+    return layout;
+}
+
+QPushButton* button(const QString& text, PosDialog::ActionStyle style, QWidget* parent,
+                    std::function<void()> onClick) {
+    auto* result = new QPushButton(text, parent);
+    setButtonStyle(result, style);
+    QObject::connect(result, &QPushButton::clicked, result, [onClick = std::move(onClick)] { onClick(); });
+    return result;
+}
+
+QPushButton* chip(const QString& text, bool selected, const QString& key, QWidget* parent,
+                  std::function<void()> onClick) {
+    auto* result = new QPushButton(text, parent);
+    result->setObjectName(key);
+    result->setCheckable(true);
+    result->setChecked(selected);
+    result->setAutoDefault(false);
+    result->setCursor(Qt::PointingHandCursor);
+    result->setStyleSheet(
+        QStringLiteral("QPushButton { min-height: 36px; padding: 0 14px; border-radius: 8px;"
+                       " font-weight: 500; color: %1; }"
+                       "QPushButton:checked { background: %2; border-color: %3; color: %3; }")
+            .arg(QColor(PosColors::onSurface).name(), QColor(PosColors::softTint).name(),
+                 QColor(PosColors::primary).name()));
+    // The chip's own toggling is undone: the area rebuilds it from its state.
+    QObject::connect(result, &QPushButton::clicked, result, [result, selected, onClick = std::move(onClick)] {
+        result->setChecked(selected);
+        onClick();
+    });
+    return result;
+}
+
+QAbstractButton* tapRow(const QString& first, const QString& second, QWidget* trailing, QWidget* parent) {
+    auto* result = new TapRow(parent);
+    fillRow(result, first, second, trailing);
+    return result;
+}
+
+QWidget* row(const QString& first, const QString& second, QWidget* trailing, QWidget* parent) {
+    auto* result = new QWidget(parent);
+    fillRow(result, first, second, trailing);
+    return result;
+}
+
+QLabel* chevron(QWidget* parent) {
+    auto* icon = new QLabel(parent);
+    icon->setPixmap(materialIconPixmap(u"chevron_right", QColor(PosColors::muted), 20));
+    return icon;
+}
+
+FlowLayout::~FlowLayout() {
+    while (QLayoutItem* item = takeAt(0)) delete item;
+}
+
+QLayoutItem* FlowLayout::takeAt(int index) {
+    return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
+}
+
+QSize FlowLayout::minimumSize() const {
+    QSize size;
+    for (const QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
+    const QMargins margins = contentsMargins();
+    return size + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+}
+
+void FlowLayout::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    arrange(rect, true);
+}
+
+int FlowLayout::arrange(const QRect& rect, bool apply) const {
+    const QRect area = rect.marginsRemoved(contentsMargins());
+    int x = area.x();
+    int y = area.y();
+    int lineHeight = 0;
+    for (QLayoutItem* item : items_) {
+        const QSize hint = item->sizeHint();
+        if (x > area.x() && x + hint.width() > area.right() + 1) {
+            x = area.x();
+            y += lineHeight + spacing_;
+            lineHeight = 0;
+        }
+        if (apply) item->setGeometry(QRect(QPoint(x, y), hint));
+        x += hint.width() + spacing_;
+        lineHeight = qMax(lineHeight, hint.height());
+    }
+    return y + lineHeight - rect.y() + contentsMargins().bottom();
+}
+
+}  // namespace office

@@ -1,0 +1,292 @@
+#include "ui/management/management_finance.h"
+
+#include "pos/management.h"
+#include "ui/common/design.h"
+#include "ui/common/format.h"
+#include "ui/management/management_page.h"
+#include "ui/common/operation_form.h"
+#include "ui/common/platform_dialogs.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString unreadable = QStringLiteral("Não foi possível ler o extrato.");
+
+// A statement holds a few short lines per card payment; anything far larger is not one.
+constexpr qint64 maxStatementBytes = 4 * 1024 * 1024;
+
+// The statement's text, or nothing when the file is too large, not UTF-8 text, or has a
+// non-blank line that is not three fields separated by ";".
+std::optional<QString> readStatement(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    // Read one byte past the limit rather than trust size(): devices and pipes report 0.
+    const QByteArray bytes = file.read(maxStatementBytes + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > maxStatementBytes) return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(bytes);
+    if (decoder.hasError()) return std::nullopt;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\r' && u != u'\n') || u == 0x7F) return std::nullopt;
+    }
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    for (const QString& line : text.split(lineBreak)) {
+        if (!line.trimmed().isEmpty() && line.count(QLatin1Char(';')) != 2) return std::nullopt;
+    }
+    return text;
+}
+
+QString filterKey(FinanceArea::Filter filter) {
+    switch (filter) {
+        case FinanceArea::Filter::all:
+            return QStringLiteral("all");
+        case FinanceArea::Filter::payable:
+            return QStringLiteral("payable");
+        case FinanceArea::Filter::receivable:
+            return QStringLiteral("receivable");
+    }
+    return {};
+}
+
+bool passes(const FinanceTitle& title, FinanceArea::Filter filter) {
+    return filter == FinanceArea::Filter::all || title.payable == (filter == FinanceArea::Filter::payable);
+}
+
+}  // namespace
+
+qint64 titleOpenAmount(const FinanceTitle& title) {
+    return title.openBalance();
+}
+
+QString titleStateWord(const FinanceTitle& title, QDate today) {
+    const qint64 open = titleOpenAmount(title);
+    if (open == 0 && title.reversed > 0) return QStringLiteral("Baixada por estorno");
+    if (open == 0) return QStringLiteral("Quitada");
+    if (title.due < Moment(today, QTime(0, 0))) return QStringLiteral("Vencida");
+    return {};
+}
+
+FinanceArea::FinanceArea(ManagementController& management, QWidget* parent)
+    : QWidget(parent), management_(management), rebuild_([this] { refresh(); }) {
+    setObjectName(QStringLiteral("office-finance"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    listener_ = management_.addListener([this] { rebuild_.request(); });
+    refresh();
+}
+
+FinanceArea::~FinanceArea() {
+    management_.removeListener(listener_);
+}
+
+void FinanceArea::setFilter(Filter filter) {
+    filter_ = filter;
+    rebuild_.request();
+}
+
+void FinanceArea::refresh() {
+    if (rebuild_.busy()) {
+        rebuild_.request();
+        return;
+    }
+    // An area out of sight catches up when it is shown again.
+    if (column_ && !isVisible()) {
+        stale_ = true;
+        return;
+    }
+    stale_ = false;
+    if (column_) {
+        column_->hide();
+        column_->deleteLater();
+    }
+    auto* column = new QWidget(this);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* flow = new OfficeSection(QStringLiteral("Fluxo de caixa"), column);
+    flow->setObjectName(QStringLiteral("finance-flow"));
+    auto* realized = new SummaryRow(QStringLiteral("Realizado"), management_.realizedCents(), true);
+    realized->setObjectName(QStringLiteral("finance-realized"));
+    flow->add(realized);
+    auto* forecast =
+        new SummaryRow(QStringLiteral("Previsto com contas em aberto"), management_.forecastCents(), false);
+    forecast->setObjectName(QStringLiteral("finance-forecast"));
+    flow->add(forecast);
+    auto* add = officeButton(QStringLiteral("Lançar conta"), "tonal");
+    add->setObjectName(QStringLiteral("finance-add-title"));
+    connect(add, &QPushButton::clicked, this, &FinanceArea::addTitle);
+    auto* match = officeButton(QStringLiteral("Conciliar CSV"), "text");
+    match->setObjectName(QStringLiteral("finance-reconcile"));
+    connect(match, &QPushButton::clicked, this, &FinanceArea::reconcile);
+    flow->add(officeButtonRow({add, match}));
+    layout->addWidget(flow);
+
+    auto* accounts = new OfficeSection(QStringLiteral("Contas"), column);
+    accounts->setObjectName(QStringLiteral("finance-titles"));
+    QList<QWidget*> chips;
+    const std::pair<Filter, QString> choices[] = {{Filter::all, QStringLiteral("Todas")},
+                                                  {Filter::payable, QStringLiteral("A pagar")},
+                                                  {Filter::receivable, QStringLiteral("A receber")}};
+    for (const auto& [value, label] : choices) {
+        QPushButton* chip = officeChip(label, value == filter_);
+        chip->setObjectName(QStringLiteral("finance-filter-") + filterKey(value));
+        const Filter chosen = value;
+        connect(chip, &QPushButton::clicked, this, [this, chosen] { setFilter(chosen); });
+        chips.append(chip);
+    }
+    accounts->add(officeButtonRow(chips));
+
+    listed_.clear();
+    for (const FinanceTitlePtr& title : management_.titles())
+        if (passes(*title, filter_)) listed_.append(title);
+    next_ = 0;
+    if (listed_.isEmpty()) {
+        auto* none = officeLine(QStringLiteral("Nenhuma conta neste filtro."), nullptr, true);
+        none->setObjectName(QStringLiteral("finance-titles-empty"));
+        accounts->add(none);
+        rows_ = nullptr;
+        rowsLayout_ = nullptr;
+    } else {
+        auto* rows = new QWidget;
+        rowsLayout_ = new QVBoxLayout(rows);
+        rowsLayout_->setContentsMargins(0, 0, 0, 0);
+        rowsLayout_->setSpacing(0);
+        accounts->add(rows);
+        rows_ = rows;
+        appendRows();
+    }
+    layout->addWidget(accounts);
+
+    // Height the list does not need stays below the last panel.
+    layout->addStretch(1);
+    static_cast<QVBoxLayout*>(this->layout())->addWidget(column);
+    column_ = column;
+    column->show();
+}
+
+bool FinanceArea::appendRows() {
+    if (!rows_ || next_ >= listed_.size()) return false;
+    const QDate today = QDate::currentDate();
+    const qsizetype end = std::min<qsizetype>(listed_.size(), next_ + rowsPerPage);
+    for (; next_ < end; ++next_) {
+        const FinanceTitlePtr& title = listed_[next_];
+        const qint64 open = titleOpenAmount(*title);
+        QStringList parts{title->payable ? QStringLiteral("A pagar") : QStringLiteral("A receber"), title->id,
+                          dateLabel(title->due)};
+        const QString state = titleStateWord(*title, today);
+        if (!state.isEmpty()) parts.append(state);
+        parts.append(title->category);
+        if (title->source) parts.append(*title->source);
+        auto* amount = new MoneyText(open, PosTextStyle{.weight = QFont::DemiBold});
+        auto* row = new OfficeRow(title->name, parts.join(QStringLiteral(" · ")), amount, open >= 1, rows_);
+        row->setObjectName(QStringLiteral("finance-title-") + title->id);
+        if (open >= 1) {
+            const FinanceTitlePtr tapped = title;
+            connect(row, &QAbstractButton::clicked, this, [this, tapped] { settle(tapped); });
+        }
+        rowsLayout_->addWidget(row);
+        row->show();
+    }
+    return next_ < listed_.size();
+}
+
+void FinanceArea::addTitle() {
+    rebuild_.nested(this, [this] { addTitleForm(); });
+}
+
+void FinanceArea::settle(const FinanceTitlePtr& title) {
+    const FinanceTitlePtr kept = title;  // the row holding the caller's copy may go meanwhile
+    rebuild_.nested(this, [this, kept] { settleForm(kept); });
+}
+
+void FinanceArea::reconcile() {
+    rebuild_.nested(this, [this] { reconcileFile(); });
+}
+
+void FinanceArea::addTitleForm() {
+    QPointer<FinanceArea> guard(this);
+    const QString payable = QStringLiteral("A pagar");
+    const auto answer = showOperationForm(
+        this, QStringLiteral("Lançar conta"),
+        {OperationField{.label = QStringLiteral("Descrição"), .required = true},
+         OperationField{.label = QStringLiteral("Tipo"),
+                        .initial = payable,
+                        .options = {payable, QStringLiteral("A receber")},
+                        .required = true},
+         OperationField{
+             .label = QStringLiteral("Categoria"), .initial = QStringLiteral("Outros"), .required = true},
+         OperationField{.label = QStringLiteral("Valor em reais"),
+                        .required = true,
+                        .numeric = true,
+                        .validator = positiveMoney},
+         OperationField{.label = QStringLiteral("Vencimento (AAAA-MM-DD)"),
+                        .initial = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")),
+                        .required = true,
+                        .validator = [](const QString& text) -> std::optional<QString> {
+                            if (parseDate(text)) return std::nullopt;
+                            return QStringLiteral("Informe uma data válida.");
+                        }}});
+    if (!answer || !guard || !shown()) return;
+    const std::optional<qint64> amount = parseMoney(answer->at(3));
+    const std::optional<Moment> due = parseDate(answer->at(4));
+    if (!amount || !due) return;
+    management_.createTitle(answer->at(0), *amount, answer->at(1) == payable, *due, answer->at(2));
+}
+
+void FinanceArea::settleForm(const FinanceTitlePtr& title) {
+    QPointer<FinanceArea> guard(this);
+    const auto answer = showOperationForm(
+        this, title->name,
+        {OperationField{.label = QStringLiteral("Valor da baixa em reais"),
+                        .initial = moneyInput(titleOpenAmount(*title)),
+                        .required = true,
+                        .numeric = true,
+                        .validator = [title](const QString& text) -> std::optional<QString> {
+                            if (auto error = positiveMoney(text)) return error;
+                            // The title may have changed while the form was open.
+                            const qint64 open = titleOpenAmount(*title);
+                            if (*parseMoney(text) > open)
+                                return QStringLiteral("Informe até ") + money(open) + QLatin1Char('.');
+                            return std::nullopt;
+                        }}},
+        QStringLiteral("Registrar baixa"));
+    if (!answer || !guard || !shown()) return;
+    if (const std::optional<qint64> amount = parseMoney(answer->first())) management_.settle(title, *amount);
+}
+
+void FinanceArea::reconcileFile() {
+    QPointer<FinanceArea> guard(this);
+    std::optional<QString> statement;
+    try {
+        const auto path =
+            platformDialogs().chooseFileToOpen(this, QStringLiteral("Conciliar CSV"),
+                                               {FileTypeFilter{.label = QStringLiteral("Extrato de teste"),
+                                                               .mimeTypes = {QStringLiteral("text/csv")},
+                                                               .extensions = {QStringLiteral("csv")}}});
+        if (!path || !guard || !shown()) return;
+        statement = readStatement(*path);
+    } catch (...) {
+        statement.reset();
+    }
+    if (!guard || !shown()) return;
+    if (!statement) {
+        posMessage(this, unreadable);
+        return;
+    }
+    const int settled = management_.reconcile(*statement);
+    if (guard && shown())
+        posMessage(this, QString::number(settled) + QStringLiteral(" baixa(s) conciliada(s)."));
+}
+
+void FinanceArea::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (stale_) refresh();
+}

@@ -1,0 +1,223 @@
+#include "pos/management.h"
+#include "ui/common/design.h"
+#include "ui/register/documents.h"
+#include "ui/common/format.h"
+#include "ui/management/management_area_kit.h"
+#include "ui/management/management_areas.h"
+#include "ui/common/operation_form.h"
+#include "ui/common/platform_dialogs.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString managerProfile = QStringLiteral("Gerente");
+const QString operatorProfile = QStringLiteral("Operador");
+
+// The whole file as text, or nothing when it cannot be read, is too large or is not UTF-8.
+std::optional<QString> readBackup(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxBackupBytes) return std::nullopt;
+    // In pieces: a device that reports no size may still stream without end.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(file.size()));
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = file.read(chunk.data(), chunk.size());
+        if (got < 0) return std::nullopt;
+        if (got == 0) break;
+        if (bytes.size() + got > maxBackupBytes) return std::nullopt;
+        bytes.append(chunk.constData(), qsizetype(got));
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) return std::nullopt;
+    return text;
+}
+
+}  // namespace
+
+void choosePosBackup(QWidget* context, std::function<QFuture<void>(const QString&)> restore) {
+    QPointer<QWidget> guard(context);
+    const auto tell = [guard](const QString& text) {
+        if (guard) posMessage(guard, text);
+    };
+    const QString refused = QStringLiteral("Confira se o backup pertence a esta edição e tente novamente.");
+    QFuture<void> done;
+    try {
+        const std::optional<QString> path =
+            platformDialogs().chooseFileToOpen(context, QStringLiteral("Restaurar backup"),
+                                               {FileTypeFilter{QStringLiteral("Backup do Quamira"),
+                                                               {QStringLiteral("application/json")},
+                                                               {QStringLiteral("json")}}});
+        if (!path || !guard) return;
+        const std::optional<QString> text = readBackup(*path);
+        if (!guard) return;
+        if (!text || !restore) return tell(refused);
+        if (!confirmPosAction(context, QStringLiteral("Restaurar"),
+                              QStringLiteral("Os dados locais desta edição serão substituídos."),
+                              QStringLiteral("Restaurar backup?"), true) ||
+            !guard)
+            return;
+        done = restore(*text);
+    } catch (...) {
+        return tell(refused);
+    }
+    // A watcher also hears of a cancelled restore, which a continuation would skip.
+    auto* watcher = new QFutureWatcher<void>;
+    QObject::connect(watcher, &QFutureWatcher<void>::finished, watcher, [watcher, tell, refused] {
+        watcher->deleteLater();
+        QFuture<void> future = watcher->future();
+        try {
+            future.waitForFinished();
+        } catch (...) {
+            return tell(refused);
+        }
+        tell(future.isCanceled() ? refused : QStringLiteral("Backup restaurado."));
+    });
+    watcher->setFuture(done);
+}
+
+// ---- SettingsArea -------------------------------------------------------------------------------
+
+SettingsArea::SettingsArea(ManagementController& management, ManagementPageOptions options, QWidget* parent)
+    : ManagementArea(management, parent), options_(std::move(options)) {
+    setObjectName(QStringLiteral("settings-area"));
+    refresh();
+}
+
+void SettingsArea::build(QWidget* content, QVBoxLayout* column) {
+    using Style = PosDialog::ActionStyle;
+    if (options_.onConfigureRestaurant) {
+        QVBoxLayout* restaurant = office::addSection(column, content, QStringLiteral("Restaurante"),
+                                                     QStringLiteral("settings-restaurant"));
+        QWidget* parent = restaurant->parentWidget();
+        QAbstractButton* row =
+            office::tapRow(QStringLiteral("Salão e mesas"), {}, office::chevron(parent), parent);
+        row->setObjectName(QStringLiteral("settings-tables"));
+        auto* icon = new QLabel(row);
+        icon->setPixmap(materialIconPixmap(u"table_restaurant", QColor(PosColors::primary), 22));
+        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        static_cast<QHBoxLayout*>(row->layout())->insertWidget(0, icon);
+        connect(row, &QAbstractButton::clicked, this,
+                [this] { nested([this] { options_.onConfigureRestaurant(this); }); });
+        restaurant->addWidget(row);
+    }
+
+    QVBoxLayout* store = office::addSection(column, content, QStringLiteral("Loja e operador"),
+                                            QStringLiteral("settings-store"));
+    QWidget* parent = store->parentWidget();
+    store->addWidget(office::plainLabel(management_.issuer() + QStringLiteral(" · ") + management_.city() +
+                                            QLatin1Char('/') + management_.state(),
+                                        parent, false, true));
+    store->addWidget(office::plainLabel(management_.device() + QStringLiteral(" · ") +
+                                            management_.operatorName() + QStringLiteral(" · ") +
+                                            (management_.manager() ? QStringLiteral("Gerente de teste")
+                                                                   : QStringLiteral("Operador de teste")),
+                                        parent, true));
+    auto* storeActions = new office::FlowLayout;
+    storeActions->addWidget(office::button(QStringLiteral("Editar configuração"), Style::tonal, parent,
+                                           [this] { editSettings(); }));
+    storeActions->addWidget(office::button(QStringLiteral("Testar impressora"), Style::outlined, parent,
+                                           [this] { testPrinter(); }));
+    store->addLayout(storeActions);
+
+    QVBoxLayout* device = office::addSection(column, content, QStringLiteral("Dados do dispositivo"),
+                                             QStringLiteral("settings-device"));
+    parent = device->parentWidget();
+    device->addWidget(office::plainLabel(options_.storageLabel, parent, true));
+    if (options_.onExportBackup || options_.onImportBackup) {
+        auto* backup = new office::FlowLayout;
+        if (options_.onExportBackup)
+            backup->addWidget(office::button(QStringLiteral("Exportar backup"), Style::outlined, parent,
+                                             [this] { exportBackup(); }));
+        if (options_.onImportBackup) {
+            backup->addWidget(office::button(
+                QStringLiteral("Restaurar backup"), Style::outlined, parent,
+                [this] { nested([this] { choosePosBackup(this, options_.onImportBackup); }); }));
+        }
+        device->addLayout(backup);
+    }
+
+    QVBoxLayout* prints = office::addSection(column, content, QStringLiteral("Tentativas de impressão"),
+                                             QStringLiteral("settings-prints"));
+    parent = prints->parentWidget();
+    const QList<json::object> attempts = management_.printAttempts();
+    if (attempts.isEmpty())
+        prints->addWidget(office::plainLabel(QStringLiteral("Nenhuma tentativa registrada."), parent, true));
+    for (qsizetype i = 0; i < qMin<qsizetype>(attempts.size(), 40); ++i) {
+        const json::object& attempt = attempts[i];
+        const QString at = looseString(attempt, "at");
+        const std::optional<Moment> moment = Moment::parse(at);
+        prints->addWidget(office::row(
+            looseString(attempt, "document"),
+            looseString(attempt, "status") + QStringLiteral(" · ") + (moment ? timeLabel(*moment) : at),
+            nullptr, parent));
+    }
+}
+
+void SettingsArea::editSettings() {
+    const bool wasManager = management_.manager();
+    const qint64 width = management_.printWidth();
+    const QList<OperationField> fields{
+        {.label = QStringLiteral("Emitente de teste"), .initial = management_.issuer(), .required = true},
+        {.label = QStringLiteral("UF"),
+         .initial = management_.state(),
+         .required = true,
+         .validator = [](const QString& text) -> std::optional<QString> {
+             static const QRegularExpression letters(
+                 QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z]{2}")));
+             if (letters.match(text).hasMatch()) return std::nullopt;
+             return QStringLiteral("Informe a sigla da UF.");
+         }},
+        {.label = QStringLiteral("Município"), .initial = management_.city(), .required = true},
+        {.label = QStringLiteral("Terminal"), .initial = management_.device(), .required = true},
+        {.label = QStringLiteral("Operador"), .initial = management_.operatorName(), .required = true},
+        {.label = QStringLiteral("Perfil de teste"),
+         .initial = wasManager ? managerProfile : operatorProfile,
+         .options = {operatorProfile, managerProfile},
+         .required = true},
+        {.label = QStringLiteral("Bobina"),
+         .initial = width == 80 ? QStringLiteral("80 mm") : QStringLiteral("58 mm"),
+         .options = {QStringLiteral("58 mm"), QStringLiteral("80 mm")},
+         .required = true},
+    };
+    nested([this, &fields] {
+        QPointer<SettingsArea> guard(this);
+        const std::optional<QStringList> answer =
+            showOperationForm(this, QStringLiteral("Editar configuração"), fields, QStringLiteral("Salvar"));
+        if (!answer || !guard) return;
+        const QStringList& a = *answer;
+        management_.updateSettings(a[0], a[1], a[2], a[3], a[4], a[5] == managerProfile,
+                                   a[6] == QStringLiteral("58 mm") ? 58 : 80);
+    });
+}
+
+void SettingsArea::testPrinter() {
+    const PrintableDocument document{
+        .fileName = QStringLiteral("teste-impressora"),
+        .title = QStringLiteral("Teste de impressão"),
+        .lines = {management_.issuer(), management_.device(), timeLabel(Moment::now())},
+        .fullPage = false,
+    };
+    nested([this, &document] { showDocument(this, document, management_); });
+}
+
+void SettingsArea::exportBackup() {
+    QString text;
+    try {
+        text = QString::fromUtf8(options_.onExportBackup());
+    } catch (...) {
+        posMessage(this, QStringLiteral("Não foi possível salvar o arquivo."));
+        return;
+    }
+    nested([this, &text] { exportText(this, QStringLiteral("quamira-pdv-backup.json"), text); });
+}

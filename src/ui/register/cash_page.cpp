@@ -1,0 +1,617 @@
+#include "ui/register/cash_page.h"
+
+#include "pos/controller.h"
+#include "pos/management.h"
+#include "ui/common/design.h"
+#include "ui/common/format.h"
+#include "ui/common/operation_form.h"
+#include "ui/common/pos_dialog.h"
+#include "storage/when_finished.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+
+namespace {
+
+const QString refusedMovement = QStringLiteral("Confira o saldo de dinheiro no caixa.");
+
+// The save's answer; a save that fails with an error counts as not saved.
+bool savedBy(QFuture<bool> saving) {
+    try {
+        return saving.result();
+    } catch (...) {
+        return false;
+    }
+}
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
+
+QLabel* textLabel(const QString& text, QWidget* parent, const PosTextStyle& style = {}) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    if (style.pixelSize || style.weight) {
+        QFont font = label->font();
+        if (style.pixelSize) font.setPixelSize(*style.pixelSize);
+        if (style.weight) font.setWeight(*style.weight);
+        label->setFont(font);
+    }
+    if (style.color) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, *style.color);
+        label->setPalette(palette);
+    }
+    return label;
+}
+
+QLabel* mutedLabel(const QString& text, QWidget* parent) {
+    return textLabel(text, parent, {.color = QColor(PosColors::muted)});
+}
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: #DCE4E0;"));
+    return line;
+}
+
+// A panel whose content is laid out in the returned column.
+std::pair<SurfacePanel*, QVBoxLayout*> panel(QWidget* parent, int spacing = 8) {
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(20, 18, 20, 18);
+    column->setSpacing(spacing);
+    return {new SurfacePanel(body, parent), column};
+}
+
+QPushButton* pageButton(const QString& text, PosDialog::ActionStyle style, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    setButtonStyle(button, style);
+    return button;
+}
+
+// ---- the opening dialog ----------------------------------------------------------------------
+
+class CashOpeningDialog : public PosDialog {
+  public:
+    CashOpeningDialog(QWidget* context, PosController& pos)
+        : PosDialog(context, QStringLiteral("Abrir caixa"), 360), pos_(pos) {
+        setObjectName(QStringLiteral("cash-opening"));
+        field_ = new MoneyField(
+            QStringLiteral("Saldo inicial em dinheiro"), {}, true, [this](const QString&) { openTill(); },
+            nullptr, content());
+        field_->setObjectName(QStringLiteral("opening-cash"));
+        field_->setText(QStringLiteral("0,00"));
+        // Typing replaces the suggested zero.
+        field_->lineEdit()->selectAll();
+        connect(field_->lineEdit(), &QLineEdit::textChanged, this, [this] { refresh(); });
+        contentLayout()->addWidget(field_);
+
+        auto* back = addAction(QStringLiteral("Voltar"), ActionStyle::text);
+        back->setObjectName(QStringLiteral("opening-back"));
+        connect(back, &QPushButton::clicked, this, &QDialog::reject);
+        confirm_ = addAction(QStringLiteral("Confirmar abertura"), ActionStyle::filled);
+        confirm_->setObjectName(QStringLiteral("opening-confirm"));
+        connect(confirm_, &QPushButton::clicked, this, [this] { openTill(); });
+        refresh();
+    }
+
+  private:
+    void refresh() { confirm_->setEnabled(!busy_ && parseMoney(field_->text())); }
+
+    void openTill() {
+        if (busy_) return;
+        const std::optional<qint64> amount = parseMoney(field_->text());
+        if (!amount || !pos_.openCash(*amount)) return;
+        busy_ = true;
+        refresh();
+        whenFinished(pos_.persist(), this, [this](QFuture<bool> saving) {
+            if (isVisible()) done(savedBy(saving) ? Accepted : Rejected);
+        });
+    }
+
+    PosController& pos_;
+    MoneyField* field_;
+    QPushButton* confirm_;
+    bool busy_ = false;
+};
+
+// ---- the closing dialog ----------------------------------------------------------------------
+
+class CashClosingDialog : public PosDialog {
+  public:
+    CashClosingDialog(QWidget* context, PosController& pos, const CashTotals& totals)
+        : PosDialog(context, QStringLiteral("Fechar caixa"), 388),
+          pos_(pos),
+          expected_(totals.expectedCashCents()) {
+        setObjectName(QStringLiteral("cash-closing"));
+        contentLayout()->addWidget(
+            new SummaryRow(QStringLiteral("Dinheiro esperado"), expected_, true, content()));
+
+        counted_ = new MoneyField(QStringLiteral("Dinheiro contado"), {}, true, {}, nullptr, content());
+        counted_->setObjectName(QStringLiteral("counted-cash"));
+        connect(counted_->lineEdit(), &QLineEdit::textChanged, this, [this] { refresh(); });
+        contentLayout()->addWidget(counted_);
+
+        difference_ = new QWidget(content());
+        difference_->setObjectName(QStringLiteral("closing-difference"));
+        auto* row = new QHBoxLayout(difference_);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addStretch(1);
+        contentLayout()->addWidget(difference_);
+
+        auto* reasonEdit = new QLineEdit(QStringLiteral("Diferença na contagem"));
+        reason_ = new PosField(QStringLiteral("Motivo da diferença"), reasonEdit, content());
+        reason_->setObjectName(QStringLiteral("closing-reason"));
+        connect(reasonEdit, &QLineEdit::textChanged, this, [this] { refresh(); });
+        contentLayout()->addWidget(reason_);
+
+        auto* back = addAction(QStringLiteral("Voltar"), ActionStyle::text);
+        back->setObjectName(QStringLiteral("closing-back"));
+        connect(back, &QPushButton::clicked, this, &QDialog::reject);
+        confirm_ = addAction(QStringLiteral("Confirmar fechamento"), ActionStyle::filled);
+        confirm_->setObjectName(QStringLiteral("closing-confirm"));
+        connect(confirm_, &QPushButton::clicked, this, [this] { closeTill(); });
+        refresh();
+    }
+
+  private:
+    std::optional<qint64> difference() const {
+        const std::optional<qint64> counted = parseMoney(counted_->text());
+        if (!counted) return std::nullopt;
+        return *counted - expected_;
+    }
+
+    QString reasonText() const { return reason_->lineEdit()->text(); }
+
+    void refresh() {
+        const std::optional<qint64> diff = difference();
+        const QString label = diff ? cashDifference(*diff) : QString();
+        if (label != shownDifference_) {
+            shownDifference_ = label;
+            delete pill_;
+            pill_ = nullptr;
+            if (diff) {
+                pill_ =
+                    new StatusPill(label, *diff == 0 ? StatusTone::good : StatusTone::caution, difference_);
+                static_cast<QHBoxLayout*>(difference_->layout())->insertWidget(0, pill_);
+                pill_->show();
+            }
+            // Read out as the count changes.
+            difference_->setAccessibleName(label);
+        }
+        difference_->setVisible(diff.has_value());
+        const bool differs = diff && *diff != 0;
+        if (reason_->isVisibleTo(this) != differs) {
+            reason_->setVisible(differs);
+            if (isVisible()) fitContent();
+        }
+        confirm_->setText(differs ? QStringLiteral("Fechar com diferença")
+                                  : QStringLiteral("Confirmar fechamento"));
+        confirm_->setEnabled(!busy_ && diff && (*diff == 0 || !reasonText().trimmed().isEmpty()));
+    }
+
+    void closeTill() {
+        if (busy_ || !confirm_->isEnabled()) return;
+        const qint64 counted = *parseMoney(counted_->text());
+        const bool force = counted != expected_;
+        const std::optional<QString> reason = force ? std::optional<QString>(reasonText()) : std::nullopt;
+        if (!pos_.closeCash(counted, force, reason)) return;
+        busy_ = true;
+        refresh();
+        // A failed save is reported by the shell; the till is closed either way.
+        whenFinished(pos_.persist(), this, [this](QFuture<bool>) {
+            if (isVisible()) accept();
+        });
+    }
+
+    PosController& pos_;
+    qint64 expected_;
+    MoneyField* counted_;
+    QWidget* difference_;
+    StatusPill* pill_ = nullptr;
+    QString shownDifference_;
+    PosField* reason_;
+    QPushButton* confirm_;
+    bool busy_ = false;
+};
+
+void showCashClosing(QWidget* context, PosController& pos, const CashTotals& totals) {
+    CashClosingDialog dialog(context, pos, totals);
+    dialog.exec();
+}
+
+}  // namespace
+
+bool showCashOpening(QWidget* context, PosController& pos) {
+    CashOpeningDialog dialog(context, pos);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+std::optional<QString> movementMoney(const QString& text) {
+    const std::optional<qint64> amount = parseMoney(text);
+    if (!amount || *amount < 1) return QStringLiteral("Informe um valor maior que zero.");
+    return std::nullopt;
+}
+
+PrintableDocument closingDocument(const CashClosing& closing) {
+    const qint64 expected = closing.totals.expectedCashCents();
+    QStringList lines{timeLabel(closing.at), QStringLiteral("Esperado ") + money(expected),
+                      QStringLiteral("Contado ") + money(closing.counted),
+                      cashDifference(closing.counted - expected)};
+    if (closing.reason && !closing.reason->isEmpty()) lines.append(*closing.reason);
+    return {.fileName = QStringLiteral("caixa-") + QString::number(closing.session.number),
+            .title = QStringLiteral("Fechamento ") + orderNumber(closing.session.number),
+            .lines = lines,
+            .fullPage = false};
+}
+
+// ---- CashPage -----------------------------------------------------------------------------------
+
+CashPage::CashPage(PosController& pos, ManagementController& management, QWidget* parent)
+    : QWidget(parent), pos_(pos), management_(management) {
+    setObjectName(QStringLiteral("cash-page"));
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->addWidget(new PageHeading(QStringLiteral("Caixa"), nullptr, this));
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("cash-list"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* list = new QWidget;
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 16);
+    column->setSpacing(16);
+    column->addWidget(closedPanel_ = buildClosedPanel());
+    column->addWidget(overview_ = buildOverview());
+    column->addWidget(movementsArea_ = buildMovements());
+    column->addWidget(closingsArea_ = buildClosings());
+    column->addStretch(1);
+    scroll->setWidget(list);
+    layout_->addWidget(scroll, 1);
+
+    listener_ = pos_.addListener([this] { refresh(); });
+    refresh();
+}
+
+CashPage::~CashPage() {
+    pos_.removeListener(listener_);
+}
+
+QWidget* CashPage::buildClosedPanel() {
+    auto [frame, column] = panel(nullptr, 12);
+    frame->setObjectName(QStringLiteral("cash-closed"));
+    column->setContentsMargins(24, 32, 24, 32);
+    auto* icon = new QLabel;
+    icon->setPixmap(materialIconPixmap(u"lock", QColor(PosColors::muted), 40, devicePixelRatioF()));
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+    QLabel* title =
+        textLabel(QStringLiteral("Caixa fechado"), nullptr, {.pixelSize = 20, .weight = QFont::DemiBold});
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    QPushButton* open = pageButton(QStringLiteral("Abrir caixa"), PosDialog::ActionStyle::filled, nullptr);
+    open->setObjectName(QStringLiteral("cash-open"));
+    connect(open, &QPushButton::clicked, this, [this] { openCash(); });
+    column->addWidget(open, 0, Qt::AlignHCenter);
+    return frame;
+}
+
+QWidget* CashPage::buildOverview() {
+    auto* overview = new QWidget;
+    overview->setObjectName(QStringLiteral("cash-overview"));
+    overview->installEventFilter(this);
+    overviewLayout_ = new QBoxLayout(QBoxLayout::TopToBottom, overview);
+    overviewLayout_->setContentsMargins(0, 0, 0, 0);
+    overviewLayout_->setSpacing(16);
+
+    auto [summary, summaryColumn] = panel(nullptr, 6);
+    summary->setObjectName(QStringLiteral("cash-summary"));
+    summaryRows_ = summaryColumn;
+    summaryPanel_ = summary;
+
+    auto [review, column] = panel(nullptr, 12);
+    review->setObjectName(QStringLiteral("cash-review"));
+    reviewPanel_ = review;
+    auto* reviewTitle = new PosHeadingLabel(QStringLiteral("Conferência"));
+    QFont titleFont = reviewTitle->font();
+    titleFont.setPixelSize(17);
+    titleFont.setWeight(QFont::DemiBold);
+    reviewTitle->setFont(titleFont);
+    column->addWidget(reviewTitle);
+    auto* box = new QFrame;
+    box->setObjectName(QStringLiteral("cash-expected-box"));
+    box->setStyleSheet(
+        QStringLiteral("QFrame#cash-expected-box { background: #E7F3EC; border-radius: 10px; }"));
+    auto* boxColumn = new QVBoxLayout(box);
+    boxColumn->setContentsMargins(16, 14, 16, 14);
+    boxColumn->setSpacing(2);
+    boxColumn->addWidget(
+        textLabel(QStringLiteral("Dinheiro esperado"), box, {.color = QColor(PosColors::primary)}));
+    expected_ = textLabel(QString(), box,
+                          {.pixelSize = 30, .weight = QFont::Bold, .color = QColor(PosColors::primary)});
+    expected_->setObjectName(QStringLiteral("cash-expected"));
+    boxColumn->addWidget(expected_);
+    column->addWidget(box);
+    draftNote_ = textLabel(QStringLiteral("Conclua ou cancele a venda em aberto."), nullptr,
+                           {.color = QColor(PosColors::caution)});
+    draftNote_->setObjectName(QStringLiteral("cash-draft-note"));
+    column->addWidget(draftNote_);
+    closeButton_ = pageButton(QStringLiteral("Fechar caixa"), PosDialog::ActionStyle::filled, nullptr);
+    closeButton_->setObjectName(QStringLiteral("cash-close"));
+    connect(closeButton_, &QPushButton::clicked, this, [this] { closeCash(); });
+    column->addWidget(closeButton_);
+
+    overviewLayout_->addWidget(summaryPanel_, 1, Qt::AlignTop);
+    overviewLayout_->addWidget(reviewPanel_, 0, Qt::AlignTop);
+    return overview;
+}
+
+QWidget* CashPage::buildMovements() {
+    auto* area = new QWidget;
+    area->setObjectName(QStringLiteral("cash-movements"));
+    auto* column = new QVBoxLayout(area);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    QPushButton* supply = pageButton(QStringLiteral("Suprimento"), PosDialog::ActionStyle::outlined, area);
+    supply->setObjectName(QStringLiteral("cash-supply"));
+    supply->setIcon(materialIconImage(u"add", QColor(PosColors::primary)));
+    connect(supply, &QPushButton::clicked, this, [this] { moveCash(true); });
+    QPushButton* withdrawal = pageButton(QStringLiteral("Sangria"), PosDialog::ActionStyle::outlined, area);
+    withdrawal->setObjectName(QStringLiteral("cash-withdrawal"));
+    withdrawal->setIcon(materialIconImage(u"remove", QColor(PosColors::primary)));
+    connect(withdrawal, &QPushButton::clicked, this, [this] { moveCash(false); });
+    buttons->addWidget(supply);
+    buttons->addWidget(withdrawal);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    movementRows_ = new QVBoxLayout;
+    movementRows_->setSpacing(0);
+    column->addLayout(movementRows_);
+    return area;
+}
+
+QWidget* CashPage::buildClosings() {
+    auto* area = new QWidget;
+    area->setObjectName(QStringLiteral("cash-closings"));
+    auto* column = new QVBoxLayout(area);
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(12);
+    auto* heading = new PosHeadingLabel(QStringLiteral("Fechamentos"), area);
+    QFont font = heading->font();
+    font.setPixelSize(18);
+    font.setWeight(QFont::DemiBold);
+    heading->setFont(font);
+    column->addWidget(heading);
+    closingCards_ = new QVBoxLayout;
+    closingCards_->setSpacing(8);
+    column->addLayout(closingCards_);
+    return area;
+}
+
+void CashPage::refresh() {
+    const bool open = pos_.session().has_value();
+    closedPanel_->setVisible(!open);
+    overview_->setVisible(open);
+    movementsArea_->setVisible(open);
+    if (open) {
+        refreshSummary();
+        refreshMovements();
+    }
+    refreshClosings();
+    layout_->setSpacing(PosViewport::of(this).compactChrome() ? 8 : 16);
+    arrange();
+}
+
+void CashPage::refreshSummary() {
+    const CashSession& session = *pos_.session();
+    const CashTotals totals = pos_.totals().value_or(CashTotals{.opening = session.opening});
+    clearLayout(summaryRows_);
+    // Shown at once, not on the layout's next pass, so the panel never flashes empty.
+    auto put = [this](QWidget* widget) {
+        summaryRows_->addWidget(widget);
+        widget->show();
+    };
+    QWidget* body = static_cast<SurfacePanel*>(summaryPanel_)->child();
+
+    auto* heading = new QWidget(body);
+    auto* headingRow = new QHBoxLayout(heading);
+    headingRow->setContentsMargins(0, 0, 0, 0);
+    headingRow->setSpacing(10);
+    QLabel* title = textLabel(QStringLiteral("Sessão ") + orderNumber(session.number), heading,
+                              {.pixelSize = 17, .weight = QFont::DemiBold});
+    title->setObjectName(QStringLiteral("cash-session"));
+    title->setWordWrap(false);
+    headingRow->addWidget(title);
+    headingRow->addWidget(new StatusPill(QStringLiteral("Aberto"), StatusTone::good, heading));
+    headingRow->addStretch(1);
+    put(heading);
+    put(mutedLabel(QStringLiteral("Abertura · ") + timeLabel(session.at), body));
+    summaryRows_->addSpacing(4);
+    put(new SummaryRow(QStringLiteral("Saldo inicial"), totals.opening, false, body));
+    put(divider(body));
+    for (PaymentMethod method : {PaymentMethod::cash, PaymentMethod::pix, PaymentMethod::card,
+                                 PaymentMethod::debit, PaymentMethod::voucher}) {
+        const qint64 amount = totals.amountFor(method);
+        if (method != PaymentMethod::cash && amount == 0) continue;
+        auto* row = new SummaryRow(paymentMethodLabel(method), amount, false, body);
+        row->setObjectName(QStringLiteral("cash-method-") +
+                           QString::fromLatin1(enumName(method).data(), qsizetype(enumName(method).size())));
+        put(row);
+    }
+    if (totals.movement != 0)
+        put(new SummaryRow(QStringLiteral("Suprimentos e sangrias"), totals.movement, false, body));
+    put(divider(body));
+    auto* sales =
+        new SummaryRow(QStringLiteral("Total das vendas concluídas"), totals.salesCents(), true, body);
+    sales->setObjectName(QStringLiteral("cash-sales"));
+    put(sales);
+
+    expected_->setText(money(totals.expectedCashCents()));
+    const bool selling = pos_.draft().has_value();
+    draftNote_->setVisible(selling);
+    closeButton_->setEnabled(!selling);
+}
+
+void CashPage::refreshMovements() {
+    clearLayout(movementRows_);
+    const qint64 session = pos_.session()->number;
+    QWidget* area = movementsArea_;
+    QList<CashMovement> shown;
+    for (const CashMovement& movement : pos_.movements()) {
+        if (movement.session == session) shown.append(movement);
+    }
+    if (shown.isEmpty()) return;
+    auto [frame, column] = panel(area, 0);
+    frame->setObjectName(QStringLiteral("cash-movement-list"));
+    column->setContentsMargins(20, 6, 20, 6);
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const CashMovement& movement = shown[i];
+        if (i > 0) column->addWidget(divider(frame));
+        auto* row = new QWidget(frame);
+        row->setObjectName(QStringLiteral("cash-movement"));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 10, 0, 10);
+        line->setSpacing(12);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(textLabel(movement.reason, row, {.weight = QFont::Medium}));
+        texts->addWidget(mutedLabel(timeLabel(movement.at), row));
+        line->addLayout(texts, 1);
+        line->addWidget(new MoneyText(movement.amount, {.weight = QFont::DemiBold}, row));
+        column->addWidget(row);
+    }
+    movementRows_->addWidget(frame);
+    frame->show();
+}
+
+void CashPage::refreshClosings() {
+    const QList<CashClosing> closings = pos_.closings();
+    closingsArea_->setVisible(!closings.isEmpty());
+    QList<std::pair<QString, QWidget*>> kept;
+    for (const CashClosing& closing : closings) {
+        const QString key = QString::number(closing.session.number) + QLatin1Char('@') + closing.at.toText();
+        QWidget* card = nullptr;
+        for (qsizetype i = 0; i < cards_.size(); ++i) {
+            if (cards_[i].first == key) {
+                card = cards_.takeAt(i).second;
+                break;
+            }
+        }
+        if (!card) card = closingCard(closing);
+        kept.append({key, card});
+    }
+    // A card whose print may still be under way goes later, not at once.
+    for (const auto& [key, card] : cards_) {
+        closingCards_->removeWidget(card);
+        card->hide();
+        card->deleteLater();
+    }
+    cards_ = kept;
+    for (qsizetype i = 0; i < cards_.size(); ++i) {
+        closingCards_->insertWidget(int(i), cards_[i].second);
+        cards_[i].second->show();
+    }
+}
+
+QWidget* CashPage::closingCard(const CashClosing& closing) {
+    auto [frame, column] = panel(closingsArea_, 6);
+    const qint64 number = closing.session.number;
+    frame->setObjectName(QStringLiteral("closing-card-%1").arg(number));
+    const qint64 expected = closing.totals.expectedCashCents();
+    const qint64 difference = closing.counted - expected;
+
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(10);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    QLabel* title = textLabel(QStringLiteral("Sessão ") + orderNumber(number), frame,
+                              {.pixelSize = 16, .weight = QFont::DemiBold});
+    texts->addWidget(title);
+    texts->addWidget(mutedLabel(timeLabel(closing.at), frame));
+    heading->addLayout(texts, 1);
+    heading->addWidget(new StatusPill(cashDifference(difference),
+                                      difference == 0 ? StatusTone::good : StatusTone::caution, frame),
+                       0, Qt::AlignTop);
+    column->addLayout(heading);
+    column->addSpacing(4);
+    column->addWidget(new SummaryRow(QStringLiteral("Dinheiro esperado"), expected, false, frame));
+    column->addWidget(new SummaryRow(QStringLiteral("Dinheiro contado"), closing.counted, false, frame));
+    if (closing.reason && !closing.reason->isEmpty()) {
+        QLabel* reason = textLabel(*closing.reason, frame);
+        reason->setObjectName(QStringLiteral("closing-reason-text"));
+        column->addWidget(reason);
+    }
+    QPushButton* print =
+        pageButton(QStringLiteral("Imprimir fechamento"), PosDialog::ActionStyle::text, frame);
+    print->setObjectName(QStringLiteral("closing-print-%1").arg(number));
+    print->setIcon(materialIconImage(u"print", QColor(PosColors::primary)));
+    const PrintableDocument document = closingDocument(closing);
+    connect(print, &QPushButton::clicked, this,
+            [this, document] { showDocument(this, document, management_); });
+    column->addWidget(print, 0, Qt::AlignLeft);
+    return frame;
+}
+
+void CashPage::arrange() {
+    if (!overview_->isVisible()) return;
+    const bool side = overview_->width() >= sideBySideWidth;
+    overviewLayout_->setDirection(side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    if (side) {
+        reviewPanel_->setFixedWidth(340);
+    } else {
+        reviewPanel_->setMinimumWidth(0);
+        reviewPanel_->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+}
+
+bool CashPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == overview_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) arrange();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CashPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layout_->setSpacing(PosViewport::of(this).compactChrome() ? 8 : 16);
+}
+
+void CashPage::openCash() {
+    QPointer<CashPage> self(this);
+    showCashOpening(this, pos_);
+    if (self) refresh();
+}
+
+void CashPage::closeCash() {
+    const std::optional<CashTotals> totals = pos_.totals();
+    if (!totals || pos_.draft()) return;
+    showCashClosing(this, pos_, *totals);
+}
+
+void CashPage::moveCash(bool supply) {
+    QPointer<CashPage> self(this);
+    const std::optional<QStringList> answer =
+        showOperationForm(this, supply ? QStringLiteral("Suprimento") : QStringLiteral("Sangria"),
+                          {OperationField{.label = QStringLiteral("Valor em reais"),
+                                          .required = true,
+                                          .numeric = true,
+                                          .validator = movementMoney},
+                           OperationField{.label = QStringLiteral("Motivo"), .required = true}},
+                          QStringLiteral("Registrar"));
+    if (!answer || !self || !self->isVisible()) return;
+    const qint64 amount = parseMoney(answer->at(0)).value_or(0);
+    if (!pos_.moveCash(supply ? amount : -amount, answer->at(1))) posMessage(this, refusedMovement);
+}

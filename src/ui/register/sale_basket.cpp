@@ -1,0 +1,368 @@
+// The basket side of the sale screen: lines, total bar, discounts, held sales, cancelling and
+// receiving.
+
+#include "pos/controller.h"
+#include "ui/common/design.h"
+#include "ui/common/format.h"
+#include "ui/common/operation_form.h"
+#include "ui/register/payment_dialog.h"
+#include "ui/common/pos_dialog.h"
+#include "ui/register/sale_page.h"
+#include "ui/register/sale_widgets.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace sale_ui;
+
+namespace {
+
+QString countText(qint64 count) {
+    return QString::number(count) + (count == 1 ? QStringLiteral(" item") : QStringLiteral(" itens"));
+}
+
+}  // namespace
+
+void SalePage::rebuildBasket() {
+    const bool compact = PosViewport::of(this).compactChrome();
+    const auto& draft = pos_.draft();
+    const bool editable = pos_.canEditSale();
+
+    int scrolled = 0;
+    if (basket_)
+        if (auto* scroll = basket_->findChild<QScrollArea*>(QStringLiteral("basket-lines")))
+            scrolled = scroll->verticalScrollBar()->value();
+
+    auto* pane = new QWidget;
+    pane->setObjectName(QStringLiteral("basket"));
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (!compact || draft) {
+        layout->addWidget(basketHeader(compact));
+        layout->addWidget(divider(pane));
+    }
+    if (!draft) {
+        layout->addWidget(new EmptyState(QStringLiteral("shopping_basket"), QStringLiteral("Carrinho vazio"),
+                                         QStringLiteral("Adicione um produto pela busca."), pane),
+                          1);
+    } else {
+        auto* scroll = new QScrollArea(pane);
+        scroll->setObjectName(QStringLiteral("basket-lines"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* lines = new QWidget;
+        auto* linesLayout = new QVBoxLayout(lines);
+        linesLayout->setContentsMargins(0, 0, 0, 0);
+        linesLayout->setSpacing(0);
+        for (qsizetype i = 0; i < draft->lines.size(); ++i) {
+            if (i > 0) linesLayout->addWidget(divider(lines));
+            linesLayout->addWidget(basketLine(draft->lines[i], editable));
+        }
+        linesLayout->addStretch(1);
+        scroll->setWidget(lines);
+        layout->addWidget(scroll, 1);
+        lines->adjustSize();
+        scroll->verticalScrollBar()->setValue(scrolled);
+    }
+    retire(basket_);
+    basket_ = pane;
+    basketSlot_->addWidget(pane);
+    pane->show();
+}
+
+QWidget* SalePage::basketHeader(bool compact) {
+    const auto& draft = pos_.draft();
+    auto* header = new QWidget;
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(14, 8, 6, 8);
+    row->setSpacing(8);
+    if (!compact) row->addWidget(iconLabel(QStringLiteral("receipt_long"), PosColors::primary, 22, header));
+    row->addWidget(textLabel(QStringLiteral("Carrinho"), 16, QFont::DemiBold, PosColors::onSurface, header));
+    if (draft) {
+        auto* number = textLabel(orderNumber(draft->number), 13, QFont::Normal, PosColors::muted, header);
+        number->setObjectName(QStringLiteral("sale-number"));
+        row->addWidget(number);
+    }
+    row->addStretch(1);
+    if (draft && pos_.canEditSale()) {
+        auto* options = iconButton(
+            QStringLiteral("more_vert"), QStringLiteral("Opções da venda"), [] {}, header);
+        options->setObjectName(QStringLiteral("sale-options"));
+        options->setPopupMode(QToolButton::InstantPopup);
+        options->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;width:0;}"));
+        auto* menu = new QMenu(options);
+        QAction* discountAction = menu->addAction(QStringLiteral("Desconto na venda"));
+        discountAction->setData(QStringLiteral("discount"));
+        connect(discountAction, &QAction::triggered, this, action([this] { discount(std::nullopt); }));
+        QAction* hold = menu->addAction(QStringLiteral("Colocar em espera"));
+        hold->setData(QStringLiteral("hold"));
+        connect(hold, &QAction::triggered, this, action([this] { pos_.suspendSale(); }));
+        options->setMenu(menu);
+        row->addWidget(options);
+        auto* cancel = iconButton(QStringLiteral("delete_outline"), QStringLiteral("Cancelar venda"),
+                                  action([this] { cancelSale(); }), header);
+        cancel->setObjectName(QStringLiteral("cancel-sale"));
+        row->addWidget(cancel);
+    }
+    return header;
+}
+
+QWidget* SalePage::basketLine(const SaleLine& line, bool editable) {
+    const Product& product = line.product;
+    auto* widget = new QWidget;
+    widget->setObjectName(QStringLiteral("basket-line-") + product.code);
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(14, 8, 8, 8);
+    layout->setSpacing(2);
+
+    auto* first = new QHBoxLayout;
+    auto* name = textLabel(product.name, 14, QFont::DemiBold, PosColors::onSurface, widget);
+    name->setWordWrap(true);
+    first->addWidget(name, 1);
+    auto* net = new MoneyText(line.subtotalCents(), {.weight = QFont::Bold}, widget);
+    net->setObjectName(QStringLiteral("line-total"));
+    first->addWidget(net);
+    layout->addLayout(first);
+
+    const qint64 unitPrice = product.offerQuantity >= 1 && line.quantity >= product.offerQuantity
+                                 ? product.offerPrice
+                                 : product.price;
+    auto* price = textLabel(money(unitPrice) + QStringLiteral(" / ") + unitLabel(product.unit), 12,
+                            QFont::Normal, PosColors::muted, widget);
+    price->setObjectName(QStringLiteral("line-price"));
+    layout->addWidget(price);
+
+    std::function<void()> decrease, increase, remove, itemDiscount;
+    if (editable) {
+        remove = action([this, code = product.code] { pos_.changeQuantity(code, 0); });
+        itemDiscount = action([this, line] { discount(line); });
+        if (!product.fixed) {
+            decrease = action([this, code = product.code] { pos_.decreaseQuantity(code); });
+            increase = action([this, product] { add(product); });
+        }
+    }
+    auto* second = new QHBoxLayout;
+    second->setSpacing(2);
+    second->addWidget(new QuantityStepper(
+        product.name, line.quantity, decrease, increase,
+        product.scale() != 1 ? quantityLabel(line.quantity, product.unit) : QString(), widget));
+    second->addStretch(1);
+    auto* removeButton =
+        iconButton(QStringLiteral("close"), QStringLiteral("Remover ") + product.name, remove, widget);
+    removeButton->setObjectName(QStringLiteral("line-remove"));
+    second->addWidget(removeButton);
+    if (itemDiscount) {
+        auto* discountButton =
+            iconButton(QStringLiteral("percent"), QStringLiteral("Desconto no item"), itemDiscount, widget);
+        discountButton->setObjectName(QStringLiteral("line-discount"));
+        second->addWidget(discountButton);
+    }
+    layout->addLayout(second);
+    return widget;
+}
+
+void SalePage::rebuildTotal() {
+    const PosViewport viewport = PosViewport::of(this);
+    const bool wide = isWide();
+    const bool saleRuns = pos_.draft().has_value();
+    QWidget* bar = nullptr;
+    if (wide) {
+        bar = totalBar(viewport.compactChrome(), false);
+        wideTotalSlot_->addWidget(bar);
+    } else if (showingBasket_ || saleRuns) {
+        bar = totalBar(true, !showingBasket_ && saleRuns);
+        narrowTotalSlot_->addWidget(bar);
+    }
+    if (bar) bar->show();
+    retire(total_);
+    total_ = bar;
+}
+
+QWidget* SalePage::totalBar(bool compact, bool offerBasket) {
+    const auto& draft = pos_.draft();
+    const qint64 count = draft ? draft->itemCount() : 0;
+    const qint64 balance = pos_.balanceCents();
+    const bool canReceive = pos_.session().has_value() && draft.has_value();
+
+    auto* bar = new QFrame;
+    bar->setObjectName(QStringLiteral("register-total"));
+    bar->setStyleSheet(QStringLiteral("#register-total{background:#E7F3EC;border-radius:12px;}"));
+    auto* receiveButton = plainButton(QStringLiteral("Receber"), "filled", bar);
+    receiveButton->setObjectName(QStringLiteral("receive"));
+    receiveButton->setIcon(materialIconImage(u"payments", QColor(Qt::white), 20));
+    receiveButton->setEnabled(canReceive);
+    if (canReceive) connect(receiveButton, &QPushButton::clicked, this, action([this] { receive(); }));
+
+    if (compact) {
+        auto* row = new QHBoxLayout(bar);
+        row->setContentsMargins(10, 8, 10, 8);
+        const QString caption =
+            (offerBasket ? QStringLiteral("Carrinho · ") : QStringLiteral("Total · ")) + countText(count);
+        auto* countLabel = textLabel(caption, 12, QFont::Normal, PosColors::muted);
+        countLabel->setObjectName(QStringLiteral("basket-quantity"));
+        auto* amount = textLabel(money(balance), 20, QFont::Bold, PosColors::primary);
+        amount->setObjectName(QStringLiteral("total-amount"));
+        amount->setAccessibleName(caption + QStringLiteral(": ") + money(balance));
+        auto* block = new QVBoxLayout;
+        block->setSpacing(0);
+        block->addWidget(countLabel);
+        block->addWidget(amount);
+        if (offerBasket) {
+            auto* view = plainButton(QString(), "text", bar);
+            view->setObjectName(QStringLiteral("view-basket"));
+            view->setAccessibleName(caption);
+            view->setMinimumHeight(48);
+            auto* inner = new QHBoxLayout(view);
+            inner->setContentsMargins(6, 2, 6, 2);
+            inner->addWidget(iconLabel(QStringLiteral("shopping_basket"), PosColors::primary, 20, view));
+            inner->addLayout(block);
+            inner->addWidget(iconLabel(QStringLiteral("chevron_right"), PosColors::primary, 20, view));
+            view->setMinimumWidth(inner->sizeHint().width());
+            view->setMinimumHeight(inner->sizeHint().height());
+            connect(view, &QPushButton::clicked, this, action([this] {
+                        search_->clearFocus();
+                        setShowingBasket(true);
+                    }));
+            row->addWidget(view);
+        } else {
+            row->addLayout(block);
+        }
+        row->addStretch(1);
+        receiveButton->setMinimumHeight(44);
+        row->addWidget(receiveButton);
+        return bar;
+    }
+
+    auto* layout = new QVBoxLayout(bar);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(10);
+    auto* top = new QHBoxLayout;
+    auto* labels = new QVBoxLayout;
+    labels->setSpacing(2);
+    labels->addWidget(
+        textLabel(QStringLiteral("Total a receber"), 14, QFont::DemiBold, PosColors::primary, bar));
+    auto* countLabel = textLabel(countText(count), 12, QFont::Normal, PosColors::muted, bar);
+    countLabel->setObjectName(QStringLiteral("basket-quantity"));
+    labels->addWidget(countLabel);
+    top->addLayout(labels, 1);
+    auto* amount = textLabel(money(balance), 28, QFont::Bold, PosColors::primary, bar);
+    amount->setObjectName(QStringLiteral("total-amount"));
+    amount->setAccessibleName(QStringLiteral("Total a receber: ") + money(balance));
+    amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    top->addWidget(amount);
+    layout->addLayout(top);
+    receiveButton->setMinimumHeight(48);
+    auto* inner = new QHBoxLayout(receiveButton);
+    inner->setContentsMargins(12, 0, 12, 0);
+    inner->addStretch(1);
+    inner->addWidget(new KeyBadge(QStringLiteral("F4"), true, receiveButton));
+    layout->addWidget(receiveButton);
+    return bar;
+}
+
+void SalePage::discount(const std::optional<SaleLine>& line) {
+    const auto& draft = pos_.draft();
+    if (!draft) return;
+    const qint64 base = line ? line->grossCents() : draft->lineTotalCents();
+    const qint64 current = line ? line->discount : draft->discountCents;
+    const QList<OperationField> fields{
+        {.label = QStringLiteral("Tipo"),
+         .initial = QStringLiteral("Valor em reais"),
+         .options = {QStringLiteral("Valor em reais"), QStringLiteral("Percentual")},
+         .required = true},
+        {.label = QStringLiteral("Desconto"),
+         .initial = moneyInput(current),
+         .required = true,
+         .numeric = true,
+         .validator = [](const QString& answer) -> std::optional<QString> {
+             if (!parseMoney(answer)) return QStringLiteral("Informe um desconto válido.");
+             return std::nullopt;
+         }},
+    };
+    QPointer<SalePage> self(this);
+    const auto answers = showOperationForm(
+        this, line ? QStringLiteral("Desconto no item") : QStringLiteral("Desconto na venda"), fields);
+    if (!answers || !self) return;
+    const auto value = parseMoney(answers->at(1));
+    if (!value) return;
+    const QString refused = QStringLiteral("O desconto ultrapassa o valor disponível.");
+    qint64 amount = *value;
+    if (answers->at(0) == QLatin1String("Percentual")) {
+        if (*value > 10000) {
+            posMessage(this, refused);
+            return;
+        }
+        // Half a centavo rounds up; the product needs more than 64 bits for large bases.
+        __extension__ using Wide = __int128;
+        amount = qint64((Wide(base) * *value + 5000) / 10000);
+    }
+    const std::optional<QString> code = line ? std::optional<QString>(line->product.code) : std::nullopt;
+    if (!pos_.setDiscount(amount, code)) posMessage(this, refused);
+}
+
+void SalePage::resumeHeld() {
+    const QList<Sale> held = pos_.suspended();
+    if (held.isEmpty()) return;
+    PosDialog dialog(this, QStringLiteral("Vendas em espera"));
+    dialog.setObjectName(QStringLiteral("held-sales-dialog"));
+    std::optional<qint64> chosen;
+    for (const Sale& sale : held) {
+        auto* button = plainButton(QStringLiteral("Venda ") + orderNumber(sale.number) +
+                                       QStringLiteral(" · ") + money(sale.totalCents()),
+                                   "outlined", dialog.content());
+        button->setObjectName(QStringLiteral("held-") + QString::number(sale.number));
+        connect(button, &QPushButton::clicked, &dialog, [&dialog, &chosen, number = sale.number] {
+            chosen = number;
+            dialog.accept();
+        });
+        dialog.contentLayout()->addWidget(button);
+    }
+    QPushButton* back = dialog.addAction(QStringLiteral("Voltar"), PosDialog::ActionStyle::text);
+    connect(back, &QPushButton::clicked, &dialog, &QDialog::reject);
+    QPointer<SalePage> self(this);
+    dialog.exec();
+    if (!self || !chosen) return;
+    pos_.resumeSuspended(*chosen);
+}
+
+void SalePage::cancelSale() {
+    QPointer<SalePage> self(this);
+    const bool confirmed =
+        confirmPosAction(this, QStringLiteral("Cancelar venda"),
+                         QStringLiteral("A venda será registrada como cancelada no histórico."),
+                         QStringLiteral("Cancelar venda?"), true);
+    if (!confirmed || !self) return;
+    if (!pos_.cancelSale()) return;
+    if (PosViewport::of(this).isPhone())
+        setShowingBasket(false);
+    else
+        focusSearch();
+}
+
+void SalePage::receive() {
+    const CheckoutPtr checkout = pos_.beginPayment();
+    if (!checkout) {
+        if (pos_.session() && pos_.draft())
+            posMessage(this,
+                       pos_.checkoutIssue().value_or(QStringLiteral("Confira o caixa antes de receber.")));
+        return;
+    }
+    QPointer<SalePage> self(this);
+    const SaleRecordPtr record = showPaymentDialog(this, checkout, management_, pos_);
+    if (!self) return;
+    pos_.resumeSale(checkout);
+    if (!record) return;
+    search_->clear();
+    setShowingBasket(false);
+    showSaleConfirmation(this, record, management_);
+    if (self && !PosViewport::of(this).isPhone()) focusSearch();
+}

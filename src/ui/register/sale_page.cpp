@@ -1,0 +1,563 @@
+#include "ui/register/sale_page.h"
+
+#include "pos/catalog.h"
+#include "pos/controller.h"
+#include "ui/register/cash_page.h"
+#include "ui/common/design.h"
+#include "ui/common/format.h"
+#include "ui/common/operation_form.h"
+#include "ui/register/sale_widgets.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace sale_ui;
+
+namespace {
+
+// A catalogue row: tapping it adds the product while it is not in the basket.
+class ProductRow : public QWidget {
+  public:
+    std::function<void()> onTap;
+
+    explicit ProductRow(QWidget* parent = nullptr) : QWidget(parent) {}
+
+  protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap) {
+            const auto tap = onTap;  // the row may be replaced while the tap runs
+            tap();
+            return;
+        }
+        QWidget::mouseReleaseEvent(event);
+    }
+};
+
+QString categoryIcon(ProductCategory category) {
+    switch (category) {
+        case ProductCategory::drinks:
+            return QStringLiteral("local_cafe");
+        case ProductCategory::bakery:
+            return QStringLiteral("bakery_dining");
+        case ProductCategory::pantry:
+            return QStringLiteral("inventory_2");
+        case ProductCategory::home:
+            return QStringLiteral("house");
+    }
+    return QStringLiteral("bakery_dining");
+}
+
+QString codeLine(const Product& product) {
+    return product.scale() != 1 ? product.code + QStringLiteral(" · /") + unitLabel(product.unit)
+                                : product.code;
+}
+
+bool digitsOnly(const QString& text) {
+    static const QRegularExpression digits(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+")));
+    return digits.match(text).hasMatch();
+}
+
+}  // namespace
+
+SalePage::SalePage(PosController& pos, QList<Product> products, ManagementController& management,
+                   std::function<bool()> counterAccepts, QWidget* parent)
+    : QWidget(parent),
+      pos_(pos),
+      products_(std::move(products)),
+      management_(management),
+      counterAccepts_(std::move(counterAccepts)) {
+    setObjectName(QStringLiteral("sale-page"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSizeConstraint(QLayout::SetNoConstraint);
+
+    // ---- closed register
+    closed_ = new QWidget(this);
+    closed_->setObjectName(QStringLiteral("closed-register"));
+    {
+        auto* outer = new QVBoxLayout(closed_);
+        outer->addStretch(1);
+        auto* column = new QWidget(closed_);
+        column->setMaximumWidth(400);
+        auto* layout = new QVBoxLayout(column);
+        layout->setSpacing(12);
+        auto* icon = iconLabel(QStringLiteral("point_of_sale"), PosColors::primary, 56, column);
+        layout->addWidget(icon, 0, Qt::AlignHCenter);
+        auto* title =
+            textLabel(QStringLiteral("Caixa fechado"), 22, QFont::DemiBold, PosColors::onSurface, column);
+        title->setAlignment(Qt::AlignCenter);
+        layout->addWidget(title);
+        auto* message = textLabel(QStringLiteral("Abra o caixa para começar a vender."), 14, QFont::Normal,
+                                  PosColors::muted, column);
+        message->setAlignment(Qt::AlignCenter);
+        message->setWordWrap(true);
+        layout->addWidget(message);
+        openCashButton_ = plainButton(QStringLiteral("Abrir caixa"), "filled", column);
+        openCashButton_->setObjectName(QStringLiteral("open-cash"));
+        connect(openCashButton_, &QPushButton::clicked, this, action([this] { openCash(); }));
+        layout->addWidget(openCashButton_, 0, Qt::AlignHCenter);
+        auto* row = new QHBoxLayout;
+        row->addStretch(1);
+        row->addWidget(column, 4);
+        row->addStretch(1);
+        outer->addLayout(row);
+        outer->addStretch(1);
+    }
+    root->addWidget(closed_);
+
+    // ---- sale arrangement
+    saleArea_ = new QWidget(this);
+    auto* area = new QVBoxLayout(saleArea_);
+    area->setContentsMargins(16, 12, 16, 12);
+    area->setSpacing(10);
+    heading_ = new PageHeading(QStringLiteral("Venda de balcão"), nullptr, saleArea_);
+    area->addWidget(heading_);
+    heldButton_ = plainButton(QString(), "text", saleArea_);
+    heldButton_->setObjectName(QStringLiteral("held-sales"));
+    heldButton_->setIcon(materialIconImage(u"schedule", QColor(PosColors::primary), 20));
+    connect(heldButton_, &QPushButton::clicked, this, action([this] { resumeHeld(); }));
+    area->addWidget(heldButton_, 0, Qt::AlignLeft);
+    backToProducts_ = plainButton(QStringLiteral("Voltar aos produtos"), "text", saleArea_);
+    backToProducts_->setObjectName(QStringLiteral("back-to-products"));
+    backToProducts_->setIcon(materialIconImage(u"arrow_back", QColor(PosColors::primary), 20));
+    connect(backToProducts_, &QPushButton::clicked, this, action([this] { setShowingBasket(false); }));
+    area->addWidget(backToProducts_, 0, Qt::AlignLeft);
+
+    // catalogue pane
+    auto* catalog = new QWidget;
+    auto* catalogLayout = new QVBoxLayout(catalog);
+    catalogLayout->setContentsMargins(16, 14, 16, 8);
+    catalogLayout->setSpacing(8);
+    productsTitle_ =
+        textLabel(QStringLiteral("Produtos"), 17, QFont::DemiBold, PosColors::onSurface, catalog);
+    catalogLayout->addWidget(productsTitle_);
+    search_ = new QLineEdit;
+    search_->setObjectName(QStringLiteral("product-search"));
+    searchBox_ = new PosField(QStringLiteral("Buscar por nome ou código"), search_, catalog);
+    if (auto* prefix = searchBox_->findChild<QLabel*>(QStringLiteral("field-prefix"))) {
+        prefix->setFont(materialIconFont(20));
+        prefix->setText(materialIcon(u"search"));
+        prefix->show();
+    }
+    auto* trailing = new QWidget;
+    auto* trailingLayout = new QHBoxLayout(trailing);
+    trailingLayout->setContentsMargins(0, 0, 0, 0);
+    clearSearch_ = iconButton(QStringLiteral("close"), QStringLiteral("Limpar busca"), [this] {
+        search_->clear();
+        search_->setFocus(Qt::OtherFocusReason);
+    });
+    clearSearch_->setObjectName(QStringLiteral("clear-search"));
+    clearSearch_->setFixedSize(32, 32);
+    searchBadge_ = new KeyBadge(QStringLiteral("F2"));
+    trailingLayout->addWidget(clearSearch_);
+    trailingLayout->addWidget(searchBadge_);
+    searchBox_->setTrailing(trailing);
+    catalogLayout->addWidget(searchBox_);
+    // A scanner types a whole code in one burst: list the results once it is in.
+    connect(search_, &QLineEdit::textChanged, this, [this] {
+        updateSearchChrome();
+        if (resultsQueued_) return;
+        resultsQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (resultsQueued_) rebuildResults();
+        });
+    });
+    connect(search_, &QLineEdit::returnPressed, this, action([this] { submitSearch(search_->text()); }));
+
+    caption_ = new QWidget(catalog);
+    {
+        auto* row = new QHBoxLayout(caption_);
+        row->setContentsMargins(4, 4, 4, 0);
+        row->addWidget(textLabel(QStringLiteral("Produto"), 12, QFont::Medium, PosColors::muted), 1);
+        auto* price = textLabel(QStringLiteral("Preço unitário"), 12, QFont::Medium, PosColors::muted);
+        row->addWidget(price);
+        row->addSpacing(132);
+    }
+    catalogLayout->addWidget(caption_);
+    captionDivider_ = divider(catalog);
+    catalogLayout->addWidget(captionDivider_);
+    resultsScroll_ = new QScrollArea(catalog);
+    resultsScroll_->setObjectName(QStringLiteral("product-list"));
+    resultsScroll_->setFrameShape(QFrame::NoFrame);
+    resultsScroll_->setWidgetResizable(true);
+    resultsScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    catalogLayout->addWidget(resultsScroll_, 1);
+    noResults_ = new EmptyState(QStringLiteral("search_off"), QStringLiteral("Nenhum produto encontrado"),
+                                QStringLiteral("Confira o nome ou código."), catalog);
+    catalogLayout->addWidget(noResults_, 1);
+
+    // basket column
+    auto* column = new QWidget;
+    auto* columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(0);
+    basketSlot_ = new QVBoxLayout;
+    basketSlot_->setContentsMargins(0, 0, 0, 0);
+    columnLayout->addLayout(basketSlot_, 1);
+    wideTotalSlot_ = new QVBoxLayout;
+    wideTotalSlot_->setContentsMargins(0, 0, 0, 0);
+    columnLayout->addLayout(wideTotalSlot_);
+
+    auto* panes = new QHBoxLayout;
+    panes->setSpacing(12);
+    catalogPanel_ = new SurfacePanel(catalog, saleArea_);
+    basketPanel_ = new SurfacePanel(column, saleArea_);
+    basketPanel_->setObjectName(QStringLiteral("basket-column"));
+    panes->addWidget(catalogPanel_, 1);
+    panes->addWidget(basketPanel_);
+    area->addLayout(panes, 1);
+    narrowTotalSlot_ = new QVBoxLayout;
+    narrowTotalSlot_->setContentsMargins(0, 0, 0, 0);
+    area->addLayout(narrowTotalSlot_);
+    root->addWidget(saleArea_);
+
+    f2_ = new QShortcut(QKeySequence(Qt::Key_F2), this);
+    f2_->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f2_, &QShortcut::activated, this, action([this] { focusSearch(); }));
+    f4_ = new QShortcut(QKeySequence(Qt::Key_F4), this);
+    f4_->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f4_, &QShortcut::activated, this, action([this] { receive(); }));
+
+    QPointer<SalePage> self(this);
+    listener_ = pos_.addListener([self] {
+        if (self) self->refresh();
+    });
+    refresh();
+}
+
+SalePage::~SalePage() {
+    pos_.removeListener(listener_);
+}
+
+std::function<void()> SalePage::action(std::function<void()> step) {
+    QPointer<SalePage> self(this);
+    return [self, step] {
+        if (!self) return;
+        ++self->actionDepth_;
+        step();
+        if (!self) return;
+        if (--self->actionDepth_ == 0) {
+            for (const QPointer<QWidget>& widget : std::as_const(self->retired_))
+                if (widget) widget->deleteLater();
+            self->retired_.clear();
+        }
+    };
+}
+
+void SalePage::retire(QWidget* widget) {
+    if (!widget) return;
+    widget->hide();
+    if (QWidget* parent = widget->parentWidget())
+        if (parent->layout()) parent->layout()->removeWidget(widget);
+    if (actionDepth_ > 0)
+        retired_.append(widget);
+    else
+        widget->deleteLater();
+}
+
+bool SalePage::isWide() const {
+    const PosViewport viewport = PosViewport::of(this);
+    return viewport.size().width() >= wideWidth || (viewport.compactChrome() && !viewport.isPhone());
+}
+
+int SalePage::basketColumnWidth() const {
+    const int width = PosViewport::of(this).size().width();
+    return qBound(276, width * 34 / 100, 380);
+}
+
+void SalePage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const PosViewport viewport = PosViewport::of(this);
+    const QString arrangement = QStringLiteral("%1/%2/%3/%4")
+                                    .arg(isWide())
+                                    .arg(viewport.compactChrome())
+                                    .arg(viewport.isPhone())
+                                    .arg(basketColumnWidth());
+    if (arrangement != arrangement_) refresh();
+}
+
+void SalePage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Installing again is harmless: a filter is kept once.
+    if (window() != this) window()->installEventFilter(this);
+    refresh();
+}
+
+bool SalePage::eventFilter(QObject* watched, QEvent* event) {
+    // The arrangement follows the window, which may change size without this page doing so.
+    if (watched == window() && event->type() == QEvent::Resize) {
+        QTimer::singleShot(0, this, [this] {
+            const PosViewport viewport = PosViewport::of(this);
+            const QString arrangement = QStringLiteral("%1/%2/%3/%4")
+                                            .arg(isWide())
+                                            .arg(viewport.compactChrome())
+                                            .arg(viewport.isPhone())
+                                            .arg(basketColumnWidth());
+            if (arrangement != arrangement_) refresh();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SalePage::refresh() {
+    const PosViewport viewport = PosViewport::of(this);
+    const bool open = pos_.session().has_value();
+    const bool compact = viewport.compactChrome();
+    const bool phone = viewport.isPhone();
+    const bool wide = isWide();
+    arrangement_ = QStringLiteral("%1/%2/%3/%4").arg(wide).arg(compact).arg(phone).arg(basketColumnWidth());
+
+    closed_->setVisible(!open);
+    saleArea_->setVisible(open);
+    f2_->setEnabled(open);
+    f4_->setEnabled(open);
+    if (!open) {
+        searchFocusedOnce_ = false;
+        if (!phone && isVisible() && !openCashButton_->hasFocus()) openCashButton_->setFocus();
+        return;
+    }
+
+    heading_->setVisible(!compact);
+    const QList<Sale> held = pos_.suspended();
+    const bool saleRuns = pos_.draft().has_value();
+    heldButton_->setVisible(!held.isEmpty() && !saleRuns);
+    heldButton_->setText(QStringLiteral("Vendas em espera (%1)").arg(held.size()));
+
+    if (wide) {
+        catalogPanel_->setVisible(true);
+        basketPanel_->setVisible(true);
+        basketPanel_->setFixedWidth(basketColumnWidth());
+    } else {
+        if (showingBasket_ && search_->hasFocus()) search_->clearFocus();
+        catalogPanel_->setVisible(!showingBasket_);
+        basketPanel_->setVisible(showingBasket_);
+        basketPanel_->setMinimumWidth(0);
+        basketPanel_->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+    backToProducts_->setVisible(!wide && showingBasket_);
+
+    productsTitle_->setVisible(!compact);
+    if (auto* label = searchBox_->findChild<QLabel*>(QStringLiteral("field-label")))
+        label->setText(compact ? QStringLiteral("Buscar produtos")
+                               : QStringLiteral("Buscar por nome ou código"));
+    updateSearchChrome();
+    rebuildResults();
+    rebuildBasket();
+    rebuildTotal();
+
+    if (pos_.canEditSale() && !phone && !searchFocusedOnce_ && search_->isVisibleTo(this) && isVisible()) {
+        searchFocusedOnce_ = true;
+        search_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void SalePage::updateSearchChrome() {
+    const bool compact = PosViewport::of(this).compactChrome();
+    const bool empty = search_->text().isEmpty();
+    clearSearch_->setVisible(!empty);
+    searchBadge_->setVisible(empty && !compact);
+}
+
+void SalePage::rebuildResults() {
+    resultsQueued_ = false;
+    const bool compact = PosViewport::of(this).compactChrome();
+    const QList<Product> found = searchCatalog(search_->text(), products_);
+    QHash<QString, qint64> inBasket;
+    if (const auto& draft = pos_.draft())
+        for (const SaleLine& line : draft->lines) inBasket.insert(line.product.code, line.quantity);
+
+    caption_->setVisible(!found.isEmpty() && !compact);
+    captionDivider_->setVisible(!found.isEmpty());
+    resultsScroll_->setVisible(!found.isEmpty());
+    noResults_->setVisible(found.isEmpty());
+
+    const int scrolled = resultsScroll_->verticalScrollBar()->value();
+    auto* list = new QWidget;
+    auto* layout = new QVBoxLayout(list);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        if (i > 0) layout->addWidget(divider(list));
+        layout->addWidget(productRow(found[i], inBasket.value(found[i].code, 0), compact));
+    }
+    layout->addStretch(1);
+    QWidget* old = resultsScroll_->takeWidget();
+    resultsScroll_->setWidget(list);
+    list->show();
+    if (old) {
+        old->setParent(this);
+        retire(old);
+    }
+    list->adjustSize();
+    resultsScroll_->verticalScrollBar()->setValue(scrolled);
+}
+
+QWidget* SalePage::productRow(const Product& product, qint64 inBasket, bool compact) {
+    const bool editable = pos_.canEditSale();
+    std::function<void()> increase;
+    std::function<void()> decrease;
+    if (editable) {
+        if (inBasket != 0 && product.scale() == 1)
+            increase = action([this, product] { pos_.addCounterProduct(product); });
+        else
+            increase = action([this, product] { add(product); });
+        decrease = action([this, code = product.code] { pos_.decreaseQuantity(code); });
+    }
+
+    auto* row = new ProductRow;
+    row->setObjectName(QStringLiteral("product-") + product.code);
+    row->setAccessibleName(product.name);
+    if (inBasket == 0 && increase) {
+        row->onTap = increase;
+        row->setCursor(Qt::PointingHandCursor);
+    }
+    auto* control = new CatalogQuantityControl(
+        product.name, inBasket, decrease, increase,
+        product.scale() != 1 ? quantityLabel(inBasket, product.unit) : QString(), row);
+
+    auto* layout = new QHBoxLayout(row);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(1);
+    auto* name = textLabel(product.name, compact ? 14 : 15, QFont::DemiBold, PosColors::onSurface, row);
+    name->setWordWrap(true);
+    text->addWidget(name);
+    text->addWidget(textLabel(codeLine(product), 12, QFont::Normal, PosColors::muted, row));
+    auto* price = new MoneyText(product.price, {.weight = QFont::DemiBold}, row);
+    if (compact) {
+        layout->setContentsMargins(4, 2, 0, 2);
+        row->setMinimumHeight(42);
+    } else {
+        layout->setContentsMargins(4, 8, 4, 8);
+        auto* tile = new QLabel(row);
+        tile->setFixedSize(40, 40);
+        tile->setAlignment(Qt::AlignCenter);
+        tile->setPixmap(materialIconPixmap(categoryIcon(product.category), QColor(PosColors::primary), 22,
+                                           row->devicePixelRatioF()));
+        tile->setStyleSheet(QStringLiteral("background:#E7F3EC;border-radius:10px;"));
+        layout->addWidget(tile);
+        layout->addSpacing(6);
+    }
+    layout->addLayout(text, 1);
+    layout->addWidget(price);
+    layout->addSpacing(8);
+    // One width for the plus button and the stepper, so prices line up.
+    auto* holder = new QWidget(row);
+    holder->setFixedWidth(124);
+    auto* holderLayout = new QHBoxLayout(holder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    holderLayout->addStretch(1);
+    control->setParent(holder);
+    holderLayout->addWidget(control);
+    layout->addWidget(holder);
+    return row;
+}
+
+void SalePage::setShowingBasket(bool showing) {
+    if (showingBasket_ == showing) return;
+    showingBasket_ = showing;
+    refresh();
+}
+
+void SalePage::focusSearch() {
+    if (showingBasket_) setShowingBasket(false);
+    // After the next frame, once the catalogue shows again.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && search_->isVisible()) search_->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void SalePage::openCash() {
+    QPointer<SalePage> self(this);
+    const bool opened = showCashOpening(this, pos_);
+    if (!self) return;
+    refresh();
+    if (opened && !PosViewport::of(this).isPhone()) focusSearch();
+}
+
+void SalePage::submitSearch(const QString& text) {
+    const QString query = text.trimmed();
+    if (query.isEmpty() || !pos_.canEditSale()) return;
+    if (auto label = readWeightLabel(query, products_)) {
+        add(label->first, true, label->second);
+        return;
+    }
+    const QList<Product> found = searchCatalog(text, products_);
+    for (const Product& product : found) {
+        if (product.code == query || product.barcode == query) {
+            add(product, true);
+            return;
+        }
+    }
+    if (found.size() == 1 && !digitsOnly(query)) add(found.first(), true);
+}
+
+void SalePage::add(const Product& product, bool fromSearchSubmission, std::optional<qint64> scannedQuantity) {
+    if (!pos_.draft() && counterAccepts_ && !counterAccepts_()) {
+        posMessage(this, QStringLiteral("Novas vendas de balcão estão pausadas ou fora do horário."));
+        return;
+    }
+    std::optional<qint64> quantity = scannedQuantity;
+    if (!scannedQuantity && product.scale() > 1) {
+        const ProductUnit unit = product.unit;
+        QList<OperationField> fields{{
+            .label = QStringLiteral("Quantidade (") + unitLabel(unit) + QLatin1Char(')'),
+            .required = true,
+            .numeric = true,
+            .validator = [unit](const QString& answer) -> std::optional<QString> {
+                const auto value = parseQuantity(answer, unit);
+                if (!value || *value < 1) return QStringLiteral("Informe uma quantidade válida.");
+                return std::nullopt;
+            },
+        }};
+        const bool weighed = unit == ProductUnit::kilogram;
+        if (weighed) {
+            fields.append({
+                .label = QStringLiteral("Tara (kg)"),
+                .initial = QStringLiteral("0"),
+                .required = true,
+                .numeric = true,
+                .validator = [](const QString& answer) -> std::optional<QString> {
+                    if (!parseQuantity(answer, ProductUnit::kilogram))
+                        return QStringLiteral("Informe uma tara válida.");
+                    return std::nullopt;
+                },
+            });
+        }
+        QPointer<SalePage> self(this);
+        const auto answers = showOperationForm(this, product.name, fields, QStringLiteral("Adicionar"));
+        if (!answers || !self) return;
+        const auto gross = parseQuantity(answers->at(0), unit);
+        if (!gross) return;
+        qint64 net = *gross;
+        if (weighed) {
+            const auto tare = parseQuantity(answers->at(1), ProductUnit::kilogram);
+            if (!tare) return;
+            net = *gross - *tare;
+            if (net < 1) {
+                posMessage(this, QStringLiteral("A tara precisa ser menor que o peso."));
+                return;
+            }
+        }
+        quantity = net;
+    }
+    if (!pos_.addCounterProduct(product, quantity)) return;
+    if (fromSearchSubmission) search_->clear();
+    if (PosViewport::of(this).isPhone()) {
+        search_->clearFocus();
+    } else {
+        search_->selectAll();
+        focusSearch();
+    }
+}

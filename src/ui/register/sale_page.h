@@ -1,0 +1,119 @@
+#pragma once
+
+#include "pos/models.h"
+#include "pos/common/observable.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class ManagementController;
+class PosController;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QShortcut;
+class QVBoxLayout;
+class QHBoxLayout;
+class KeyBadge;
+class PageHeading;
+class PosField;
+class SurfacePanel;
+class QToolButton;
+
+// The counter sale screen: the catalogue with its search, the basket of the running sale, the
+// total bar and the hand-over to payment. It reads the counter engine on every refresh and keeps
+// only its own input state (the search text, its selection and focus, which narrow pane shows).
+class SalePage : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int wideWidth = 780;
+
+    // counterAccepts, when given, says whether a new counter sale may start now.
+    SalePage(PosController& pos, QList<Product> products, ManagementController& management,
+             std::function<bool()> counterAccepts = {}, QWidget* parent = nullptr);
+    ~SalePage() override;
+
+    // Reads the engines again; safe from inside any of the screen's own handlers.
+    void refresh();
+
+    bool isWide() const;
+    bool showingBasket() const { return showingBasket_; }
+    // Width of the basket column in the wide arrangement.
+    int basketColumnWidth() const;
+    QLineEdit* searchField() const { return search_; }
+    // The arrangement follows the window, so the page never holds the window at a wider size.
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+    // Operations behind the screen's controls and shortcuts.
+    void submitSearch(const QString& text);
+    void add(const Product& product, bool fromSearchSubmission = false,
+             std::optional<qint64> scannedQuantity = std::nullopt);
+    void focusSearch();
+    void receive();
+    void cancelSale();
+    void resumeHeld();
+    void discount(const std::optional<SaleLine>& line);
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    // Runs a control's action; widgets replaced meanwhile are deleted only once it returns.
+    std::function<void()> action(std::function<void()> step);
+    void retire(QWidget* widget);
+    void openCash();
+    void setShowingBasket(bool showing);
+    void rebuildResults();
+    void rebuildBasket();
+    void rebuildTotal();
+    void updateSearchChrome();
+    QWidget* productRow(const Product& product, qint64 inBasket, bool compact);
+    QWidget* basketLine(const SaleLine& line, bool editable);
+    QWidget* basketHeader(bool compact);
+    QWidget* totalBar(bool compact, bool offerBasket);
+
+    PosController& pos_;
+    QList<Product> products_;
+    ManagementController& management_;
+    std::function<bool()> counterAccepts_;
+    Observable::Handle listener_ = 0;
+
+    bool showingBasket_ = false;
+    bool searchFocusedOnce_ = false;
+    int actionDepth_ = 0;
+    bool resultsQueued_ = false;
+    QList<QPointer<QWidget>> retired_;
+    QString arrangement_;  // what the last refresh laid out for
+
+    QWidget* closed_ = nullptr;
+    QPushButton* openCashButton_ = nullptr;
+    QWidget* saleArea_ = nullptr;
+    PageHeading* heading_ = nullptr;
+    QPushButton* heldButton_ = nullptr;
+    QPushButton* backToProducts_ = nullptr;
+    SurfacePanel* catalogPanel_ = nullptr;
+    SurfacePanel* basketPanel_ = nullptr;
+    QLabel* productsTitle_ = nullptr;
+    PosField* searchBox_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QToolButton* clearSearch_ = nullptr;
+    KeyBadge* searchBadge_ = nullptr;
+    QWidget* caption_ = nullptr;
+    QWidget* captionDivider_ = nullptr;
+    QScrollArea* resultsScroll_ = nullptr;
+    QWidget* noResults_ = nullptr;
+    QVBoxLayout* basketSlot_ = nullptr;
+    QWidget* basket_ = nullptr;
+    QVBoxLayout* wideTotalSlot_ = nullptr;
+    QVBoxLayout* narrowTotalSlot_ = nullptr;
+    QWidget* total_ = nullptr;
+    QShortcut* f2_ = nullptr;
+    QShortcut* f4_ = nullptr;
+};

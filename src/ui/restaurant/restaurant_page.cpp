@@ -1,0 +1,514 @@
+#include "ui/restaurant/restaurant_page.h"
+
+#include "ui/common/format.h"
+#include "ui/common/operation_form.h"
+#include "ui/common/pos_dialog.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr RestaurantArea allAreas[] = {
+    RestaurantArea::tables,    RestaurantArea::kitchen, RestaurantArea::outbound, RestaurantArea::menu,
+    RestaurantArea::reception, RestaurantArea::tabs,    RestaurantArea::summary};
+
+QString areaKey(RestaurantArea area) {
+    switch (area) {
+        case RestaurantArea::tables:
+            return QStringLiteral("tables");
+        case RestaurantArea::kitchen:
+            return QStringLiteral("kitchen");
+        case RestaurantArea::outbound:
+            return QStringLiteral("outbound");
+        case RestaurantArea::menu:
+            return QStringLiteral("menu");
+        case RestaurantArea::reception:
+            return QStringLiteral("reception");
+        case RestaurantArea::tabs:
+            return QStringLiteral("tabs");
+        case RestaurantArea::summary:
+            return QStringLiteral("summary");
+    }
+    return {};
+}
+
+StatusTone tableTone(TableStatus status) {
+    switch (status) {
+        case TableStatus::available:
+            return StatusTone::neutral;
+        case TableStatus::open:
+            return StatusTone::good;
+        case TableStatus::billing:
+        case TableStatus::cleaning:
+            return StatusTone::caution;
+    }
+    return StatusTone::neutral;
+}
+
+QLabel* textLabel(const QString& text, QWidget* parent, QRgb color = PosColors::onSurface, int size = 0,
+                  bool bold = false) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    if (size > 0) font.setPixelSize(size);
+    if (bold) font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QColor(color).name()));
+    return label;
+}
+
+// One table of the floor; the whole tile answers a tap.
+class TableTile : public QFrame {
+  public:
+    TableTile(const RestaurantAccountPtr& account, const DiningTable& table, bool reserved,
+              std::function<void()> onTap, QWidget* parent)
+        : QFrame(parent), onTap_(std::move(onTap)) {
+        setObjectName(QStringLiteral("table-%1").arg(account->number));
+        setMinimumHeight(69);
+        setCursor(Qt::PointingHandCursor);
+        const bool available = account->status == TableStatus::available;
+        const ToneStyle tone =
+            toneStyle(reserved && available ? StatusTone::neutral : tableTone(account->status));
+        setStyleSheet(
+            QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                .arg(objectName(), QColor(PosColors::surface).name(), QColor(PosColors::border).name()));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(12, 10, 12, 10);
+        column->setSpacing(2);
+        column->addWidget(textLabel(account->label(), this, PosColors::onSurface, 16, true));
+        const QString status =
+            reserved && available ? QStringLiteral("Reservada") : displayLabel(account->status);
+        column->addWidget(textLabel(status, this, tone.foreground, 13, true));
+        if (available)
+            column->addWidget(
+                textLabel(QStringLiteral("%1 lugares").arg(table.seats), this, PosColors::muted, 13));
+        if (account->draftCount() > 0)
+            column->addWidget(textLabel(QStringLiteral("Pedido em edição"), this, PosColors::muted, 13));
+        else if (!account->orders.isEmpty())
+            column->addWidget(textLabel(money(account->tabCents()), this, PosColors::muted, 13));
+        column->addStretch();
+    }
+
+  protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_)
+            onTap_();
+    }
+
+  private:
+    std::function<void()> onTap_;
+};
+
+// One dining area: its tiles flow in as many columns as 160 px fit, 2 to 6.
+class TableSection : public QWidget {
+  public:
+    TableSection(const QString& title, QList<QWidget*> tiles, QWidget* parent)
+        : QWidget(parent), tiles_(std::move(tiles)) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(8);
+        column->addWidget(textLabel(title, this, PosColors::muted, 14, true));
+        grid_ = new QGridLayout;
+        grid_->setSpacing(8);
+        column->addLayout(grid_);
+        for (QWidget* tile : tiles_) tile->setParent(this);
+        // Extra height goes below the sections, not into the tiles.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+        arrange(2);
+    }
+    static int columnsFor(int width) { return std::clamp(width / 160, 2, 6); }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        const int columns = columnsFor(event->size().width());
+        if (columns != columns_) arrange(columns);
+    }
+
+  private:
+    void arrange(int columns) {
+        for (QWidget* tile : tiles_) grid_->removeWidget(tile);
+        for (int c = 0; c < 6; ++c) grid_->setColumnStretch(c, c < columns ? 1 : 0);
+        for (int i = 0; i < tiles_.size(); ++i) grid_->addWidget(tiles_[i], i / columns, i % columns);
+        columns_ = columns;
+        setProperty("columns", columns);
+    }
+    QList<QWidget*> tiles_;
+    QGridLayout* grid_;
+    int columns_ = 0;
+};
+
+QWidget* diningRoom(RestaurantController& controller, const SelectAccount& select,
+                    std::function<void()> configureFloor, QWidget* parent) {
+    auto* room = new QWidget(parent);
+    room->setObjectName(QStringLiteral("dining-room"));
+    auto* column = new QVBoxLayout(room);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto* header = new QHBoxLayout;
+    header->addWidget(new PosHeadingLabel(QStringLiteral("Mesas"), room));
+    header->addStretch();
+    if (configureFloor) {
+        auto* configure = new QPushButton(QStringLiteral("Configurar salão"), room);
+        configure->setAutoDefault(false);
+        setButtonStyle(configure, PosDialog::ActionStyle::outlined);
+        QObject::connect(configure, &QPushButton::clicked, room, [configureFloor] { configureFloor(); });
+        header->addWidget(configure);
+    }
+    column->addLayout(header);
+
+    RestaurantFloor& floor = controller.floor();
+    int total = 0, free = 0;
+    for (const RestaurantAccountPtr& account : controller.tables()) {
+        if (!account->tableId) continue;
+        const std::optional<DiningTable> table = floor.definition(*account->tableId);
+        if (!table || table->state != DiningTableState::active) continue;
+        ++total;
+        if (floor.canSeat(account)) ++free;
+    }
+    if (total == 0) {
+        column->addWidget(
+            new EmptyState(QStringLiteral("table_restaurant"), QStringLiteral("Nenhuma mesa ativa"),
+                           QStringLiteral("Crie um ambiente e cadastre as mesas em Configurar salão."), room),
+            1);
+        return room;
+    }
+    auto* count = textLabel(QStringLiteral("%1 de %2 livres").arg(free).arg(total), room, PosColors::muted);
+    count->setObjectName(QStringLiteral("free-count"));
+    column->addWidget(count);
+
+    auto* scroll = new QScrollArea(room);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* sections = new QWidget(scroll);
+    auto* sectionColumn = new QVBoxLayout(sections);
+    sectionColumn->setContentsMargins(0, 0, 0, 0);
+    sectionColumn->setSpacing(20);
+    for (const DiningArea& area : floor.activeAreas()) {
+        QList<QWidget*> tiles;
+        for (const DiningTable& table : floor.tablesIn(area.id)) {
+            if (table.state != DiningTableState::active) continue;
+            const RestaurantAccountPtr account = floor.tableAccount(table.id);
+            if (!account) continue;
+            const bool reserved = controller.reception().reservationFor(table.id) != nullptr;
+            tiles.append(new TableTile(
+                account, table, reserved, [select, account] { select(account); }, nullptr));
+        }
+        if (tiles.isEmpty()) continue;
+        sectionColumn->addWidget(new TableSection(area.name, tiles, sections));
+    }
+    sectionColumn->addStretch();
+    scroll->setWidget(sections);
+    column->addWidget(scroll, 1);
+    return room;
+}
+
+}  // namespace
+
+QString displayLabel(RestaurantArea area) {
+    switch (area) {
+        case RestaurantArea::tables:
+            return QStringLiteral("Mesas");
+        case RestaurantArea::kitchen:
+            return QStringLiteral("Cozinha");
+        case RestaurantArea::outbound:
+            return QStringLiteral("Pedidos");
+        case RestaurantArea::menu:
+            return QStringLiteral("Cardápio");
+        case RestaurantArea::reception:
+            return QStringLiteral("Recepção");
+        case RestaurantArea::tabs:
+            return QStringLiteral("Comandas");
+        case RestaurantArea::summary:
+            return QStringLiteral("Resumo");
+    }
+    return {};
+}
+
+RestaurantPage::RestaurantPage(RestaurantController& controller, RestaurantAccountPtr first, QWidget* parent)
+    : QWidget(parent), controller_(controller), section_(QStringLiteral("Pratos")) {
+    setObjectName(QStringLiteral("restaurant-page"));
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(16, 16, 16, 16);
+    if (first) {
+        selected_ = first;
+        showTab_ = !first->orders.isEmpty() && first->draftCount() == 0;
+    }
+    listener_ = controller_.addListener([this] { scheduleRefresh(); });
+    rebuild();
+}
+
+RestaurantPage::~RestaurantPage() {
+    controller_.removeListener(listener_);
+}
+
+bool RestaurantPage::areaEnabled(RestaurantArea area) const {
+    if (area == RestaurantArea::reception) {
+        if (controller_.configuration().receptionOption()) return true;
+        const QList<ReceptionPartyPtr> parties = controller_.reception().reception();
+        return std::any_of(parties.begin(), parties.end(), [](const ReceptionPartyPtr& party) {
+            return party->status == PartyStatus::requested || party->status == PartyStatus::confirmed ||
+                   party->status == PartyStatus::arrived || party->status == PartyStatus::waiting ||
+                   party->status == PartyStatus::called;
+        });
+    }
+    if (area == RestaurantArea::tabs) {
+        if (controller_.configuration().tabsOption()) return true;
+        const QList<RestaurantAccountPtr> tabs = controller_.reception().numberedTabs();
+        return std::any_of(tabs.begin(), tabs.end(),
+                           [](const RestaurantAccountPtr& tab) { return !tab->closed; });
+    }
+    return true;
+}
+
+void RestaurantPage::select(const RestaurantAccountPtr& account) {
+    selected_ = account;
+    showTab_ = account && !account->orders.isEmpty() && account->draftCount() == 0;
+    section_ = QStringLiteral("Pratos");
+    scheduleRefresh();
+}
+
+void RestaurantPage::selectOverview() {
+    selected_.reset();
+    scheduleRefresh();
+}
+
+void RestaurantPage::selectArea(RestaurantArea area) {
+    area_ = area;
+    scheduleRefresh();
+}
+
+void RestaurantPage::notify(const QString& text) {
+    posMessage(this, text);
+}
+
+AccountActionsHost RestaurantPage::host() {
+    QPointer<RestaurantPage> self(this);
+    return AccountActionsHost{controller_,
+                              [self](const RestaurantAccountPtr& account) {
+                                  if (self) self->select(account);
+                              },
+                              [self] {
+                                  if (self) self->selectOverview();
+                              }};
+}
+
+void RestaurantPage::scheduleRefresh() {
+    if (refreshQueued_) return;
+    refreshQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (refreshQueued_) rebuild();
+    });
+}
+
+void RestaurantPage::refreshNow() {
+    rebuild();
+}
+
+void RestaurantPage::rebuild() {
+    refreshQueued_ = false;
+    if (content_) {
+        // The old content may hold the button whose signal got us here: detach it, delete it later.
+        layout_->removeWidget(content_);
+        content_->hide();
+        content_->setParent(nullptr);
+        content_->deleteLater();
+    }
+    content_ = selected_ ? buildAccountView() : buildOverview();
+    layout_->addWidget(content_);
+}
+
+void RestaurantPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (selected_ && wideLayout() != builtWide_) scheduleRefresh();
+}
+
+QWidget* RestaurantPage::buildOverview() {
+    auto* overview = new QWidget(this);
+    auto* column = new QVBoxLayout(overview);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    const RestaurantArea shown = areaEnabled(area_) ? area_ : RestaurantArea::tables;
+
+    auto* chips = new QWidget(overview);
+    auto* chipRow = new QHBoxLayout(chips);
+    chipRow->setContentsMargins(0, 0, 0, 0);
+    chipRow->setSpacing(8);
+    for (RestaurantArea area : allAreas) {
+        if (!areaEnabled(area)) continue;
+        auto* chip = new QPushButton(displayLabel(area), chips);
+        chip->setObjectName(QStringLiteral("area-") + areaKey(area));
+        chip->setCheckable(true);
+        chip->setChecked(area == shown);
+        chip->setAutoDefault(false);
+        setButtonStyle(chip,
+                       area == shown ? PosDialog::ActionStyle::tonal : PosDialog::ActionStyle::outlined);
+        connect(chip, &QPushButton::clicked, this, [this, area] { selectArea(area); });
+        chipRow->addWidget(chip);
+    }
+    chipRow->addStretch();
+    auto* chipScroll = new QScrollArea(overview);
+    chipScroll->setWidget(chips);
+    chipScroll->setWidgetResizable(true);
+    chipScroll->setFrameShape(QFrame::NoFrame);
+    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipScroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    chipScroll->setFixedHeight(chips->sizeHint().height() + 4);
+    column->addWidget(chipScroll);
+
+    QPointer<RestaurantPage> self(this);
+    SelectAccount select = [self](const RestaurantAccountPtr& account) {
+        if (self) self->select(account);
+    };
+    const bool manager = controller_.configuration().canManage();
+    QWidget* content = nullptr;
+    switch (shown) {
+        case RestaurantArea::tables:
+            content = diningRoom(controller_, select,
+                                 manager ? std::function<void()>([self] {
+                                     if (self) self->configureFloor();
+                                 })
+                                         : std::function<void()>(),
+                                 overview);
+            break;
+        case RestaurantArea::kitchen:
+            content = new KitchenPage(controller_, overview);
+            break;
+        case RestaurantArea::outbound: {
+            RestaurantController* controller = &controller_;
+            std::function<void()> simulate;
+            if (controller_.configuration().externalOption())
+                simulate = [self, controller] {
+                    if (self) simulateIncomingOrder(self, *controller);
+                };
+            content = new OutboundPage(
+                controller_, select,
+                [self] {
+                    if (self) self->createOutbound();
+                },
+                [self, controller, select](const IncomingRestaurantOrderPtr& order) {
+                    if (self) reviewIncomingOrder(self, *controller, order, select);
+                },
+                simulate, overview);
+            break;
+        }
+        case RestaurantArea::menu:
+            content = new MenuAvailabilityPage(controller_,
+                                               manager ? std::function<void()>([self] {
+                                                   if (self)
+                                                       self->configureFloor(RestaurantSettingsArea::menu);
+                                               })
+                                                       : std::function<void()>(),
+                                               overview);
+            break;
+        case RestaurantArea::reception:
+            content = new RestaurantReceptionPage(controller_, select, overview);
+            break;
+        case RestaurantArea::tabs:
+            content = new NumberedTabsPage(controller_, select, overview);
+            break;
+        case RestaurantArea::summary:
+            content = new RestaurantSummaryPage(controller_, select, overview);
+            break;
+    }
+    column->addWidget(content, 1);
+    return overview;
+}
+
+void RestaurantPage::configureFloor(RestaurantSettingsArea area) {
+    QPointer<RestaurantPage> self(this);
+    const RestaurantAccountPtr account = showRestaurantSettings(this, controller_, area);
+    if (self && account) select(account);
+}
+
+void RestaurantPage::createOutbound() {
+    QPointer<RestaurantPage> self(this);
+    const std::optional<OutboundDetails> details = showOutboundDetails(this, controller_);
+    if (!self || !details) return;
+    const RestaurantAccountPtr account =
+        controller_.createOutbound(details->origin, details->customer, details->address, details->coverage);
+    if (!account) {
+        notify(QStringLiteral("Confira a cobertura ou o horário do canal."));
+        return;
+    }
+    select(account);
+}
+
+QWidget* RestaurantPage::buildAccountView() {
+    const RestaurantAccountPtr account = selected_;
+    auto* view = new QWidget(this);
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    QString back;
+    if (!account->isTable())
+        back =
+            account->tabNumber ? QStringLiteral("Voltar às comandas") : QStringLiteral("Voltar aos pedidos");
+    else
+        back = area_ == RestaurantArea::reception ? QStringLiteral("Voltar à recepção")
+                                                  : QStringLiteral("Voltar às mesas");
+    auto* backButton = new QPushButton(back, view);
+    backButton->setObjectName(QStringLiteral("back"));
+    backButton->setIcon(materialIconImage(u"arrow_back", QColor(PosColors::primary)));
+    backButton->setAutoDefault(false);
+    setButtonStyle(backButton, PosDialog::ActionStyle::text);
+    connect(backButton, &QPushButton::clicked, this, [this] { selectOverview(); });
+    auto* backRow = new QHBoxLayout;
+    backRow->addWidget(backButton);
+    backRow->addStretch();
+    column->addLayout(backRow);
+
+    QWidget* pill = account->isTable()
+                        ? new StatusPill(displayLabel(account->status), tableTone(account->status))
+                        : new StatusPill(dispatchLabel(*account), StatusTone::neutral);
+    column->addWidget(new PageHeading(account->label(), pill, view));
+
+    builtWide_ = false;
+    if (account->status == TableStatus::cleaning || account->status == TableStatus::available) {
+        const bool cleaning = account->status == TableStatus::cleaning;
+        auto* button =
+            new QPushButton(cleaning ? QStringLiteral("Liberar mesa") : QStringLiteral("Abrir mesa"), view);
+        button->setAutoDefault(false);
+        setButtonStyle(button, PosDialog::ActionStyle::filled);
+        if (!cleaning) {
+            button->setObjectName(QStringLiteral("open-table"));
+            button->setIcon(materialIconImage(u"table_restaurant", Qt::white));
+        }
+        connect(button, &QPushButton::clicked, this,
+                [this, account, cleaning] { cleaning ? releaseCleaning(account) : openTable(account); });
+        column->addStretch();
+        column->addWidget(button, 0, Qt::AlignCenter);
+        column->addStretch();
+        return view;
+    }
+    column->addWidget(buildAccountBody(account), 1);
+    return view;
+}
+
+void RestaurantPage::openTable(const RestaurantAccountPtr& account) {
+    if (!controller_.configuration().channelAccepts(SaleMode::table)) {
+        notify(QStringLiteral("Atendimento em mesas pausado ou fora do horário."));
+        return;
+    }
+    controller_.open(account);
+}
+
+void RestaurantPage::releaseCleaning(const RestaurantAccountPtr& account) {
+    if (controller_.reception().reservationFor(account->tableId)) {
+        notify(QStringLiteral("Acomode a reserva pela Recepção."));
+        return;
+    }
+    controller_.floor().finishCleaning(account);
+    selectOverview();
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "pos/restaurant/restaurant.h"
+#include "ui/register/documents.h"
+#include "ui/restaurant/restaurant_payment.h"
+#include "ui/restaurant/restaurant_screens.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QVBoxLayout;
+
+enum class RestaurantArea { tables, kitchen, outbound, menu, reception, tabs, summary };
+QString displayLabel(RestaurantArea area);
+
+// The restaurant service screen: the overview of one area, or the view of one account. It keeps
+// only which account, area, pane and menu section are chosen, and rebuilds on every notification.
+class RestaurantPage : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int wideWidth = 780;
+
+    // first: the account to open at once, or none for the overview.
+    RestaurantPage(RestaurantController& controller, RestaurantAccountPtr first = nullptr,
+                   QWidget* parent = nullptr);
+    ~RestaurantPage() override;
+
+    RestaurantController& controller() const { return controller_; }
+    RestaurantAccountPtr selected() const { return selected_; }
+    RestaurantArea area() const { return area_; }
+    bool showsTab() const { return showTab_; }
+    bool areaEnabled(RestaurantArea area) const;
+
+    void select(const RestaurantAccountPtr& account);
+    void selectOverview();
+    void selectArea(RestaurantArea area);
+    void notify(const QString& text);
+    // Rebuilds now rather than at the next turn of the event loop.
+    void refreshNow();
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    friend class RestaurantAccountView;
+    void scheduleRefresh();
+    void rebuild();
+    QWidget* buildOverview();
+    QWidget* buildAccountView();
+    QWidget* buildAccountBody(const RestaurantAccountPtr& account);
+    QWidget* buildMenuPane(const RestaurantAccountPtr& account);
+    QWidget* buildTabPane(const RestaurantAccountPtr& account);
+    bool wideLayout() const;
+    AccountActionsHost host();
+
+    void configureFloor(RestaurantSettingsArea area = RestaurantSettingsArea::floor);
+    void createOutbound();
+    void openTable(const RestaurantAccountPtr& account);
+    void releaseCleaning(const RestaurantAccountPtr& account);
+    void send(const RestaurantAccountPtr& account);
+    void requestBill(const RestaurantAccountPtr& account);
+    void close(const RestaurantAccountPtr& account);
+    void serviceFee(const RestaurantAccountPtr& account);
+    void transfer(const RestaurantAccountPtr& account);
+    void editNote(const RestaurantAccountPtr& account, const TableItemPtr& line);
+    void printOrder(const RestaurantAccountPtr& account, const KitchenOrderPtr& order);
+    void receive(const RestaurantAccountPtr& account);
+
+    RestaurantController& controller_;
+    Observable::Handle listener_{};
+    RestaurantAccountPtr selected_;
+    RestaurantArea area_ = RestaurantArea::tables;
+    bool showTab_ = false;
+    QString section_;
+    QVBoxLayout* layout_;
+    QPointer<QWidget> content_;
+    bool refreshQueued_ = false;
+    bool builtWide_ = false;
+};
+
+// What the item dialog answers.
+struct ItemNoteAnswer {
+    QList<MenuAddon> addons;
+    QString note;
+    bool oneUnit = false;
+    qint64 seat = 0;  // 0: shared
+};
+// Edits one draft line; validate answers the message that keeps the dialog open, if any.
+std::optional<ItemNoteAnswer> showItemNoteDialog(
+    QWidget* context, const TableItemPtr& line, qint64 guests,
+    std::function<std::optional<QString>(const QList<MenuAddon>&)> validate);
+
+// The order ticket of one kitchen order of an account.
+PrintableDocument orderTicket(const RestaurantAccount& account, const KitchenOrder& order);
+// The bill lines still due, as the payment dialog offers them.
+QList<RestaurantPaymentItem> paymentItems(const RestaurantAccount& account);

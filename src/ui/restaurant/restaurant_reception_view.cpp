@@ -1,0 +1,575 @@
+#include "ui/common/format.h"
+#include "ui/management/management_parts.h"
+#include "ui/common/operation_form.h"
+#include "ui/restaurant/restaurant_screens.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QString minuteText(const Moment& moment) {
+    return moment.toText().left(16).replace(QLatin1Char('T'), QLatin1Char(' '));
+}
+
+std::optional<qint64> wholeNumber(const QString& text) {
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return value;
+}
+
+QString tableLabel(const RestaurantController& controller, std::optional<qint64> table) {
+    if (!table) return {};
+    const std::optional<DiningTable> definition = controller.floor().definition(*table);
+    return definition ? definition->label() : QString();
+}
+
+QLabel* titleLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setObjectName(QStringLiteral("title"));
+    QFont font = label->font();
+    font.setPixelSize(16);
+    font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+    label->setWordWrap(true);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+QPushButton* addButton(const QString& text, QWidget* parent) {
+    QPushButton* button = officeButton(text, "filled", parent);
+    button->setIcon(materialIconImage(u"add", QColor(Qt::white), 18));
+    return button;
+}
+
+// The page's content lives in one scroll area whose widget is replaced on each rebuild. Rebuilds are
+// queued, one per burst of notices, and wait while a form opened from the page is on screen, so no
+// widget is deleted under its own handler.
+class PageFrame {
+  public:
+    PageFrame(QWidget* page, RestaurantController& controller, std::function<QWidget*()> build)
+        : page_(page), controller_(controller), build_(std::move(build)), rebuild_([this] { rebuildNow(); }) {
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        scroll_ = new QScrollArea(page);
+        scroll_->setWidgetResizable(true);
+        scroll_->setFrameShape(QFrame::NoFrame);
+        layout->addWidget(scroll_);
+        handle_ = controller.addListener([this] { schedule(); });
+        rebuildNow();
+    }
+    ~PageFrame() { controller_.removeListener(handle_); }
+    PageFrame(const PageFrame&) = delete;
+    PageFrame& operator=(const PageFrame&) = delete;
+
+    void schedule() {
+        if (queued_) return;
+        queued_ = true;
+        QTimer::singleShot(0, page_, [this] {
+            queued_ = false;
+            rebuild_.request();
+        });
+    }
+    // Runs a flow that opens forms; answers false when the page went away meanwhile.
+    bool nested(const std::function<void()>& work) { return rebuild_.nested(page_, work); }
+
+  private:
+    void rebuildNow() {
+        QWidget* content = build_();
+        scroll_->setWidget(content);
+    }
+
+    QWidget* page_;
+    RestaurantController& controller_;
+    std::function<QWidget*()> build_;
+    OfficeRebuild rebuild_;
+    QScrollArea* scroll_ = nullptr;
+    Observable::Handle handle_ = 0;
+    bool queued_ = false;
+};
+
+QWidget* pageContent(QVBoxLayout*& layout) {
+    auto* content = new QWidget;
+    layout = new QVBoxLayout(content);
+    layout->setContentsMargins(24, 20, 24, 24);
+    layout->setSpacing(12);
+    return content;
+}
+
+}  // namespace
+
+std::optional<Moment> parsePartyTime(const QString& text) {
+    const std::optional<Moment> moment = Moment::parse(text);
+    if (!moment || minuteText(*moment) != text) return std::nullopt;
+    // A wall-clock time skipped by daylight saving comes back moved.
+    const QDateTime local(moment->date(), moment->time());
+    if (!local.isValid() || local.date() != moment->date() || local.time() != moment->time()) return std::nullopt;
+    return moment;
+}
+
+// ---- reception ------------------------------------------------------------------------------------
+
+struct RestaurantReceptionPage::State {
+    RestaurantReceptionPage* page;
+    RestaurantController& controller;
+    SelectAccount select;
+    bool reservations = true;
+    bool showEnded = false;
+    std::unique_ptr<PageFrame> frame;
+
+    QWidget* build();
+    QWidget* partyPanel(const ReceptionPartyPtr& party, QWidget* parent);
+    void setStatus(const ReceptionPartyPtr& party, PartyStatus status) {
+        controller.reception().updateParty(party, status);  // a refusal leaves the list as it is
+    }
+    void editParty(const ReceptionPartyPtr& party);
+    void seat(const ReceptionPartyPtr& party);
+};
+
+RestaurantReceptionPage::RestaurantReceptionPage(RestaurantController& controller, SelectAccount select,
+                                                 QWidget* parent)
+    : QWidget(parent), state_(new State{this, controller, std::move(select)}) {
+    setObjectName(QStringLiteral("reception-page"));
+    state_->frame = std::make_unique<PageFrame>(this, controller, [this] { return state_->build(); });
+}
+
+RestaurantReceptionPage::~RestaurantReceptionPage() = default;
+
+QWidget* RestaurantReceptionPage::State::build() {
+    QVBoxLayout* layout = nullptr;
+    QWidget* content = pageContent(layout);
+    layout->addWidget(new PageHeading(QStringLiteral("Recepção"), nullptr, content));
+
+    QPushButton* reservationChip = officeChip(QStringLiteral("Reservas"), reservations, content);
+    reservationChip->setObjectName(QStringLiteral("show-reservations"));
+    QPushButton* queueChip = officeChip(QStringLiteral("Fila de espera"), !reservations, content);
+    queueChip->setObjectName(QStringLiteral("show-queue"));
+    QPushButton* endedChip = officeChip(QStringLiteral("Mostrar encerrados"), showEnded, content);
+    endedChip->setObjectName(QStringLiteral("show-ended"));
+    QObject::connect(reservationChip, &QPushButton::clicked, page, [this] {
+        reservations = true;
+        frame->schedule();
+    });
+    QObject::connect(queueChip, &QPushButton::clicked, page, [this] {
+        reservations = false;
+        frame->schedule();
+    });
+    QObject::connect(endedChip, &QPushButton::clicked, page, [this] {
+        showEnded = !showEnded;
+        frame->schedule();
+    });
+    layout->addWidget(officeButtonRow({reservationChip, queueChip, endedChip}, content));
+
+    QPushButton* add = addButton(reservations ? QStringLiteral("Nova reserva") : QStringLiteral("Adicionar grupo"),
+                                 content);
+    add->setObjectName(QStringLiteral("new-party"));
+    QObject::connect(add, &QPushButton::clicked, page, [this] { editParty(nullptr); });
+    layout->addWidget(officeButtonRow({add}, content));
+
+    QList<ReceptionPartyPtr> parties;
+    for (const ReceptionPartyPtr& party : controller.reception().reception()) {
+        if (party->at.has_value() != reservations) continue;
+        if (!showEnded && !party->active()) continue;
+        parties.append(party);
+    }
+    std::stable_sort(parties.begin(), parties.end(), [](const ReceptionPartyPtr& a, const ReceptionPartyPtr& b) {
+        return a->at.value_or(a->created) < b->at.value_or(b->created);
+    });
+
+    if (parties.isEmpty()) {
+        layout->addWidget(new EmptyState(
+            QStringLiteral("groups"),
+            reservations ? QStringLiteral("Nenhuma reserva") : QStringLiteral("Nenhum grupo na fila"), {}, content),
+            1);
+        return content;
+    }
+    for (const ReceptionPartyPtr& party : parties) layout->addWidget(partyPanel(party, content));
+    layout->addStretch(1);
+    return content;
+}
+
+QWidget* RestaurantReceptionPage::State::partyPanel(const ReceptionPartyPtr& party, QWidget* parent) {
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(6);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(8);
+    top->addWidget(titleLabel(party->name, body));
+    const bool active = party->active();
+    top->addWidget(new StatusPill(displayLabel(party->status), active ? StatusTone::caution : StatusTone::neutral,
+                                  body));
+    top->addStretch(1);
+    column->addLayout(top);
+
+    QStringList parts{QString::number(party->guests) + QStringLiteral(" pessoas")};
+    if (party->at) {
+        parts << party->at->date().toString(QStringLiteral("dd/MM/yyyy"))
+              << party->at->date().toString(QStringLiteral("dd/MM/yyyy")) + QLatin1Char(' ') +
+                     party->at->time().toString(QStringLiteral("HH:mm"));
+    }
+    if (const QString table = tableLabel(controller, party->table); !table.isEmpty()) parts << table;
+    QLabel* line = officeLine(parts.join(QStringLiteral(" · ")), body, true);
+    line->setObjectName(QStringLiteral("party-line"));
+    column->addWidget(line);
+
+    if (active) {
+        QList<QWidget*> buttons;
+        const auto action = [&](const QString& text, const char* variant, std::function<void()> run) {
+            QPushButton* button = officeButton(text, variant, body);
+            QObject::connect(button, &QPushButton::clicked, page, std::move(run));
+            buttons.append(button);
+        };
+        const PartyStatus status = party->status;
+        if (status == PartyStatus::requested)
+            action(QStringLiteral("Confirmar reserva"), "tonal", [this, party] { setStatus(party, PartyStatus::confirmed); });
+        if (status == PartyStatus::confirmed)
+            action(QStringLiteral("Registrar chegada"), "tonal", [this, party] { setStatus(party, PartyStatus::arrived); });
+        if (status == PartyStatus::waiting)
+            action(QStringLiteral("Chamar grupo"), "tonal", [this, party] { setStatus(party, PartyStatus::called); });
+        if (status == PartyStatus::arrived || status == PartyStatus::called || status == PartyStatus::waiting)
+            action(QStringLiteral("Acomodar"), "tonal", [this, party] { seat(party); });
+        if (party->at) action(QStringLiteral("Reagendar"), "text", [this, party] { editParty(party); });
+        action(QStringLiteral("Ausência"), "text", [this, party] { setStatus(party, PartyStatus::absent); });
+        action(party->at ? QStringLiteral("Cancelar reserva") : QStringLiteral("Desistência"), "text",
+               [this, party] { setStatus(party, PartyStatus::canceled); });
+        auto* row = new QWidget(body);
+        auto* flow = new QHBoxLayout(row);
+        flow->setContentsMargins(0, 0, 0, 0);
+        flow->setSpacing(6);
+        for (QWidget* button : buttons) flow->addWidget(button);
+        flow->addStretch(1);
+        // Five buttons do not fit a phone's width on one line.
+        auto* scroller = new QScrollArea(body);
+        scroller->setFrameShape(QFrame::NoFrame);
+        scroller->setWidget(row);
+        scroller->setWidgetResizable(true);
+        scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroller->setFixedHeight(row->sizeHint().height() + 14);
+        scroller->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        row->setStyleSheet(QStringLiteral("background: transparent;"));
+        column->addWidget(scroller);
+    }
+    auto* panel = new SurfacePanel(body, parent);
+    panel->setObjectName(QStringLiteral("party-%1").arg(party->id));
+    return panel;
+}
+
+void RestaurantReceptionPage::State::editParty(const ReceptionPartyPtr& party) {
+    const bool withTime = reservations;
+    const QString title = !withTime ? QStringLiteral("Adicionar grupo")
+                          : party   ? QStringLiteral("Reagendar reserva")
+                                    : QStringLiteral("Nova reserva");
+    const auto positive = [](const QString& error) {
+        return [error](const QString& text) -> std::optional<QString> {
+            const std::optional<qint64> value = wholeNumber(text);
+            if (!value || *value < 1) return error;
+            return std::nullopt;
+        };
+    };
+    QList<OperationField> fields{
+        {.label = QStringLiteral("Nome do grupo"), .initial = party ? party->name : QString(), .required = true},
+        {.label = QStringLiteral("Pessoas"),
+         .initial = QString::number(party ? party->guests : 2),
+         .required = true,
+         .numeric = true,
+         .validator = positive(QStringLiteral("Informe o número de pessoas."))},
+    };
+    QList<std::optional<qint64>> tableIds{std::nullopt};
+    if (withTime) {
+        const Moment start = party && party->at ? *party->at : controller.now().addSecs(3600);
+        fields.append({.label = QStringLiteral("Data e hora (AAAA-MM-DD HH:MM)"),
+                       .initial = minuteText(start),
+                       .required = true,
+                       .validator = [](const QString& text) -> std::optional<QString> {
+                           if (!parsePartyTime(text)) return QStringLiteral("Confira a data e o horário.");
+                           return std::nullopt;
+                       }});
+        fields.append({.label = QStringLiteral("Duração em minutos"),
+                       .initial = QString::number(party ? party->minutes : 90),
+                       .required = true,
+                       .numeric = true,
+                       .validator = positive(QStringLiteral("Informe a duração."))});
+        QStringList options{QStringLiteral("Definir na chegada")};
+        QString initial = options.first();
+        for (const RestaurantAccountPtr& account : controller.tables()) {
+            if (!account->tableId) continue;
+            const std::optional<DiningTable> definition = controller.floor().definition(*account->tableId);
+            if (!definition || definition->state != DiningTableState::active) continue;
+            options << account->label() + QStringLiteral(" · nº ") + QString::number(definition->number);
+            tableIds << account->tableId;
+            if (party && party->table == account->tableId) initial = options.last();
+        }
+        fields.append({.label = QStringLiteral("Mesa"), .initial = initial, .options = options, .required = true});
+    }
+
+    std::optional<QStringList> answers;
+    if (!frame->nested([&] { answers = showOperationForm(page, title, fields); }) || !answers) return;
+    std::optional<Moment> at;
+    qint64 minutes = 90;
+    std::optional<qint64> table;
+    if (withTime) {
+        at = parsePartyTime(answers->at(2));
+        minutes = wholeNumber(answers->at(3)).value_or(90);
+        const qsizetype index = fields.at(4).options.indexOf(answers->at(4));
+        if (index > 0) table = tableIds.at(index);
+    }
+    const std::optional<QString> message = controller.reception().saveParty(
+        at, party, wholeNumber(answers->at(1)).value_or(0), minutes, answers->at(0), table);
+    if (message) posMessage(page, *message);
+}
+
+void RestaurantReceptionPage::State::seat(const ReceptionPartyPtr& party) {
+    const QList<RestaurantAccountPtr> tables = controller.reception().suitableTables(party);
+    if (tables.isEmpty()) {
+        posMessage(page, QStringLiteral("Aguarde uma mesa livre para %1 pessoas.").arg(party->guests));
+        return;
+    }
+    QStringList options;
+    QString initial;
+    for (const RestaurantAccountPtr& account : tables) {
+        const std::optional<DiningTable> definition =
+            account->tableId ? controller.floor().definition(*account->tableId) : std::nullopt;
+        options << account->label() + QStringLiteral(" · ") + QString::number(definition ? definition->seats : 0) +
+                       QStringLiteral(" lugares");
+        if (party->table && account->tableId == party->table) initial = options.last();
+    }
+    std::optional<QStringList> answers;
+    const QList<OperationField> fields{
+        {.label = QStringLiteral("Mesa"), .initial = initial, .options = options, .required = true}};
+    if (!frame->nested([&] {
+            answers = showOperationForm(page, QStringLiteral("Acomodar ") + party->name, fields,
+                                        QStringLiteral("Acomodar grupo"));
+        }) ||
+        !answers)
+        return;
+    const qsizetype index = options.indexOf(answers->first());
+    if (index < 0) return;
+    const RestaurantAccountPtr account = tables.at(index);
+    if (!controller.reception().seatParty(party, account)) {
+        posMessage(page, QStringLiteral("A mesa deixou de estar disponível. Escolha outra."));
+        return;
+    }
+    if (select) select(account);
+}
+
+// ---- numbered tabs --------------------------------------------------------------------------------
+
+struct NumberedTabsPage::State {
+    NumberedTabsPage* page;
+    RestaurantController& controller;
+    SelectAccount select;
+    std::unique_ptr<PageFrame> frame;
+
+    QWidget* build();
+    QWidget* tabRow(const RestaurantAccountPtr& tab, QWidget* parent);
+    void newTab();
+};
+
+NumberedTabsPage::NumberedTabsPage(RestaurantController& controller, SelectAccount select, QWidget* parent)
+    : QWidget(parent), state_(new State{this, controller, std::move(select)}) {
+    setObjectName(QStringLiteral("tabs-page"));
+    state_->frame = std::make_unique<PageFrame>(this, controller, [this] { return state_->build(); });
+}
+
+NumberedTabsPage::~NumberedTabsPage() = default;
+
+QWidget* NumberedTabsPage::State::build() {
+    QVBoxLayout* layout = nullptr;
+    QWidget* content = pageContent(layout);
+    layout->addWidget(new PageHeading(QStringLiteral("Comandas numeradas"), nullptr, content));
+    QPushButton* add = addButton(QStringLiteral("Nova comanda"), content);
+    add->setObjectName(QStringLiteral("new-tab"));
+    QObject::connect(add, &QPushButton::clicked, page, [this] { newTab(); });
+    layout->addWidget(officeButtonRow({add}, content));
+
+    const QList<RestaurantAccountPtr> tabs = controller.reception().numberedTabs();
+    if (tabs.isEmpty()) {
+        layout->addWidget(new EmptyState(QStringLiteral("receipt_long"), QStringLiteral("Nenhuma comanda"), {}, content));
+    } else {
+        auto* list = new QWidget;
+        auto* rows = new QVBoxLayout(list);
+        rows->setContentsMargins(8, 8, 8, 8);
+        rows->setSpacing(2);
+        for (const RestaurantAccountPtr& tab : tabs) rows->addWidget(tabRow(tab, list));
+        layout->addWidget(new SurfacePanel(list, content));
+    }
+    const QList<qint64> blocked = controller.reception().blockedTabs();
+    if (!blocked.isEmpty()) {
+        QStringList numbers;
+        for (qint64 number : blocked) numbers << QString::number(number);
+        QLabel* line = officeLine(QStringLiteral("Cartões bloqueados · ") + numbers.join(QStringLiteral(", ")), content,
+                                  true);
+        line->setObjectName(QStringLiteral("blocked-tabs"));
+        layout->addWidget(line);
+    }
+    layout->addStretch(1);
+    return content;
+}
+
+QWidget* NumberedTabsPage::State::tabRow(const RestaurantAccountPtr& tab, QWidget* parent) {
+    auto* row = new QPushButton(parent);
+    row->setObjectName(QStringLiteral("tab-%1").arg(tab->tabNumber.value_or(0)));
+    row->setProperty("variant", QStringLiteral("text"));
+    row->setAutoDefault(false);
+    row->setCursor(Qt::PointingHandCursor);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(12, 8, 12, 8);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(titleLabel(tab->label(), row));
+    QStringList parts{tab->closed ? QStringLiteral("Encerrada") : displayLabel(tab->status)};
+    if (!tab->customer.isEmpty()) parts << tab->customer;
+    if (const QString table = tableLabel(controller, tab->linkedTable); !table.isEmpty()) parts << table;
+    QLabel* line = officeLine(parts.join(QStringLiteral(" · ")), row, true);
+    line->setObjectName(QStringLiteral("tab-line"));
+    texts->addWidget(line);
+    layout->addLayout(texts, 1);
+    auto* amount = new MoneyText(tab->tabCents() - tab->paidCents(), {}, row);
+    amount->setObjectName(QStringLiteral("tab-open-amount"));
+    amount->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(amount);
+    row->setMinimumHeight(layout->sizeHint().height());
+    QObject::connect(row, &QPushButton::clicked, page, [this, tab] {
+        if (select) select(tab);
+    });
+    return row;
+}
+
+void NumberedTabsPage::State::newTab() {
+    QStringList options{QStringLiteral("Sem mesa")};
+    QList<std::optional<qint64>> tableIds{std::nullopt};
+    for (const RestaurantAccountPtr& account : controller.tables()) {
+        if (account->status != TableStatus::open || !account->tableId) continue;
+        const std::optional<DiningTable> definition = controller.floor().definition(*account->tableId);
+        options << account->label() + QStringLiteral(" · nº ") + QString::number(definition ? definition->number : 0);
+        tableIds << account->tableId;
+    }
+    const QList<OperationField> fields{
+        {.label = QStringLiteral("Número da comanda"), .required = true, .numeric = true},
+        {.label = QStringLiteral("Nome do cliente")},
+        {.label = QStringLiteral("Vínculo"), .initial = options.first(), .options = options, .required = true},
+    };
+    std::optional<QStringList> answers;
+    if (!frame->nested([&] {
+            answers = showOperationForm(page, QStringLiteral("Nova comanda numerada"), fields,
+                                        QStringLiteral("Abrir comanda"));
+        }) ||
+        !answers)
+        return;
+    const qsizetype index = options.indexOf(answers->at(2));
+    const RestaurantAccountPtr tab = controller.reception().openNumberedTab(
+        wholeNumber(answers->at(0)).value_or(0), answers->at(1), index > 0 ? tableIds.at(index) : std::nullopt);
+    if (!tab) {
+        posMessage(page, QStringLiteral("Escolha um número disponível e confira o vínculo."));
+        return;
+    }
+    if (select) select(tab);
+}
+
+// ---- digital orders -------------------------------------------------------------------------------
+
+void reviewIncomingOrder(QWidget* context, RestaurantController& controller, const IncomingRestaurantOrderPtr& order,
+                         SelectAccount select) {
+    if (!order) return;
+    if (const RestaurantAccountPtr account = controller.reception().findVisit(order->visit)) {
+        if (select) select(account);
+        return;
+    }
+    if (order->status != IncomingStatus::waiting) {
+        posMessage(context, displayLabel(order->status) + QStringLiteral(" · ") + order->reason);
+        return;
+    }
+    const bool delivery = order->origin == SaleMode::delivery;
+    const bool outOfArea = delivery && !controller.configuration().deliveryAreas().isEmpty() &&
+                           !controller.configuration().findDeliveryArea(order->coverage);
+    const QString accept = QStringLiteral("Aceitar");
+    const QString asPickup = QStringLiteral("Aceitar como retirada");
+    const QString decline = QStringLiteral("Recusar");
+    QStringList options;
+    if (!outOfArea) options << accept;
+    if (delivery) options << asPickup;
+    options << decline;
+    const QList<OperationField> fields{
+        {.label = outOfArea ? QStringLiteral("Fora da área de entrega") : QStringLiteral("Decisão"),
+         .initial = options.first(),
+         .options = options,
+         .required = true},
+        {.label = QStringLiteral("Motivo da recusa")},
+    };
+    QPointer<QWidget> guard = context;
+    const std::optional<QStringList> answers = showOperationForm(
+        context, order->provider + QStringLiteral(" · ") + order->reference, fields, QStringLiteral("Registrar decisão"));
+    if (!guard || !answers) return;
+    if (answers->at(0) == decline) {
+        if (!controller.reception().declineIncoming(order, answers->at(1)))
+            posMessage(context, QStringLiteral("Informe o motivo da recusa."));
+        return;
+    }
+    const RestaurantAccountPtr account = controller.reception().acceptIncoming(order, answers->at(0) == asPickup);
+    if (!account) {
+        posMessage(context, QStringLiteral("Confira o horário, a disponibilidade do item ou o endereço."));
+        return;
+    }
+    if (select) select(account);
+}
+
+void simulateIncomingOrder(QWidget* context, RestaurantController& controller) {
+    const QStringList providers{QStringLiteral("Marketplace de teste"), QStringLiteral("Cardápio QR de teste"),
+                                QStringLiteral("Totem de teste")};
+    const QStringList channels{QStringLiteral("Retirada"), QStringLiteral("Entrega"), QStringLiteral("Totem / Balcão")};
+    const QList<SaleMode> modes{SaleMode::pickup, SaleMode::delivery, SaleMode::counter};
+    const QList<MenuItemPtr> menu = controller.menu();
+    QStringList items;
+    for (const MenuItemPtr& item : menu) items << item->name + QStringLiteral(" · ") + item->code;
+    const QList<OperationField> fields{
+        {.label = QStringLiteral("Origem"), .initial = providers.first(), .options = providers, .required = true},
+        {.label = QStringLiteral("Referência do pedido"), .required = true},
+        {.label = QStringLiteral("Cliente de teste"), .required = true},
+        {.label = QStringLiteral("Canal"), .initial = channels.first(), .options = channels, .required = true},
+        {.label = QStringLiteral("Item"), .initial = items.value(0), .options = items, .required = true},
+        {.label = QStringLiteral("Quantidade"), .initial = QStringLiteral("1"), .required = true, .numeric = true},
+        {.label = QStringLiteral("Endereço para entrega")},
+        {.label = QStringLiteral("Bairro ou CEP para entrega")},
+        {.label = QStringLiteral("Taxa da plataforma (%)"), .initial = QStringLiteral("0"), .required = true,
+         .numeric = true},
+    };
+    QPointer<QWidget> guard = context;
+    const std::optional<QStringList> answers = showOperationForm(context, QStringLiteral("Simular entrada digital"),
+                                                                 fields, QStringLiteral("Simular chegada"));
+    if (!guard || !answers) return;
+    const std::optional<qint64> fee = wholeNumber(answers->at(8));
+    if (!fee || *fee < 0 || *fee > 100) {
+        posMessage(context, QStringLiteral("Informe uma taxa de 0 a 100%."));
+        return;
+    }
+    const qsizetype item = items.indexOf(answers->at(4));
+    auto order = std::make_shared<IncomingRestaurantOrder>();
+    order->provider = answers->at(0);
+    order->reference = answers->at(1);
+    order->origin = modes.value(channels.indexOf(answers->at(3)), SaleMode::pickup);
+    order->customer = answers->at(2);
+    order->address = answers->at(6);
+    order->coverage = answers->at(7);
+    order->sku = item >= 0 ? menu.at(item)->code : QString();
+    order->quantity = wholeNumber(answers->at(5)).value_or(0);
+    order->feePercent = *fee;
+    const IncomingRestaurantOrderPtr stored = controller.reception().addIncoming(order);
+    if (!stored) {
+        posMessage(context, QStringLiteral("Confira os dados e a quantidade."));
+        return;
+    }
+    if (stored != order)
+        posMessage(context, QStringLiteral("Pedido ") + stored->reference + QStringLiteral(" já registrado · ") +
+                                displayLabel(stored->status) + QLatin1Char('.'));
+}

@@ -1,0 +1,704 @@
+#include "ui/restaurant/restaurant_screens.h"
+
+#include "pos/management.h"
+#include "ui/register/documents.h"
+#include "ui/common/format.h"
+#include "ui/management/management_area_kit.h"
+#include "ui/common/operation_form.h"
+#include "ui/common/pos_dialog.h"
+
+#include <QDateEdit>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+constexpr int visitRows = 30;
+
+// A list row: title, subtitle, an optional trailing element; tapping runs onTap when set.
+class ReportRow : public QFrame {
+  public:
+    ReportRow(const QString& title, const QString& subtitle, QWidget* trailing = nullptr,
+              std::function<void()> onTap = {})
+        : onTap_(std::move(onTap)) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 10, 16, 10);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto* titleLabel = new QLabel(title);
+        titleLabel->setObjectName(QStringLiteral("row-title"));
+        titleLabel->setWordWrap(true);
+        texts->addWidget(titleLabel);
+        if (!subtitle.isEmpty()) {
+            auto* sub = new QLabel(subtitle);
+            sub->setObjectName(QStringLiteral("row-subtitle"));
+            sub->setWordWrap(true);
+            sub->setStyleSheet(QStringLiteral("color: #5f6368;"));
+            texts->addWidget(sub);
+        }
+        row->addLayout(texts, 1);
+        if (trailing) row->addWidget(trailing);
+        if (onTap_) setCursor(Qt::PointingHandCursor);
+    }
+    QString title() const { return findChild<QLabel*>(QStringLiteral("row-title"))->text(); }
+    QString subtitle() const {
+        auto* sub = findChild<QLabel*>(QStringLiteral("row-subtitle"));
+        return sub ? sub->text() : QString();
+    }
+
+  protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (onTap_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+            // The callback may rebuild the panel that owns this row.
+            auto tap = onTap_;
+            QTimer::singleShot(0, this, [tap] { tap(); });
+        }
+        QFrame::mouseReleaseEvent(event);
+    }
+
+  private:
+    std::function<void()> onTap_;
+};
+
+// A titled panel of rows.
+QWidget* section(const QString& key, const QString& title, const QList<QWidget*>& rows) {
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 12, 0, 8);
+    layout->setSpacing(0);
+    auto* heading = new PosHeadingLabel(title);
+    heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 600;"));
+    // Margins, not padding, so the title lines up with the rows' text.
+    heading->setContentsMargins(16, 0, 16, 8);
+    layout->addWidget(heading);
+    for (QWidget* row : rows) layout->addWidget(row);
+    auto* panel = new SurfacePanel(column);
+    panel->setObjectName(key);
+    return panel;
+}
+
+QPushButton* toolbarButton(const QString& key, const QString& text, PosDialog::ActionStyle style) {
+    auto* button = new QPushButton(text);
+    button->setObjectName(key);
+    button->setAutoDefault(false);
+    setButtonStyle(button, style);
+    return button;
+}
+
+QLabel* chevron() {
+    auto* label = new QLabel(materialIcon(u"chevron_right"));
+    QFont font(materialIconFamily());
+    font.setPixelSize(22);
+    label->setFont(font);
+    return label;
+}
+
+// A cell a spreadsheet would read as a formula gets a leading apostrophe.
+QString textCell(QString text) {
+    static const QRegularExpression formula(QStringLiteral("^\\s*[=+\\-@]"));
+    if (formula.match(text).hasMatch()) text.prepend(QLatin1Char('\''));
+    text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString momentCell(const std::optional<Moment>& moment) {
+    return moment ? moment->toText() : QString();
+}
+
+bool managing(const RestaurantController& controller) {
+    const auto duty = controller.configuration().staffOnDuty();
+    return !duty || duty->role == RestaurantRole::manager;
+}
+
+QString quantityWithUnit(qint64 quantity, ProductUnit unit) {
+    return quantityLabel(quantity, unit) + QLatin1Char(' ') + unitLabel(unit);
+}
+
+}  // namespace
+
+QString oneDecimal(qint64 numerator, qint64 denominator) {
+    // Integer arithmetic keeps exact halves exact.
+    const bool negative = numerator < 0;
+    const qint64 magnitude = negative ? -numerator : numerator;
+    const qint64 tenths = (20 * magnitude + denominator) / (2 * denominator);
+    QString text = QString::number(tenths / 10) + QLatin1Char('.') + QString::number(tenths % 10);
+    return negative && tenths != 0 ? QLatin1Char('-') + text : text;
+}
+
+QString visitsCsv(RestaurantController& controller, const QList<RestaurantAccountPtr>& visits) {
+    QStringList lines{
+        QStringLiteral("Atendimento;Mesa ou pedido;Ambiente;Responsável;Abertura;Encerramento;"
+                       "Venda;Valor recebido (centavos);Serviço (centavos)")};
+    for (const RestaurantAccountPtr& account : visits) {
+        qint64 received = 0;
+        for (const PaymentReceipt& receipt : account->receipts) received += receipt.amount;
+        lines.append(QStringList{
+            QString::number(account->visit), textCell(account->label()), textCell(account->areaLabel),
+            textCell(account->operator_), momentCell(account->started), momentCell(account->closedAt),
+            account->sale ? QString::number(*account->sale) : QString(), QString::number(received),
+            QString::number(controller.reporting().serviceFor(account))}
+                         .join(QLatin1Char(';')));
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+std::optional<std::pair<QDate, QDate>> showPeriodPicker(
+    QWidget* context, const std::optional<std::pair<QDate, QDate>>& current) {
+    const QDate today = QDate::currentDate();
+    const QDate earliest(today.year() - 10, 1, 1);
+    const QDate latest(today.year() + 1, 12, 31);
+    PosDialog dialog(context, QStringLiteral("Filtrar período"), 360);
+    dialog.setObjectName(QStringLiteral("period-picker"));
+    auto makeEdit = [&](const QString& key, const QString& label, QDate initial) {
+        auto* caption = new QLabel(label);
+        dialog.contentLayout()->addWidget(caption);
+        auto* edit = new QDateEdit(initial);
+        edit->setObjectName(key);
+        edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        edit->setDateRange(earliest, latest);
+        edit->setCalendarPopup(true);
+        dialog.contentLayout()->addWidget(edit);
+        return edit;
+    };
+    const QDate start = current ? current->first : std::clamp(today, earliest, latest);
+    const QDate end = current ? current->second : start;
+    QDateEdit* first = makeEdit(QStringLiteral("period-first"), QStringLiteral("Primeiro dia"), start);
+    QDateEdit* last = makeEdit(QStringLiteral("period-last"), QStringLiteral("Último dia"), end);
+    auto* error = new QLabel;
+    error->setObjectName(QStringLiteral("period-error"));
+    error->setStyleSheet(QStringLiteral("color: #b3261e;"));
+    error->hide();
+    dialog.contentLayout()->addWidget(error);
+    QPushButton* back = dialog.addAction(QStringLiteral("Voltar"), PosDialog::ActionStyle::text);
+    QPushButton* apply = dialog.addAction(QStringLiteral("Aplicar"), PosDialog::ActionStyle::filled);
+    QObject::connect(back, &QPushButton::clicked, &dialog, &QDialog::reject);
+    QObject::connect(apply, &QPushButton::clicked, &dialog, [&] {
+        if (last->date() < first->date()) {
+            error->setText(QStringLiteral("O último dia não pode ser antes do primeiro."));
+            error->show();
+            dialog.fitContent();
+            return;
+        }
+        dialog.accept();
+    });
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return std::pair{first->date(), last->date()};
+}
+
+// ---- reports panel ----------------------------------------------------------------------------------
+
+RestaurantReports::RestaurantReports(RestaurantController& controller, SelectAccount select, QWidget* parent)
+    : QWidget(parent), controller_(controller), select_(std::move(select)) {
+    setObjectName(QStringLiteral("restaurant-reports"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 16, 0, 0);
+    listener_ = controller_.addListener([this] { queueRefresh(); });
+    rebuild();
+}
+
+RestaurantReports::~RestaurantReports() {
+    controller_.removeListener(listener_);
+}
+
+void RestaurantReports::queueRefresh() {
+    if (refreshQueued_) return;
+    refreshQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshQueued_ = false;
+        rebuild();
+    });
+}
+
+bool RestaurantReports::within(const std::optional<Moment>& moment) const {
+    if (!period_) return true;
+    if (!moment) return false;
+    const QDate day = moment->date();
+    return day >= period_->first && day <= period_->second;
+}
+
+QList<RestaurantAccountPtr> RestaurantReports::periodVisits() const {
+    QList<RestaurantAccountPtr> visits;
+    for (const RestaurantAccountPtr& account : controller_.reporting().visits())
+        if (within(account->started)) visits.append(account);
+    return visits;
+}
+
+void RestaurantReports::rebuild() {
+    if (body_) {
+        body_->hide();
+        body_->deleteLater();
+    }
+    body_ = new QWidget(this);
+    layout()->addWidget(body_);
+    auto* column = new QVBoxLayout(body_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    const QList<RestaurantAccountPtr> visits = periodVisits();
+    const RestaurantConfiguration& config = controller_.configuration();
+
+    // Toolbar: wraps on narrow windows.
+    auto* toolbarHost = new QWidget;
+    auto* toolbar = new office::FlowLayout(8);
+    toolbarHost->setLayout(toolbar);
+    const QString periodText = period_ ? dateLabel(period_->first.startOfDay()) + QStringLiteral(" a ") +
+                                             dateLabel(period_->second.startOfDay())
+                                       : QStringLiteral("Filtrar período");
+    QPushButton* filter =
+        toolbarButton(QStringLiteral("period-filter"), periodText, PosDialog::ActionStyle::outlined);
+    connect(filter, &QPushButton::clicked, this, [this] { choosePeriod(); });
+    toolbar->addWidget(filter);
+    if (period_) {
+        QPushButton* clear = toolbarButton(QStringLiteral("period-clear"), QStringLiteral("Limpar filtro"),
+                                           PosDialog::ActionStyle::text);
+        connect(clear, &QPushButton::clicked, this, [this] {
+            period_.reset();
+            queueRefresh();
+        });
+        toolbar->addWidget(clear);
+    }
+    QPushButton* inventory =
+        toolbarButton(QStringLiteral("inventory-count"), QStringLiteral("Contagem de estoque"),
+                      PosDialog::ActionStyle::outlined);
+    connect(inventory, &QPushButton::clicked, this, [this] { showInventory(); });
+    toolbar->addWidget(inventory);
+    if (!visits.isEmpty()) {
+        QPushButton* exporting =
+            toolbarButton(QStringLiteral("export-visits"), QStringLiteral("Exportar atendimentos"),
+                          PosDialog::ActionStyle::text);
+        connect(exporting, &QPushButton::clicked, this, [this] { exportVisits(); });
+        toolbar->addWidget(exporting);
+    }
+    column->addWidget(toolbarHost);
+
+    // Dining room per area.
+    OrderedMap<QString, qint64> tables;
+    OrderedMap<QString, qint64> closed;
+    for (const DiningArea& area : controller_.floor().activeAreas()) {
+        qint64 active = 0;
+        for (const DiningTable& table : controller_.floor().tablesIn(area.id))
+            if (table.state == DiningTableState::active) ++active;
+        tables.insert(area.name, active);
+    }
+    QStringList keys;
+    for (const auto& [name, count] : tables) keys.append(name);
+    for (const RestaurantAccountPtr& account : visits) {
+        if (account->origin != SaleMode::table || account->tabNumber || !account->closed ||
+            account->areaLabel.isEmpty())
+            continue;
+        ++closed[account->areaLabel];
+        if (!keys.contains(account->areaLabel)) keys.append(account->areaLabel);
+    }
+    QList<QWidget*> areaRows;
+    for (const QString& key : keys) {
+        qint64 occupied = 0;
+        for (const RestaurantAccountPtr& account : controller_.tables())
+            if ((account->status == TableStatus::open || account->status == TableStatus::billing) &&
+                account->areaLabel == key)
+                ++occupied;
+        const qint64 count = tables.value(key, 0);
+        const qint64 done = closed.value(key, 0);
+        QString subtitle = QStringLiteral("%1 de %2 ocupadas · %3 atendimentos encerrados")
+                               .arg(occupied)
+                               .arg(count)
+                               .arg(done);
+        if (count >= 1)
+            subtitle += QStringLiteral(" · ") + oneDecimal(done, count) + QStringLiteral(" por mesa");
+        areaRows.append(new ReportRow(key, subtitle));
+    }
+    column->addWidget(section(QStringLiteral("report-floor"), QStringLiteral("Salão"), areaRows));
+
+    // Preparation rounds and cancellations.
+    OrderedMap<qint64, std::pair<qint64, qint64>> rounds;  // station -> seconds, rounds
+    std::set<std::pair<qint64, qint64>> seen;
+    OrderedMap<QString, qint64> reasons;
+    for (const auto& ticket : controller_.tickets()) {
+        const KitchenOrder& order = *ticket.order;
+        if (!within(order.at)) continue;
+        for (const auto& [station, ready] : order.readyAt) {
+            const auto started = order.prepStarted.get(station);
+            if (!started || !order.routing.contains(station)) continue;
+            // A moved order keeps its times; count the round once, under its source.
+            const std::pair key{order.transferredFrom.value_or(order.sequence), station};
+            if (seen.contains(key)) continue;
+            seen.insert(key);
+            auto& [seconds, count] = rounds[station];
+            seconds += started->secsTo(ready);
+            ++count;
+        }
+        for (const TableItemPtr& item : order.items)
+            if (item->reason) ++reasons[*item->reason];
+    }
+    QList<QWidget*> prepRows;
+    for (const auto& [station, totals] : rounds) {
+        const auto known = config.station(station);
+        const QString name = known ? known->name : QStringLiteral("Praça %1").arg(station);
+        prepRows.append(new ReportRow(
+            name, oneDecimal(totals.first, totals.second * 60) +
+                      QStringLiteral(" min de preparo em média · %1 rodadas").arg(totals.second)));
+    }
+    for (const auto& [reason, count] : reasons)
+        prepRows.append(new ReportRow(reason, QStringLiteral("%1 linhas canceladas").arg(count)));
+    if (prepRows.isEmpty())
+        prepRows.append(
+            new ReportRow(QStringLiteral("Sem preparo concluído ou cancelamentos no período"), {}));
+    column->addWidget(
+        section(QStringLiteral("report-preparation"), QStringLiteral("Preparo e cancelamentos"), prepRows));
+
+    // Service fee and tips per responsible.
+    OrderedMap<QString, qint64> service;
+    for (const RestaurantAccountPtr& account : visits) {
+        if (account->operator_.isEmpty()) continue;
+        const qint64 amount = controller_.reporting().serviceFor(account);
+        if (amount > 0) service[account->operator_] += amount;
+    }
+    QList<QWidget*> serviceRows;
+    for (const auto& [name, amount] : service)
+        serviceRows.append(new ReportRow(name, {}, new MoneyText(amount)));
+    if (serviceRows.isEmpty())
+        serviceRows.append(new ReportRow(QStringLiteral("Sem serviço ou gorjeta registrados"), {}));
+    column->addWidget(
+        section(QStringLiteral("report-service"), QStringLiteral("Serviço por responsável"), serviceRows));
+
+    // Marketplace settlements.
+    QList<QWidget*> settlementRows;
+    const bool canReconcile = managing(controller_);
+    for (const MarketplaceSettlement& settlement : controller_.reporting().marketplaceSettlements()) {
+        if (!within(settlement.account ? settlement.account->started : std::nullopt)) continue;
+        const qint64 due = settlement.net - settlement.fee;
+        QString state;
+        if (!settlement.reconciled)
+            state = QStringLiteral("A conciliar");
+        else if (*settlement.reconciled == due)
+            state = QStringLiteral("Conciliado");
+        else
+            state = QStringLiteral("Divergência de ") + money(*settlement.reconciled - due);
+        std::function<void()> tap;
+        if (canReconcile) tap = [this, settlement] { reconcile(settlement); };
+        auto* row =
+            new ReportRow(settlement.order->provider + QStringLiteral(" · ") + settlement.order->reference,
+                          QStringLiteral("Taxa ") + money(settlement.fee) + QStringLiteral(" · ") + state,
+                          new MoneyText(due), tap);
+        row->setObjectName(QStringLiteral("settlement-") + settlement.order->reference);
+        settlementRows.append(row);
+    }
+    if (!settlementRows.isEmpty())
+        column->addWidget(section(QStringLiteral("report-settlements"), QStringLiteral("Repasses de teste"),
+                                  settlementRows));
+
+    // Visits of the period.
+    QList<QWidget*> visitRowsList;
+    for (const RestaurantAccountPtr& account : visits.mid(0, visitRows)) {
+        QStringList parts;
+        if (!account->areaLabel.isEmpty()) parts.append(account->areaLabel);
+        if (account->sale) parts.append(QStringLiteral("Venda ") + orderNumber(*account->sale));
+        if (account->started)
+            parts.append(account->started->date().toString(QStringLiteral("dd/MM/yyyy")) +
+                         QStringLiteral(" · ") + timeLabel(*account->started));
+        auto* row =
+            new ReportRow(account->label(), parts.join(QStringLiteral(" · ")), chevron(), [this, account] {
+                if (select_) select_(account);
+            });
+        row->setObjectName(QStringLiteral("visit-%1").arg(account->visit));
+        visitRowsList.append(row);
+    }
+    if (visitRowsList.isEmpty())
+        visitRowsList.append(new ReportRow(QStringLiteral("Nenhum atendimento no período"), {}));
+    column->addWidget(
+        section(QStringLiteral("report-visits"), QStringLiteral("Atendimentos do período"), visitRowsList));
+    // A layout shows a widget added to a visible parent only on a later pass; show it with this one.
+    body_->show();
+}
+
+void RestaurantReports::choosePeriod() {
+    QPointer<RestaurantReports> self(this);
+    const auto chosen = showPeriodPicker(this, period_);
+    if (!self || !chosen) return;
+    period_ = chosen;
+    queueRefresh();
+}
+
+void RestaurantReports::reconcile(const MarketplaceSettlement& settlement) {
+    QPointer<RestaurantReports> self(this);
+    const qint64 due = settlement.net - settlement.fee;
+    const IncomingRestaurantOrderPtr order = settlement.order;
+    OperationField field{.label = QStringLiteral("Valor recebido em reais"),
+                         .initial = moneyInput(settlement.reconciled.value_or(due)),
+                         .required = true,
+                         .numeric = true,
+                         .validator = [](const QString& text) -> std::optional<QString> {
+                             if (parseMoney(text)) return std::nullopt;
+                             return QStringLiteral("Informe um valor válido.");
+                         }};
+    const auto answer = showOperationForm(this, QStringLiteral("Repasse · ") + order->reference, {field},
+                                          QStringLiteral("Conferir repasse"));
+    if (!self || !answer) return;
+    const auto cents = parseMoney(answer->first());
+    if (!cents || !controller_.reporting().reconcileMarketplace(order, *cents)) return;
+    posMessage(this, *cents == due ? QStringLiteral("Repasse conciliado.")
+                                   : QStringLiteral("Divergência registrada."));
+}
+
+void RestaurantReports::exportVisits() {
+    exportText(this, QStringLiteral("atendimentos.csv"), visitsCsv(controller_, periodVisits()));
+}
+
+void RestaurantReports::showInventory() {
+    RestaurantInventoryPage::push(this, controller_);
+}
+
+// ---- inventory counts -------------------------------------------------------------------------------
+
+RestaurantInventoryPage::RestaurantInventoryPage(RestaurantController& controller, QWidget* parent)
+    : QWidget(parent), controller_(controller) {
+    setObjectName(QStringLiteral("inventory-page"));
+    setAttribute(Qt::WA_StyledBackground);
+    setAutoFillBackground(true);
+    setStyleSheet(QStringLiteral("#inventory-page { background: #f6f7f9; }"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("app-bar"));
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(8, 8, 16, 8);
+    auto* back = new QToolButton;
+    back->setObjectName(QStringLiteral("back"));
+    back->setText(materialIcon(u"arrow_back"));
+    QFont icons(materialIconFamily());
+    icons.setPixelSize(24);
+    back->setFont(icons);
+    back->setAutoRaise(true);
+    back->setAccessibleName(QStringLiteral("Voltar"));
+    connect(back, &QToolButton::clicked, this, [this] {
+        hide();
+        deleteLater();
+    });
+    barLayout->addWidget(back);
+    auto* title = new PosHeadingLabel(QStringLiteral("Contagem de estoque"));
+    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 600;"));
+    barLayout->addWidget(title, 1);
+    layout->addWidget(bar);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* holder = new QWidget;
+    auto* centre = new QHBoxLayout(holder);
+    centre->setContentsMargins(16, 16, 16, 16);
+    list_ = new QWidget;
+    list_->setMaximumWidth(860);
+    new QVBoxLayout(list_);
+    list_->layout()->setContentsMargins(0, 0, 0, 0);
+    centre->addStretch();
+    centre->addWidget(list_, 100);
+    centre->addStretch();
+    scroll->setWidget(holder);
+    layout->addWidget(scroll, 1);
+
+    listener_ = controller_.addListener([this] { queueRefresh(); });
+    rebuild();
+}
+
+RestaurantInventoryPage::~RestaurantInventoryPage() {
+    controller_.removeListener(listener_);
+}
+
+RestaurantInventoryPage* RestaurantInventoryPage::push(QWidget* context, RestaurantController& controller) {
+    QWidget* window = context->window();
+    auto* page = new RestaurantInventoryPage(controller, window);
+    page->setGeometry(window->rect());
+    window->installEventFilter(page);
+    page->show();
+    page->raise();
+    page->setFocus();
+    return page;
+}
+
+bool RestaurantInventoryPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+QStringList RestaurantInventoryPage::places(const RestaurantController& controller) {
+    QStringList labels{QStringLiteral("Depósito")};
+    for (const PrepStation& station : controller.configuration().stations())
+        labels.append(station.name + QStringLiteral(" · Produção"));
+    for (const DiningArea& area : controller.floor().activeAreas())
+        labels.append(area.name + QStringLiteral(" · Salão"));
+    return labels;
+}
+
+void RestaurantInventoryPage::queueRefresh() {
+    if (refreshQueued_) return;
+    refreshQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshQueued_ = false;
+        rebuild();
+    });
+}
+
+void RestaurantInventoryPage::rebuild() {
+    auto* layout = static_cast<QVBoxLayout*>(list_->layout());
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    auto* add = new QPushButton(QStringLiteral("Registrar contagem"));
+    add->setObjectName(QStringLiteral("record-count"));
+    add->setIcon(materialIconImage(u"add", Qt::white));
+    add->setAutoDefault(false);
+    setButtonStyle(add, PosDialog::ActionStyle::filled);
+    connect(add, &QPushButton::clicked, this, [this] { count(); });
+    auto* addRow = new QWidget;
+    auto* addLayout = new QHBoxLayout(addRow);
+    addLayout->setContentsMargins(0, 0, 0, 8);
+    addLayout->addWidget(add);
+    addLayout->addStretch();
+    layout->addWidget(addRow);
+
+    const QList<RestaurantInventoryCountPtr> counts = controller_.reporting().inventoryCounts();
+    if (counts.isEmpty()) {
+        layout->addWidget(
+            new EmptyState(QStringLiteral("inventory_2"), QStringLiteral("Nenhuma contagem registrada")), 1);
+        return;
+    }
+    const QList<Product> products = controller_.management().products();
+    const bool canReview = managing(controller_);
+    for (const RestaurantInventoryCountPtr& entry : counts) {
+        const auto product = std::find_if(products.begin(), products.end(),
+                                          [&](const Product& p) { return p.code == entry->code; });
+        if (product == products.end()) continue;
+        const QString state = entry->approved    ? QStringLiteral("Aprovada")
+                              : entry->discarded ? QStringLiteral("Descartada")
+                                                 : QStringLiteral("Pendente de conferência");
+        // Expandable panel: the header toggles the details.
+        auto* panel = new QWidget;
+        auto* panelLayout = new QVBoxLayout(panel);
+        panelLayout->setContentsMargins(0, 0, 0, 0);
+        panelLayout->setSpacing(0);
+        auto* details = new QWidget;
+        details->setObjectName(QStringLiteral("count-details"));
+        auto* detailLayout = new QVBoxLayout(details);
+        detailLayout->setContentsMargins(0, 0, 0, 8);
+        detailLayout->setSpacing(0);
+        auto* expand = new QLabel(materialIcon(u"expand_more"));
+        QFont icons(materialIconFamily());
+        icons.setPixelSize(22);
+        expand->setFont(icons);
+        QPointer<QWidget> guarded(details);
+        QPointer<QLabel> arrow(expand);
+        auto* header = new ReportRow(product->name, state, expand, [guarded, arrow] {
+            if (!guarded) return;
+            const bool open = guarded->isHidden();
+            guarded->setVisible(open);
+            if (arrow) arrow->setText(materialIcon(open ? u"expand_less" : u"expand_more"));
+        });
+        header->setObjectName(QStringLiteral("count-%1").arg(entry->id));
+        panelLayout->addWidget(header);
+        for (const auto& [place, quantity] : entry->parts) {
+            auto* value = new QLabel(quantityWithUnit(quantity, product->unit));
+            detailLayout->addWidget(new ReportRow(place, {}, value));
+        }
+        detailLayout->addWidget(new ReportRow(QStringLiteral("Saldo no registro"), {},
+                                              new QLabel(quantityWithUnit(entry->previous, product->unit))));
+        if (!entry->approved && !entry->discarded && canReview) {
+            auto* check = toolbarButton(QStringLiteral("review-%1").arg(entry->id),
+                                        QStringLiteral("Conferir"), PosDialog::ActionStyle::text);
+            const Product chosen = *product;
+            connect(check, &QPushButton::clicked, this, [this, entry, chosen] { review(entry, chosen); });
+            auto* checkRow = new QHBoxLayout;
+            checkRow->setContentsMargins(16, 0, 16, 0);
+            checkRow->addStretch();
+            checkRow->addWidget(check);
+            detailLayout->addLayout(checkRow);
+        }
+        details->hide();
+        panelLayout->addWidget(details);
+        auto* surface = new SurfacePanel(panel);
+        layout->addWidget(surface);
+    }
+    layout->addStretch();
+}
+
+void RestaurantInventoryPage::count() {
+    QPointer<RestaurantInventoryPage> self(this);
+    QList<Product> candidates;
+    for (const Product& product : controller_.management().products())
+        if (product.unit != ProductUnit::service && product.tracksStock) candidates.append(product);
+    if (candidates.isEmpty()) {
+        posMessage(this, QStringLiteral("Cadastre um insumo em Gestão → Estoque."));
+        return;
+    }
+    QStringList keys;
+    for (const Product& product : candidates)
+        keys.append(product.name + QStringLiteral(" · ") + product.code);
+    const auto picked = showOperationForm(this, QStringLiteral("Registrar contagem"),
+                                          {OperationField{.label = QStringLiteral("Produto ou insumo"),
+                                                          .initial = keys.first(),
+                                                          .options = keys,
+                                                          .required = true}},
+                                          QStringLiteral("Contar estoque"));
+    if (!self || !picked) return;
+    const qsizetype index = keys.indexOf(picked->first());
+    if (index < 0) return;
+    const Product product = candidates.at(index);
+
+    const QStringList labels = places(controller_);
+    QList<OperationField> fields;
+    for (const QString& place : labels)
+        fields.append(
+            OperationField{.label = place + QStringLiteral(" (") + unitLabel(product.unit) + QLatin1Char(')'),
+                           .initial = QStringLiteral("0"),
+                           .required = true,
+                           .numeric = true,
+                           .validator = [unit = product.unit](const QString& text) -> std::optional<QString> {
+                               if (parseQuantity(text, unit)) return std::nullopt;
+                               return QStringLiteral("Confira a quantidade.");
+                           }});
+    fields.append(OperationField{.label = QStringLiteral("Motivo"), .required = true});
+    const auto answers =
+        showOperationForm(this, product.name, fields, QStringLiteral("Enviar para conferência"));
+    if (!self || !answers) return;
+    OrderedMap<QString, qint64> parts;
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        const auto quantity = parseQuantity(answers->at(i), product.unit);
+        if (!quantity) return;
+        parts.insert(labels.at(i), *quantity);
+    }
+    if (!controller_.reporting().recordInventory(product.code, parts, answers->last()))
+        posMessage(this,
+                   QStringLiteral("Confira ou descarte a contagem que já está pendente para este item."));
+}
+
+void RestaurantInventoryPage::review(const RestaurantInventoryCountPtr& count, const Product& product) {
+    QPointer<RestaurantInventoryPage> self(this);
+    const QString approve = QStringLiteral("Aprovar diferença");
+    const auto answer =
+        showOperationForm(this, product.name + QStringLiteral(" · Contagem #%1").arg(count->id),
+                          {OperationField{.label = QStringLiteral("Diferença de ") +
+                                                   quantityWithUnit(count->difference(), product.unit),
+                                          .initial = approve,
+                                          .options = {approve, QStringLiteral("Descartar contagem")},
+                                          .required = true}},
+                          QStringLiteral("Registrar conferência"));
+    if (!self || !answer) return;
+    if (!controller_.reporting().reviewInventory(count, answer->first() == approve))
+        posMessage(this,
+                   QStringLiteral("O saldo mudou. Descarte esta contagem e confira o estoque novamente."));
+}

@@ -1,5 +1,0 @@
-#include "ui_test_support.h"
-
-int main(int argc, char** argv) {
-    return runUiTests(argc, argv);
-}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "pos/controller.h"
+#include "pos/management.h"
+#include "ui/management/management_areas.h"
+#include "ui/common/operation_form.h"
+#include "ui/ui_test_support.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& texts, std::ostream* out) {
+    *out << '{' << texts.join(" | ").toStdString() << '}';
+}
+
+// Replaced content is deleted later; tests look at the screen as it is after that.
+inline void flushDeletes() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Spins the event loop until done answers true or the time runs out.
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
+    for (int waited = 0; waited < timeoutMs; waited += 5) {
+        if (done()) return true;
+        QTest::qWait(5);
+    }
+    return done();
+}
+
+inline Product piece(const QString& code, qint64 price = 500, qint64 cost = 0) {
+    return Product{
+        .code = code, .name = "Produto " + code, .price = price, .unit = ProductUnit::piece, .cost = cost};
+}
+
+// The visible texts of the labels under the panel with this key, in creation order.
+inline QStringList panelTexts(QWidget* root, const QString& key) {
+    flushDeletes();
+    QStringList texts;
+    QWidget* panel = root->findChild<QWidget*>(key);
+    if (!panel) return texts;
+    for (QLabel* label : panel->findChildren<QLabel*>())
+        if (label->isVisible() && !label->text().isEmpty()) texts.append(label->text());
+    return texts;
+}
+
+inline QStringList visibleButtons(QWidget* root) {
+    flushDeletes();
+    QStringList texts;
+    for (QAbstractButton* button : root->findChildren<QPushButton*>())
+        if (button->isVisible() && !button->text().isEmpty()) texts.append(button->text());
+    return texts;
+}
+
+inline QString floatingMessage(QWidget* window) {
+    PosMessageArea* area = PosMessageArea::of(window, false);
+    return area ? area->currentText() : QString();
+}
+
+// The editor of the operation form's field at index.
+inline QWidget* formEditor(QWidget* form, int index) {
+    auto* field = form->findChild<PosField*>(QStringLiteral("operation-field-%1").arg(index));
+    return field ? field->editor() : nullptr;
+}
+
+class OfficeFixture : public ::testing::Test {
+  protected:
+    OfficeFixture() : pos("Ana"), management(pos, {piece("P1", 500, 200), piece("P2", 1000, 300)}) {
+        management.setOperatorName("Ana");
+        window.resize(1000, 800);
+        auto* layout = new QVBoxLayout(&window);
+        auto* scroll = new QScrollArea(&window);
+        scroll->setWidgetResizable(true);
+        layout->addWidget(scroll);
+        scroll_ = scroll;
+        window.show();
+    }
+
+    // Puts the area in the window, under a scroll area as the back-office frame does.
+    template <typename Area>
+    Area* show(Area* area) {
+        scroll_->setWidget(area);
+        area->show();
+        return area;
+    }
+
+    // Rings up and pays a counter sale in cash; answers the completed record.
+    SaleRecordPtr sell(const QList<std::pair<Product, qint64>>& items) {
+        if (!pos.session()) pos.openCash(100000);
+        for (const auto& [product, quantity] : items) pos.addCounterProduct(product, quantity);
+        const CheckoutPtr checkout = pos.beginPayment();
+        pos.choosePaymentMethod(checkout, PaymentMethod::cash);
+        const qint64 balance = pos.balanceCents();
+        return pos.approvePayment(checkout, balance, 1, balance);
+    }
+
+    PosController pos;
+    ManagementController management;
+    QWidget window;
+    QScrollArea* scroll_;
+};

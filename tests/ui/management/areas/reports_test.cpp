@@ -1,0 +1,202 @@
+#include "fixture.h"
+#include "ui/common/design.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+SaleRecordPtr record(qint64 number, SaleMode origin, QList<SaleLine> lines,
+                     std::optional<QString> operatorName,
+                     Moment at = Moment(QDate(2025, 3, 1), QTime(9, 5, 7))) {
+    return std::make_shared<const SaleRecord>(SaleRecord{.sale = Sale{.number = number,
+                                                                      .origin = origin,
+                                                                      .status = SaleStatus::completed,
+                                                                      .lines = std::move(lines)},
+                                                         .at = at,
+                                                         .operator_ = std::move(operatorName)});
+}
+
+SaleLine line(const Product& product, qint64 quantity, qint64 discount = 0) {
+    return SaleLine{.product = product, .quantity = quantity, .discount = discount};
+}
+
+}  // namespace
+
+TEST(SalesCsv, WithoutSalesIsTheHeaderAlone) {
+    EXPECT_EQ(salesCsv({}), "Venda;Data;Canal;Total (centavos);Operador");
+}
+
+TEST(SalesCsv, OneLinePerSaleWithOnlyTheOperatorQuoted) {
+    const QList<SaleRecordPtr> sales{
+        record(12, SaleMode::delivery, {line(piece("P1", 1250), 2)}, QStringLiteral("Jo\"ão")),
+        record(3, SaleMode::counter, {line(piece("P2", 99), 1)}, std::nullopt,
+               Moment(QDate(2024, 12, 31), QTime(23, 59, 59, 120), 5)),
+    };
+    const QString expected =
+        "Venda;Data;Canal;Total (centavos);Operador\r\n"
+        "12;2025-03-01T09:05:07.000;Entrega;2500;\"Jo\"\"ão\"\r\n"
+        "3;2024-12-31T23:59:59.120005;Balcão;99;\"\"";
+    EXPECT_EQ(salesCsv(sales), expected);
+    EXPECT_EQ(salesCsv(sales).toUtf8(), expected.toUtf8());
+}
+
+TEST(SalesCsv, OperatorCellIsGuardedAgainstFormulas) {
+    const struct {
+        std::optional<QString> text;
+        QString cell;
+    } cases[] = {
+        {std::nullopt, "\"\""},
+        {"", "\"\""},
+        {"Ana", "\"Ana\""},
+        {"=SUM(A1)", "\"'=SUM(A1)\""},
+        {"+55 85", "\"'+55 85\""},
+        {"-1", "\"'-1\""},
+        {"@conta", "\"'@conta\""},
+        {"  =1", "\"'  =1\""},
+        {"\t\r\n-2", "\"'\t\r\n-2\""},
+        {QString(QChar(0x00A0)) + "=1", "\"'" + QString(QChar(0x00A0)) + "=1\""},
+        {QString(QChar(0x3000)) + "+1", "\"'" + QString(QChar(0x3000)) + "+1\""},
+        {QString(QChar(0x2007)) + "@x", "\"'" + QString(QChar(0x2007)) + "@x\""},
+        {QString(QChar(0xFEFF)) + "-x", "\"'" + QString(QChar(0xFEFF)) + "-x\""},
+        {"Ana=1", "\"Ana=1\""},
+        {"x -1", "\"x -1\""},
+        {"=\"a\"", "\"'=\"\"a\"\"\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(csvCell(c.text), c.cell) << c.text.value_or("(none)").toStdString();
+}
+
+TEST(ReportFigures, CostsReturnsAndMargin) {
+    const Product bread{
+        .code = "K", .name = "Pão", .price = 2000, .unit = ProductUnit::kilogram, .cost = 875};
+    const Product cake = piece("C", 1000, 400);
+    // 1.25 kg costs 1094 (half a centavo rounds up); gross 2500, line discount 100.
+    SaleRecordPtr first = record(1, SaleMode::counter, {line(bread, 1250, 100), line(cake, 3)}, "Ana");
+    const auto discounted = std::make_shared<SaleRecord>(*first);
+    discounted->sale.discountCents = 50;
+    first = discounted;
+    const SaleRecordPtr second = record(2, SaleMode::counter, {line(cake, 1)}, "Ana");
+    const QList<SaleRecordPtr> period{first, second};
+    // sales: 2500 - 100 + 3000 - 50 + 1000 = 6350; cost of goods: 1094 + 1200 + 400 = 2694.
+    EXPECT_EQ(reportFigures(period, {}).sales, 6350);
+    EXPECT_EQ(reportFigures(period, {}).discounts, 150);
+    EXPECT_EQ(reportFigures(period, {}).margin, 6350 - 2694);
+
+    const SaleReturn kept{.sale = 1, .line = 1, .quantity = 2, .amount = 2000, .restock = false};
+    const SaleReturn restocked{.sale = 1, .line = 0, .quantity = 1000, .amount = 1500, .restock = true};
+    const SaleReturn outside{.sale = 9, .line = 0, .quantity = 1, .amount = 700, .restock = true};
+    const ReportFigures figures = reportFigures(period, {kept, restocked, outside});
+    EXPECT_EQ(figures.returns, 3500);
+    // A return without restocking costs its amount; a restocked one gives back 1094 * 1000 / 1250 = 875.
+    EXPECT_EQ(figures.margin, 6350 + 875 - 3500 - 2694);
+}
+
+TEST(ReportPeriodMatch, BothDaysAreIncluded) {
+    const ReportPeriod day{QDate(2025, 3, 1), QDate(2025, 3, 1)};
+    EXPECT_TRUE(matchesPeriod(std::nullopt, Moment(QDate(1999, 1, 1), QTime(0, 0))));
+    EXPECT_TRUE(matchesPeriod(day, Moment(QDate(2025, 3, 1), QTime(0, 0))));
+    EXPECT_TRUE(matchesPeriod(day, Moment(QDate(2025, 3, 1), QTime(23, 59, 59, 999), 999)));
+    EXPECT_FALSE(matchesPeriod(day, Moment(QDate(2025, 3, 2), QTime(0, 0))));
+    EXPECT_FALSE(matchesPeriod(day, Moment(QDate(2025, 2, 28), QTime(23, 59))));
+}
+
+class ReportsAreaTest : public OfficeFixture {
+  protected:
+    // Answers the period dialog with two texts; check runs before the dialog is closed.
+    void pickPeriod(ReportsArea* area, const QString& first, const QString& last,
+                    const std::function<void(QWidget*)>& check = {}) {
+        onNextModal([&](QWidget* dialog) {
+            dialog->findChild<PosField*>("period-first")->lineEdit()->setText(first);
+            dialog->findChild<PosField*>("period-last")->lineEdit()->setText(last);
+            clickButton(dialog, "Aplicar");
+            if (check) check(dialog);
+            if (dialog->isVisible()) clickButton(dialog, "Voltar");
+        });
+        QTest::mouseClick(area->findChild<QPushButton*>("report-period-button"), Qt::LeftButton);
+        flushDeletes();
+    }
+};
+
+TEST_F(ReportsAreaTest, FiguresClosingsAndActivityFollowTheEngines) {
+    sell({{piece("P1", 500, 200), 2}});
+    const SaleRecordPtr second = sell({{piece("P2", 1000, 300), 1}});
+    pos.refund(second, 0, 1, "Troca", false);
+    pos.closeCash(100000 + 2000 - 1000 - 100, true, QStringLiteral("Conferido"));
+    for (int i = 0; i < 101; ++i) management.recordActivity("Ajuste", QString::number(i));
+    auto* area = show(new ReportsArea(management));
+
+    const QStringList sales = panelTexts(area, "report-sales");
+    EXPECT_EQ(sales, (QStringList{"Vendas e margem", "Vendas concluídas", "R$ 20,00", "Descontos", "R$ 0,00",
+                                  "Devoluções", "R$ 10,00", "Margem estimada", "R$ 3,00"}));
+    const QStringList closings = panelTexts(area, "report-closings");
+    ASSERT_EQ(closings.size(), 3);
+    EXPECT_EQ(closings[1], "Turno #0001");
+    EXPECT_TRUE(closings[2].endsWith(" · R$ 1,00 a menos")) << closings[2].toStdString();
+
+    const QStringList activity = panelTexts(area, "report-activity");
+    ASSERT_EQ(activity.size(), 1 + 2 * 100);
+    EXPECT_EQ(activity[1], "Ajuste · 100");
+    EXPECT_TRUE(activity[2].startsWith("Ana · ")) << activity[2].toStdString();
+
+    // A closing reaches only the counter engine; the area hears of it too.
+    pos.openCash(5000);
+    pos.closeCash(5000);
+    EXPECT_EQ(panelTexts(area, "report-closings")[1], "Turno #0002");
+}
+
+TEST_F(ReportsAreaTest, PeriodDialogRefusesBadRangesAndKeepsThePeriodAcrossRebuilds) {
+    sell({{piece("P1"), 1}});
+    auto* area = show(new ReportsArea(management));
+    const int year = QDate::currentDate().year();
+    const QString next = QString::number(year + 1);
+    const QString old = QString::number(year - 10);
+    const struct {
+        QString first, last, firstError, lastError;
+    } refused[] = {
+        {"30/02/2025", "01/03/2025", "Informe uma data válida.", ""},
+        {"2025-03-01", "31/13/2025", "Informe uma data válida.", "Informe uma data válida."},
+        {"10/03/2025", "09/03/2025", "", "Informe um fim igual ou posterior ao início."},
+        {"31/12/" + QString::number(year - 11), "02/01/" + next,
+         "Informe uma data entre 01/01/" + old + " e 01/01/" + next + ".",
+         "Informe uma data entre 01/01/" + old + " e 01/01/" + next + "."},
+    };
+    for (const auto& c : refused) {
+        pickPeriod(area, c.first, c.last, [&](QWidget* dialog) {
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_EQ(dialog->findChild<PosField*>("period-first")->errorText(), c.firstError);
+            EXPECT_EQ(dialog->findChild<PosField*>("period-last")->errorText(), c.lastError);
+        });
+        EXPECT_FALSE(area->period().has_value());
+    }
+
+    const QDate today = QDate::currentDate();
+    const QString day = today.toString("dd/MM/yyyy");
+    pickPeriod(area, day, day);
+    ASSERT_TRUE(area->period().has_value());
+    EXPECT_EQ(area->period()->first, today);
+    EXPECT_EQ(area->period()->last, today);
+    EXPECT_EQ(panelTexts(area, "report-sales")[2], "R$ 5,00");
+
+    // A notice rebuilds the area with the period kept.
+    sell({{piece("P1"), 1}});
+    EXPECT_EQ(panelTexts(area, "report-sales")[2], "R$ 10,00");
+    EXPECT_TRUE(visibleButtons(area).contains(day + " a " + day));
+
+    pickPeriod(area, "01/01/" + QString::number(year - 1), "31/12/" + QString::number(year - 1));
+    EXPECT_EQ(panelTexts(area, "report-sales")[2], "R$ 0,00");
+    clickButton(area, "Limpar");
+    EXPECT_FALSE(area->period().has_value());
+    EXPECT_EQ(visibleButtons(area), (QStringList{"Filtrar período", "Exportar CSV"}));
+    EXPECT_EQ(panelTexts(area, "report-sales")[2], "R$ 10,00");
+}
+
+TEST_F(ReportsAreaTest, ExportsThePeriodSalesAsVendasCsv) {
+    FakePlatformDialogs dialogs;
+    sell({{piece("P1"), 1}});
+    sell({{piece("P2"), 1}});
+    auto* area = show(new ReportsArea(management));
+    clickButton(area, "Exportar CSV");
+    EXPECT_EQ(dialogs.lastSuggestedName, "vendas.csv");
+    QFile saved(*dialogs.pathToSave);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), salesCsv(pos.sales()).toUtf8());
+}

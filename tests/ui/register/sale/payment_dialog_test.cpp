@@ -1,0 +1,317 @@
+#include "sale_fixture.h"
+
+#include "pos/snapshot.h"
+#include "ui/register/payment_dialog.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+namespace {
+
+class PaymentTest : public ::testing::Test {
+  protected:
+    PosController pos{QStringLiteral("Ana")};
+    QList<Product> products = saleCatalogue();
+    ManagementController management{pos, products};
+    QWidget window;
+    CheckoutPtr checkout;
+
+    void SetUp() override {
+        window.resize(1000, 700);
+        window.show();
+        pos.openCash(0);
+    }
+    void TearDown() override { settle(); }
+
+    // A sale of the given amount in café units of R$ 5,00 plus cappuccinos of R$ 9,00.
+    void beginSale(int coffees, int cappuccinos = 0) {
+        for (int i = 0; i < coffees; ++i) pos.addCounterProduct(products[1]);
+        for (int i = 0; i < cappuccinos; ++i) pos.addCounterProduct(products[2]);
+        checkout = pos.beginPayment();
+        ASSERT_TRUE(checkout);
+    }
+    SaleRecordPtr pay(std::function<void(QWidget*)> drive) {
+        onNextModal(std::move(drive));
+        return showPaymentDialog(&window, checkout, management, pos);
+    }
+    static QPushButton* chip(QWidget* modal, const char* method) {
+        return modal->findChild<QPushButton*>(QStringLiteral("pay-") + method);
+    }
+    static QStringList checkedChips(QWidget* modal) {
+        QStringList checked;
+        for (const char* name : {"cash", "pix", "card", "debit", "voucher"})
+            if (chip(modal, name)->isChecked()) checked << name;
+        return checked;
+    }
+    static QString rowText(QWidget* modal, const QString& label) {
+        for (SummaryRow* row : modal->findChildren<SummaryRow*>())
+            if (row->isVisible() && row->labelWidget()->text() == label) return row->amount()->text();
+        return {};
+    }
+    static bool shows(QWidget* modal, const QString& text) { return buttonWithText(modal, text) != nullptr; }
+    static void waitIdle(QWidget* modal) {
+        QTRY_VERIFY(buttonWithText(modal, "Voltar à venda")->isEnabled());
+    }
+};
+
+}  // namespace
+
+TEST_F(PaymentTest, CashShowsChangeOrWhatIsMissing) {
+    beginSale(2);  // R$ 10,00
+    struct Case {
+        QString tendered;
+        QString change, missing;
+        bool enabled, exactOffered;
+    };
+    const Case cases[] = {
+        {"20", money(1000), "", true, true},
+        {"5,00", "", money(500), false, true},
+        {"10", money(0), "", true, false},
+        {"", "", "", false, true},
+    };
+    const SaleRecordPtr record = pay([&](QWidget* modal) {
+        EXPECT_EQ(modal->findChild<QLabel*>("payment-balance")->text(), money(1000));
+        EXPECT_TRUE(checkedChips(modal).isEmpty());
+        EXPECT_FALSE(shows(modal, "Confirmar recebimento"));
+        clickButton(modal, "Dinheiro");
+        EXPECT_EQ(checkedChips(modal), QStringList{"cash"});
+        for (const Case& c : cases) {
+            modal->findChild<QLineEdit*>("cash-tendered")->setText(c.tendered);
+            EXPECT_EQ(rowText(modal, "Troco"), c.change) << c.tendered.toStdString();
+            EXPECT_EQ(rowText(modal, "Falta receber"), c.missing) << c.tendered.toStdString();
+            EXPECT_EQ(buttonWithText(modal, "Confirmar recebimento")->isEnabled(), c.enabled);
+            EXPECT_EQ(shows(modal, "Valor exato"), c.exactOffered) << c.tendered.toStdString();
+        }
+        clickButton(modal, "Valor exato");
+        EXPECT_EQ(modal->findChild<QLineEdit*>("cash-tendered")->text(), "10,00");
+        // Enter in the cash field confirms nothing.
+        QTest::keyClick(modal->findChild<QLineEdit*>("cash-tendered"), Qt::Key_Return);
+        EXPECT_TRUE(pos.receipts().isEmpty());
+        clickButton(modal, "Confirmar recebimento");
+    });
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->sale.status, SaleStatus::completed);
+}
+
+TEST_F(PaymentTest, PartsStayOpenAndResetAfterEachAcceptedPart) {
+    beginSale(2);
+    const SaleRecordPtr record = pay([&](QWidget* modal) {
+        clickButton(modal, "Receber em partes");
+        auto* part = modal->findChild<QLineEdit*>("part-amount");
+        EXPECT_EQ(part->text(), "10,00");
+        clickButton(modal, "Pix");
+        // Unusable parts disable every approval.
+        for (const char* bad : {"0", "10,01", ","}) {
+            part->setText(bad);
+            EXPECT_FALSE(buttonWithText(modal, "Simular aprovação")->isEnabled()) << bad;
+            EXPECT_FALSE(buttonWithText(modal, "Simular timeout")->isEnabled()) << bad;
+        }
+        part->setText("4,00");
+        clickButton(modal, "Simular aprovação");
+        waitIdle(modal);
+        EXPECT_TRUE(modal->isVisible());
+        EXPECT_EQ(rowText(modal, "Já recebido"), money(400));
+        EXPECT_EQ(modal->findChild<QLabel*>("payment-balance")->text(), money(600));
+        EXPECT_TRUE(checkedChips(modal).isEmpty());
+        EXPECT_TRUE(shows(modal, "Receber em partes"));
+        EXPECT_FALSE(modal->findChild<QLineEdit*>("part-amount")->isVisible());
+
+        // Switching methods clears the tendered cash; restarting cash keeps it.
+        clickButton(modal, "Dinheiro");
+        modal->findChild<QLineEdit*>("cash-tendered")->setText("7");
+        clickButton(modal, "Dinheiro");
+        EXPECT_EQ(modal->findChild<QLineEdit*>("cash-tendered")->text(), "7");
+        clickButton(modal, "Pix");
+        clickButton(modal, "Dinheiro");
+        EXPECT_TRUE(modal->findChild<QLineEdit*>("cash-tendered")->text().isEmpty());
+        modal->findChild<QLineEdit*>("cash-tendered")->setText("6");
+        clickButton(modal, "Confirmar recebimento");
+    });
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->receipts.size(), 2);
+    EXPECT_FALSE(record->attempt) << "paid in parts";
+}
+
+TEST_F(PaymentTest, TimedOutChargeIsConsultedAndSettledLater) {
+    beginSale(1, 1);  // R$ 14,00
+    const SaleRecordPtr first = pay([&](QWidget* modal) {
+        clickButton(modal, "Débito");
+        EXPECT_EQ(modal->findChild<StatusPill*>("payment-status")->label(), "Pagamento de teste");
+        clickButton(modal, "Simular recusa");
+        EXPECT_EQ(modal->findChild<StatusPill*>("payment-status")->label(), "Pagamento recusado");
+        clickButton(modal, "Tentar novamente");
+        clickButton(modal, "Simular expiração");
+        EXPECT_EQ(modal->findChild<StatusPill*>("payment-status")->label(), "Cobrança expirada");
+        clickButton(modal, "Tentar novamente");
+        clickButton(modal, "Simular timeout");
+        EXPECT_EQ(modal->findChild<StatusPill*>("payment-status")->label(), "Confirmação pendente");
+        EXPECT_FALSE(chip(modal, "cash")->isEnabled());
+        EXPECT_FALSE(shows(modal, "Receber em partes"));
+        clickButton(modal, "Voltar à venda");
+    });
+    EXPECT_FALSE(first);
+    pos.resumeSale(checkout);
+    EXPECT_TRUE(pos.checkout()) << "the pending charge keeps the sale in payment";
+
+    const SaleRecordPtr record = pay([&](QWidget* modal) {
+        EXPECT_EQ(modal->findChild<StatusPill*>("payment-status")->label(), "Confirmação pendente");
+        EXPECT_FALSE(shows(modal, "Simular pagamento recebido"));
+        clickButton(modal, "Consultar pagamento");
+        EXPECT_TRUE(shows(modal, "Simular não recebido"));
+        clickButton(modal, "Simular pagamento recebido");
+    });
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->receipts.first().method, PaymentMethod::debit);
+}
+
+TEST_F(PaymentTest, InstalmentsReachTheCardReceiptOnly) {
+    beginSale(2);
+    const SaleRecordPtr record = pay([&](QWidget* modal) {
+        clickButton(modal, "Receber em partes");
+        modal->findChild<QLineEdit*>("part-amount")->setText("4");
+        clickButton(modal, "Cartão");
+        auto* combo = modal->findChild<QComboBox*>("installments");
+        EXPECT_EQ(combo->count(), 12);
+        EXPECT_EQ(combo->itemText(2), QString("3") + QChar(0x00D7));
+        combo->setCurrentIndex(2);
+        clickButton(modal, "Simular aprovação");
+        waitIdle(modal);
+        clickButton(modal, "Pix");
+        EXPECT_FALSE(modal->findChild<QComboBox*>("installments")->isVisible());
+        clickButton(modal, "Simular aprovação");
+    });
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->receipts.size(), 2);
+    EXPECT_EQ(record->receipts[0].installments, 3);
+    EXPECT_EQ(record->receipts[1].installments, 1);
+}
+
+TEST_F(PaymentTest, VoucherPaysUpToItsBalanceCheckedAgainAtApproval) {
+    json::object stored = management.snapshot();
+    stored["vouchers"] = json::array{json::object{{"code", "VALE5"}, {"balance", 500}}};
+    management.restore(stored);
+    beginSale(2);
+    const SaleRecordPtr record = pay([&](QWidget* modal) {
+        clickButton(modal, "Receber em partes");
+        auto* part = modal->findChild<QLineEdit*>("part-amount");
+        clickButton(modal, "Vale");
+        modal->findChild<QLineEdit*>("voucher-code")->setText("NADA");
+        EXPECT_EQ(rowText(modal, "Saldo do vale"), money(0));
+        modal->findChild<QLineEdit*>("voucher-code")->setText("VALE5");
+        EXPECT_EQ(rowText(modal, "Saldo do vale"), money(500));
+        part->setText("5,01");
+        EXPECT_FALSE(buttonWithText(modal, "Usar vale")->isEnabled());
+        part->setText("3");
+        EXPECT_TRUE(buttonWithText(modal, "Usar vale")->isEnabled());
+        clickButton(modal, "Usar vale");
+        waitIdle(modal);
+        EXPECT_EQ(management.voucherBalance("VALE5"), 200);
+        EXPECT_EQ(rowText(modal, "Já recebido"), money(300));
+
+        // Spent elsewhere after its balance was shown: the approval finds too little and takes nothing.
+        clickButton(modal, "Receber em partes");
+        part->setText("2");
+        clickButton(modal, "Vale");
+        EXPECT_TRUE(buttonWithText(modal, "Usar vale")->isEnabled());
+        json::object spent = management.snapshot();
+        spent["vouchers"] = json::array{json::object{{"code", "VALE5"}, {"balance", 100}}};
+        management.restore(spent);
+        clickButton(modal, "Usar vale");
+        waitIdle(modal);
+        EXPECT_EQ(pos.paidCents(), 300);
+        EXPECT_EQ(management.voucherBalance("VALE5"), 100);
+        clickButton(modal, "Voltar à venda");
+    });
+    EXPECT_FALSE(record);
+}
+
+TEST_F(PaymentTest, FailedSaveAfterTheLastPartClosesWithNothing) {
+    beginSale(1);
+    pos.persistHook = [] {
+        QPromise<bool> promise;
+        promise.start();
+        promise.addResult(false);
+        promise.finish();
+        return promise.future();
+    };
+    const SaleRecordPtr record = pay([&](QWidget* modal) {
+        clickButton(modal, "Pix");
+        clickButton(modal, "Simular aprovação");
+    });
+    EXPECT_FALSE(record);
+    EXPECT_EQ(pos.sales().size(), 1) << "the sale stays completed in memory";
+}
+
+TEST_F(PaymentTest, SecondPressWhileSavingIsIgnored) {
+    beginSale(2);
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    pos.persistHook = [promise] { return promise->future(); };
+    const SaleRecordPtr record = pay([&](QWidget* modal) {
+        clickButton(modal, "Receber em partes");
+        modal->findChild<QLineEdit*>("part-amount")->setText("1");
+        clickButton(modal, "Pix");
+        QPushButton* approve = buttonWithText(modal, "Simular aprovação");
+        approve->click();
+        EXPECT_FALSE(approve->isEnabled());
+        EXPECT_FALSE(chip(modal, "cash")->isEnabled());
+        EXPECT_FALSE(buttonWithText(modal, "Voltar à venda")->isEnabled());
+        approve->click();
+        settle(10);
+        EXPECT_EQ(pos.paidCents(), 100);
+        promise->addResult(true);
+        promise->finish();
+        waitIdle(modal);
+        clickButton(modal, "Voltar à venda");
+    });
+    EXPECT_FALSE(record);
+}
+
+TEST_F(PaymentTest, DialogClosedWhileSavingIgnoresTheLateAnswer) {
+    beginSale(1);
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    pos.persistHook = [promise] { return promise->future(); };
+    const SaleRecordPtr record = pay([&](QWidget* modal) {
+        clickButton(modal, "Dinheiro");
+        modal->findChild<QLineEdit*>("cash-tendered")->setText("5");
+        clickButton(modal, "Confirmar recebimento");
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(record) << "not saved yet when the dialog closed";
+    promise->addResult(true);
+    promise->finish();
+    settle(10);
+    EXPECT_EQ(pos.sales().size(), 1);
+}
+
+TEST_F(PaymentTest, ConfirmationLabelsASaleInPartsAsTotal) {
+    beginSale(2);
+    const SaleRecordPtr record = pay([&](QWidget* modal) {
+        clickButton(modal, "Receber em partes");
+        modal->findChild<QLineEdit*>("part-amount")->setText("4");
+        clickButton(modal, "Pix");
+        clickButton(modal, "Simular aprovação");
+        waitIdle(modal);
+        clickButton(modal, "Cartão");
+        clickButton(modal, "Simular aprovação");
+    });
+    ASSERT_TRUE(record);
+    onNextModal([](QWidget* modal) {
+        EXPECT_EQ(modal->findChild<QLabel*>("sale-number")->text(), "Venda #0001");
+        EXPECT_EQ(modal->findChild<SummaryRow*>("sale-total")->labelWidget()->text(), "Total");
+        EXPECT_EQ(modal->findChild<SummaryRow*>("sale-total")->amount()->cents(), 1000);
+        EXPECT_EQ(modal->findChild<SummaryRow*>("sale-change"), nullptr);
+        saveShot(modal, "sale-confirmation");
+        bool detailsShown = false;
+        onNextModal([&](QWidget* details) {
+            detailsShown = true;
+            if (auto* dialog = qobject_cast<QDialog*>(details)) dialog->reject();
+        });
+        clickButton(modal, "Ver venda");
+        EXPECT_TRUE(detailsShown);
+        EXPECT_TRUE(modal->isVisible());
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    showSaleConfirmation(&window, record, management);
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "pos/controller.h"
+#include "pos/management.h"
+#include "ui/common/format.h"
+#include "ui/common/operation_form.h"
+#include "ui/register/sale_page.h"
+#include "ui/ui_test_support.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPromise>
+#include <QTest>
+
+#include <memory>
+
+// A small counter catalogue: a weighed bread, two coffees with barcodes, a product sold by the
+// metre, a fixed bag and a cake on offer.
+inline QList<Product> saleCatalogue() {
+    return {
+        {.code = "1001", .name = "Pão francês", .price = 1699, .unit = ProductUnit::kilogram},
+        {.code = "2001",
+         .name = "Café coado",
+         .price = 500,
+         .category = ProductCategory::drinks,
+         .barcode = "7891000100103"},
+        {.code = "2002",
+         .name = "Cappuccino",
+         .price = 900,
+         .category = ProductCategory::drinks,
+         .barcode = "7891000100110"},
+        {.code = "3001",
+         .name = "Fita de cetim",
+         .price = 250,
+         .category = ProductCategory::home,
+         .unit = ProductUnit::meter},
+        {.code = "3002", .name = "Sacola", .price = 10, .category = ProductCategory::home, .fixed = true},
+        {.code = "4001", .name = "Bolo de cenoura", .price = 999, .offerQuantity = 3, .offerPrice = 800},
+    };
+}
+
+// A scale label for a four-character code and a weight in grams, with its check digit.
+inline QString scaleLabel(const QString& code, int grams) {
+    QString digits = QStringLiteral("20") + code + QStringLiteral("%1").arg(grams, 6, 10, QLatin1Char('0'));
+    int sum = 0;
+    for (int i = 0; i < 12; ++i) sum += digits[i].digitValue() * (i % 2 == 0 ? 1 : 3);
+    return digits + QString::number((10 - sum % 10) % 10);
+}
+
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+// Runs what the screen queued, including the deletion of the widgets it replaced.
+inline void settle(int ms = 0) {
+    QApplication::processEvents();
+    if (ms > 0) QTest::qWait(ms);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The window's focus child: offscreen windows are not always active again after a modal dialog,
+// so hasFocus() cannot tell.
+inline bool holdsFocus(QWidget* widget) {
+    return widget && widget->window()->focusWidget() == widget;
+}
+
+inline QString floatingMessage(QWidget* context) {
+    PosMessageArea* area = PosMessageArea::of(context, false);
+    return area ? area->currentText() : QString();
+}
+
+class SaleTest : public ::testing::Test {
+  protected:
+    PosController pos{QStringLiteral("Ana")};
+    QList<Product> products = saleCatalogue();
+    ManagementController management{pos, products};
+    std::unique_ptr<SalePage> page;
+
+    void TearDown() override {
+        if (QWidget* message = PosMessageArea::of(page.get(), false)) message->deleteLater();
+        page.reset();
+        settle();
+    }
+
+    SalePage* openPage(QSize size = {1280, 720}, std::function<bool()> accepts = {}, bool openCash = true) {
+        if (openCash) pos.openCash(10000);
+        page = std::make_unique<SalePage>(pos, products, management, std::move(accepts));
+        page->resize(size);
+        page->show();
+        page->activateWindow();
+        settle();
+        return page.get();
+    }
+
+    QLineEdit* search() const { return page->findChild<QLineEdit*>(QStringLiteral("product-search")); }
+    QWidget* row(const QString& code) const {
+        return page->findChild<QWidget*>(QStringLiteral("product-") + code);
+    }
+    qint64 quantityOf(const QString& code) const {
+        if (!pos.draft()) return 0;
+        for (const SaleLine& line : pos.draft()->lines)
+            if (line.product.code == code) return line.quantity;
+        return 0;
+    }
+    // What a scanner does: fast keystrokes ending with Enter.
+    void scan(const QString& text) {
+        QTest::keyClicks(search(), text);
+        QTest::keyClick(search(), Qt::Key_Return);
+        settle();
+    }
+    static QLineEdit* formField(QWidget* modal, int index) {
+        auto* field = modal->findChild<PosField*>(QStringLiteral("operation-field-%1").arg(index));
+        return field ? field->lineEdit() : nullptr;
+    }
+};

@@ -1,0 +1,109 @@
+#include "pos/controller.h"
+#include "storage/wait.h"
+#include "ui/register/pdv_app.h"
+#include "ui/register/register_shell.h"
+#include "ui/orders/orders_workspace.h"
+#include "ui/register/setup_page.h"
+#include "ui/ui_test_support.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class EmptyWorkspace : public SegmentWorkspace {
+  public:
+    QWidget* build(QWidget* parent) override { return new QWidget(parent); }
+    json::object snapshot() const override { return json::object{{"orders", json::array()}}; }
+    void restore(const json::object&) override {}
+    void dispose() override {}
+};
+
+PdvEdition edition() {
+    return PdvEdition{
+        .title = QStringLiteral("Quamira PDV Padarias e Cafés"),
+        .storageId = QStringLiteral("quamira.pdv.padarias.v1"),
+        .segments = {BusinessSegment::bakery},
+        .ordersFactory = [](PosController&, ManagementController&) -> std::unique_ptr<SegmentWorkspace> {
+            return std::make_unique<EmptyWorkspace>();
+        },
+        .ordersLabel = QStringLiteral("Encomendas"),
+        .tablesLabel = QStringLiteral("Mesas"),
+    };
+}
+
+bool waitUntil(const std::function<bool()>& condition) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+class AppTest : public ::testing::Test {
+  protected:
+    std::unique_ptr<PdvApp> makeApp() {
+        auto app = std::make_unique<PdvApp>(edition(), location(), settings());
+        app->resize(1280, 720);
+        app->show();
+        return app;
+    }
+    StoreLocation location() const {
+        return StoreLocation{.storageId = QStringLiteral("quamira.pdv.padarias.v1"),
+                             .dataFolder = dir_.path()};
+    }
+    std::shared_ptr<QSettings> settings() const {
+        return std::make_shared<QSettings>(dir_.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat);
+    }
+    QTemporaryDir dir_;
+};
+
+TEST_F(AppTest, FirstStartAsksForTheStoreThenOpensTheRegister) {
+    auto app = makeApp();
+    EXPECT_EQ(app->screen(), PdvApp::Screen::opening);
+    ASSERT_TRUE(waitUntil([&] { return app->screen() == PdvApp::Screen::setup; }));
+    app->setupPage()->submit();
+    ASSERT_TRUE(waitUntil([&] { return app->screen() == PdvApp::Screen::reg; }));
+    EXPECT_EQ(app->shell()->pos().operatorName(), QStringLiteral("Operador de teste"));
+    EXPECT_FALSE(app->shell()->restoreFailed());
+}
+
+TEST_F(AppTest, ASecondWindowOfTheEditionIsToldAndCanRetry) {
+    auto first = makeApp();
+    ASSERT_TRUE(waitUntil([&] { return first->screen() == PdvApp::Screen::setup; }));
+    auto second = makeApp();
+    ASSERT_TRUE(waitUntil([&] { return second->screen() == PdvApp::Screen::unavailable; }));
+    auto* text = second->findChild<QLabel*>(QStringLiteral("app-unavailable-text"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(
+        text->text(),
+        QStringLiteral("Dados locais indisponíveis. Confira se esta edição está aberta em outra janela."));
+    first.reset();
+    clickButton(second.get(), QStringLiteral("Tentar novamente"));
+    EXPECT_TRUE(waitUntil([&] { return second->screen() == PdvApp::Screen::setup; }));
+}
+
+TEST_F(AppTest, AStoredWorkspaceSurvivesALostProfile) {
+    {
+        auto app = makeApp();
+        ASSERT_TRUE(waitUntil([&] { return app->screen() == PdvApp::Screen::setup; }));
+        app->setupPage()->submit();
+        ASSERT_TRUE(waitUntil([&] { return app->screen() == PdvApp::Screen::reg; }));
+        PosController& pos = app->shell()->pos();
+        ASSERT_TRUE(pos.openCash(5000));
+        ASSERT_TRUE(await(pos.persist()));
+    }
+    settings()->clear();  // the preferences were lost; the stored sales must not be
+    auto app = makeApp();
+    ASSERT_TRUE(waitUntil([&] { return app->screen() == PdvApp::Screen::setup; }));
+    app->setupPage()->submit();
+    ASSERT_TRUE(waitUntil([&] { return app->screen() == PdvApp::Screen::reg; }));
+    ASSERT_TRUE(app->shell()->pos().session());
+    EXPECT_EQ(app->shell()->pos().session()->opening, 5000);
+}
+
+}  // namespace
