@@ -351,16 +351,29 @@ double mean(const std::vector<double>& values) {
 
 // The cost of completed sales on disk, through the store and the two baselines.
 void measureSales(Row& row, Workspace& workspace, LocalStorePtr& store, const QString& folder) {
-    const int sales = 20;
+    // Starts from a file whose log was copied in (closed and opened again, one save since), so the
+    // copy at the end holds the pages of these sales only.
+    await(store->close());
+    store = open(folder);
+    workspace.pos.addCounterProduct(catalogue()[0], 1);
+    await(workspace.saver().save(store));
+    workspace.pos.cancelSale();
+
+    const int sales = 40;
     std::vector<double> persists;
     const qint64 before = writtenBytes();
     for (int i = 0; i < sales; ++i) {
         sell(workspace, i);
         QElapsedTimer timer;
         timer.start();
+        const qint64 written = writtenBytes();
         await(workspace.saver().save(store));
         persists.push_back(millis(timer));
+        if (qEnvironmentVariableIsSet("PDV_BENCH_TRACE"))
+            std::fprintf(stderr, "sale %d: %.1f ms, %lld bytes\n", i, persists.back(),
+                         static_cast<long long>(writtenBytes() - written));
     }
+    if (qEnvironmentVariableIsSet("PDV_BENCH_TRACE")) std::fprintf(stderr, "closing\n");
     // Closing copies the log's pages into the file: that too is written for these sales.
     await(store->close());
     row.saleBytes = double(writtenBytes() - before) / sales;
@@ -464,7 +477,10 @@ Row measure(int sales, const QString& folder, const QString& self) {
         timer.start();
         workspace->saver().capture();
         row.firstSave = millis(timer);
+        const qint64 written = writtenBytes();
         await(workspace->saver().save(store));
+        if (qEnvironmentVariableIsSet("PDV_BENCH_TRACE"))
+            std::fprintf(stderr, "first save: %lld bytes\n", static_cast<long long>(writtenBytes() - written));
     }
 
     std::vector<double> changes, saves, workers;

@@ -96,6 +96,9 @@ void SqlConnection::prepareSchema() {
     // it changed (a rollback journal would write each of them twice, and sync twice).
     execute("PRAGMA journal_mode = WAL");
     execute("PRAGMA synchronous = FULL");
+    // Some builds zero every freed page; a save frees the pieces it replaced, and zeroing them would
+    // write them once more. FAST zeroes only where that costs no extra write.
+    execute("PRAGMA secure_delete = FAST");
     if (found == schema_.version) return;
     if (found != 0) return upgrade(found);
     transaction([this] {

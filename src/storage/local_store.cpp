@@ -209,15 +209,33 @@ std::optional<std::string> readEnvelope(SqlConnection& connection) {
 // What the worker knows of the stored pieces, so that a save writes only those it does not find
 // there. Lives on the worker; changed only once a save has committed.
 struct StoredPieces {
-    // The pieces of the file and the hash of their stored bytes (none for a piece moved from the
-    // one-row layout), read at the first save.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    struct Stored {
+        std::optional<quint64> hash;  // of the stored bytes; none for a piece moved from one row
+        quint64 seen = 0;             // the last save that used it
+    };
+    struct Known {
+        EncodedText::Block block;  // held, so the address stays its own and the saver copies it before a change
+        qint64 id = 0;
+        quint64 seen = 0;
+    };
+    struct KnownText {
+        qint64 id = 0;
+        quint64 seen = 0;
+    };
+
+    // The pieces of the file, read at the first save.
     bool read = false;
-    std::unordered_map<qint64, std::optional<quint64>> stored;
+    std::unordered_map<qint64, Stored> stored;
     std::unordered_multimap<quint64, qint64> byHash;
-    // The pieces of the last save: blocks by identity (held, so that the address stays theirs and the
-    // saver copies a block before it changes it), runs of text by content.
-    std::unordered_map<const std::string*, std::pair<EncodedText::Block, qint64>> blocks;
-    std::unordered_map<std::string, qint64> texts;
+    // The pieces of the last save: blocks by identity, runs of text by content. Entries a save did not
+    // use are dropped once it has committed, so a save costs a look-up per piece and no more.
+    std::unordered_map<const std::string*, Known> blocks;
+    std::unordered_map<std::string, KnownText, TextHash, std::equal_to<>> texts;
+    quint64 saves = 0;
 
     void forget() {
         read = false;
@@ -261,13 +279,15 @@ quint64 hashOf(const StoredForm& form) {
 }
 
 // Writes the envelope's pieces that the file does not hold, drops those it no longer uses and records
-// the order, in one transaction. `pieces` is brought up to date only once that has committed.
+// the order, in one transaction. What `pieces` learns is kept only once that has committed.
 void storePieces(SqlConnection& connection, StoredPieces& pieces, const EncodedText& envelope) {
-    std::unordered_map<const std::string*, std::pair<EncodedText::Block, qint64>> blocks;
-    std::unordered_map<std::string, qint64> texts;
+    // Numbered before it starts, so marks left by a save that failed never count for a later one.
+    const quint64 save = ++pieces.saves;
+    std::unordered_map<const std::string*, std::pair<const EncodedText::Block*, qint64>> newBlocks;
+    std::unordered_map<std::string_view, qint64> newTexts;
     std::vector<std::pair<qint64, quint64>> added;
+    std::vector<qint64> removed;
     std::vector<qint64> order;
-    std::unordered_set<qint64> used;
 
     connection.transaction([&] {
         if (!pieces.read) {
@@ -276,34 +296,30 @@ void storePieces(SqlConnection& connection, StoredPieces& pieces, const EncodedT
             for (const SqlRow& row : connection.select("SELECT id, hash FROM piece")) {
                 const qint64 id = std::get<qint64>(row.at(0));
                 const auto* hash = std::get_if<qint64>(&row.at(1));
-                pieces.stored.emplace(id, hash ? std::optional<quint64>(quint64(*hash)) : std::nullopt);
+                pieces.stored[id].hash = hash ? std::optional<quint64>(quint64(*hash)) : std::nullopt;
                 if (hash) pieces.byHash.emplace(quint64(*hash), id);
             }
             pieces.read = true;
         }
         const auto insert = connection.prepare("INSERT INTO piece (data, size, hash) VALUES (?, ?, ?)");
         const auto stored = connection.prepare(pieceStatement);
-        std::unordered_map<quint64, qint64> addedByHash;
+        std::unordered_multimap<quint64, qint64> addedByHash;
 
-        // The id of a piece of the file with these very bytes, or a new one.
+        const auto holds = [&](qint64 id, const StoredForm& form) {
+            stored->reset();
+            stored->bind(1, id);
+            if (!stored->step()) return false;
+            const std::optional<qint64> size = stored->isNull(1) ? std::optional<qint64>() : stored->integer(1);
+            return size == form.size && stored->blob(0) == form.bytes;
+        };
+        // The id of a piece of the file with these very bytes, or of a new one.
         const auto place = [&](const EncodedText::Piece& piece) -> qint64 {
             const StoredForm form = storedForm(piece);
             const quint64 hash = hashOf(form);
-            if (const auto fresh = addedByHash.find(hash); fresh != addedByHash.end()) {
-                stored->reset();
-                stored->bind(1, fresh->second);
-                if (stored->step() && stored->blob(0) == form.bytes &&
-                    (stored->isNull(1) ? std::optional<qint64>() : stored->integer(1)) == form.size)
-                    return fresh->second;
-            }
-            const auto [from, to] = pieces.byHash.equal_range(hash);
-            for (auto candidate = from; candidate != to; ++candidate) {
-                stored->reset();
-                stored->bind(1, candidate->second);
-                if (!stored->step()) continue;
-                const std::optional<qint64> size =
-                    stored->isNull(1) ? std::optional<qint64>() : stored->integer(1);
-                if (stored->blob(0) == form.bytes && size == form.size) return candidate->second;
+            for (const auto* index : {&addedByHash, &pieces.byHash}) {
+                const auto [from, to] = index->equal_range(hash);
+                for (auto candidate = from; candidate != to; ++candidate)
+                    if (holds(candidate->second, form)) return candidate->second;
             }
             insert->reset();
             insert->bindBlob(1, form.bytes);
@@ -323,29 +339,40 @@ void storePieces(SqlConnection& connection, StoredPieces& pieces, const EncodedT
             qint64 id = 0;
             if (piece.block) {
                 const auto known = pieces.blocks.find(piece.block->get());
-                id = known != pieces.blocks.end() ? known->second.second : place(piece);
-                blocks.emplace(piece.block->get(), std::make_pair(*piece.block, id));
-            } else {
-                std::string text(piece.bytes);
-                const auto known = pieces.texts.find(text);
-                if (known != pieces.texts.end())
-                    id = known->second;
-                else if (const auto now = texts.find(text); now != texts.end())
-                    id = now->second;
-                else
+                if (known != pieces.blocks.end()) {
+                    known->second.seen = save;
+                    id = known->second.id;
+                } else if (const auto fresh = newBlocks.find(piece.block->get()); fresh != newBlocks.end()) {
+                    id = fresh->second.second;
+                } else {
                     id = place(piece);
-                texts.emplace(std::move(text), id);
+                    newBlocks.emplace(piece.block->get(), std::make_pair(piece.block, id));
+                }
+            } else {
+                const auto known = pieces.texts.find(piece.bytes);
+                if (known != pieces.texts.end()) {
+                    known->second.seen = save;
+                    id = known->second.id;
+                } else if (const auto fresh = newTexts.find(piece.bytes); fresh != newTexts.end()) {
+                    id = fresh->second;
+                } else {
+                    id = place(piece);
+                    newTexts.emplace(piece.bytes, id);
+                }
             }
             order.push_back(id);
-            used.insert(id);
         });
 
+        // What the file holds and this save does not use goes.
+        for (const auto& [id, hash] : added) pieces.stored[id];  // created here, removed on failure
+        for (const qint64 id : order) pieces.stored[id].seen = save;
         const auto remove = connection.prepare("DELETE FROM piece WHERE id = ?");
-        for (const auto& [id, hash] : pieces.stored) {
-            if (used.count(id)) continue;
+        for (const auto& [id, entry] : pieces.stored) {
+            if (entry.seen == save) continue;
             remove->reset();
             remove->bind(1, id);
             remove->step();
+            removed.push_back(id);
         }
         const std::string layout = encodeLayout(order);
         const auto write = connection.prepare("INSERT OR REPLACE INTO layout (id, pieces) VALUES (1, ?)");
@@ -353,28 +380,30 @@ void storePieces(SqlConnection& connection, StoredPieces& pieces, const EncodedT
         write->step();
     });
 
-    // Committed: the file now holds exactly the pieces used.
-    for (auto it = pieces.stored.begin(); it != pieces.stored.end();) {
-        if (used.count(it->first)) {
-            ++it;
-            continue;
-        }
-        if (it->second) {
-            const auto [from, to] = pieces.byHash.equal_range(*it->second);
-            for (auto entry = from; entry != to; ++entry)
-                if (entry->second == it->first) {
-                    pieces.byHash.erase(entry);
+    // Committed: the file holds exactly the pieces of this save.
+    for (const auto& [id, hash] : added) {
+        pieces.stored[id].hash = hash;
+        pieces.byHash.emplace(hash, id);
+    }
+    for (const qint64 id : removed) {
+        const auto entry = pieces.stored.find(id);
+        if (entry == pieces.stored.end()) continue;
+        if (entry->second.hash) {
+            const auto [from, to] = pieces.byHash.equal_range(*entry->second.hash);
+            for (auto it = from; it != to; ++it)
+                if (it->second == id) {
+                    pieces.byHash.erase(it);
                     break;
                 }
         }
-        it = pieces.stored.erase(it);
+        pieces.stored.erase(entry);
     }
-    for (const auto& [id, hash] : added) {
-        pieces.stored.emplace(id, hash);
-        pieces.byHash.emplace(hash, id);
-    }
-    pieces.blocks = std::move(blocks);
-    pieces.texts = std::move(texts);
+    for (const auto& [address, entry] : newBlocks)
+        pieces.blocks[address] = StoredPieces::Known{.block = *entry.first, .id = entry.second, .seen = save};
+    for (const auto& [text, id] : newTexts)
+        pieces.texts[std::string(text)] = StoredPieces::KnownText{.id = id, .seen = save};
+    std::erase_if(pieces.blocks, [save](const auto& entry) { return entry.second.seen != save; });
+    std::erase_if(pieces.texts, [save](const auto& entry) { return entry.second.seen != save; });
 }
 
 #ifdef PDV_CHECK_SAVES
