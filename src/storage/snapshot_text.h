@@ -72,7 +72,7 @@ class AsideResult {
 
 // JSON text in pieces: text written on the calling thread, shared blocks of text encoded earlier, and
 // trees still to be serialised. Joining the pieces gives exactly what json::serialize gives for the
-// tree they stand for; the joining (and the trees' serialising) is left to the store's worker.
+// tree they stand for; the trees' serialising (and any joining) is left to the store's worker.
 class EncodedText {
   public:
     using Block = std::shared_ptr<const std::string>;

@@ -18,9 +18,9 @@ class QPromise;
 //
 // capture() runs on the engines' thread and costs what changed since the previous capture: history
 // records (sales, receipts, closings, movements, returns, titles, documents, stock, logs...) are
-// encoded once and kept as shared blocks, and only new or changed ones are encoded again. Joining the
-// blocks into the envelope is left to the store's worker. The text is byte for byte what
-// json::serialize gives for the engines' snapshot() maps.
+// encoded once and kept as shared blocks, and only new or changed ones are encoded again. The store
+// keeps the blocks as pieces of the file and writes only those it does not hold yet. The text is byte
+// for byte what json::serialize gives for the engines' snapshot() maps.
 //
 // The restaurant and counter-orders workspaces join through setTables/setSegment; a section answers
 // its object's text (sectionOf wraps a snapshot() tree, serialised on the worker).
