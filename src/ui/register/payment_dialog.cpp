@@ -318,8 +318,8 @@ PaymentDialog::PaymentDialog(QWidget* context, CheckoutPtr checkout, ManagementC
     pill_->setObjectName(QStringLiteral("payment-status"));
     pillSlot_->addWidget(pill_);
     pillText_ = QStringLiteral("Confirmação pendente");
-    for (QWidget* section :
-         std::initializer_list<QWidget*>{partialButton_, part_, voucher_, installmentsField_, cash_, digital_})
+    for (QWidget* section : std::initializer_list<QWidget*>{partialButton_, part_, voucher_,
+                                                            installmentsField_, cash_, digital_})
         section->show();
     // Of the buttons, those of the widest state.
     for (QPushButton* button : {notReceived_, confirmCash_, useVoucher_, consult_, retry_, approve_})

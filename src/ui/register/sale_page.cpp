@@ -260,7 +260,8 @@ void SalePage::retire(QWidget* widget) {
     if (!widget) return;
     // A control that held the keyboard goes away: the keyboard stays in the screen, so that its
     // shortcuts and the scanner keep working.
-    if (QWidget* focused = window()->focusWidget(); focused && (focused == widget || widget->isAncestorOf(focused))) {
+    if (QWidget* focused = window()->focusWidget();
+        focused && (focused == widget || widget->isAncestorOf(focused))) {
         if (search_->isVisibleTo(this) && !PosViewport::of(this).isPhone())
             search_->setFocus(Qt::OtherFocusReason);
         else

@@ -85,8 +85,9 @@ TEST_F(OperationFormTest, EnterAndSpacePressTheFocusedButton) {
         const char* focused;
         bool answer;
     };
-    for (const Case& c : {Case{Qt::Key_Return, "confirm-action", true}, Case{Qt::Key_Enter, "confirm-back", false},
-                          Case{Qt::Key_Space, "confirm-action", true}, Case{Qt::Key_Enter, "confirm-action", true}}) {
+    for (const Case& c :
+         {Case{Qt::Key_Return, "confirm-action", true}, Case{Qt::Key_Enter, "confirm-back", false},
+          Case{Qt::Key_Space, "confirm-action", true}, Case{Qt::Key_Enter, "confirm-action", true}}) {
         onNextModal([&](QWidget* modal) {
             auto* button = modal->findChild<QPushButton*>(c.focused);
             button->setFocus(Qt::TabFocusReason);

@@ -231,6 +231,7 @@ TEST_F(BackupTest, TheOutcomeOutlivesTheAreaThatAskedForIt) {
         QPointer<SettingsArea> area = show(new SettingsArea(
             management, {.onImportBackup = [&](const QString&) { return restoring.future(); },
                          .storageLabel = "Dados salvos neste dispositivo"}));
+        ASSERT_TRUE(waitUntil([&] { return buttonWithText(area, "Restaurar backup") != nullptr; }));
         dialogs.fileToOpen = file("{}");
         onNextModal([](QWidget* dialog) { clickButton(dialog, "Restaurar"); });
         clickButton(area, "Restaurar backup");
@@ -239,7 +240,8 @@ TEST_F(BackupTest, TheOutcomeOutlivesTheAreaThatAskedForIt) {
         restoring.finish();
         EXPECT_TRUE(waitUntil([&] {
             return floatingMessage(&window) ==
-                   (good ? "Backup restaurado." : "Confira se o backup pertence a esta edição e tente novamente.");
+                   (good ? "Backup restaurado."
+                         : "Confira se o backup pertence a esta edição e tente novamente.");
         })) << good;
         PosMessageArea::of(&window)->dismiss();
     }

@@ -124,7 +124,8 @@ TEST_F(FiscalDialogTest, SimulatedStepsShowInPlace) {
         ASSERT_EQ(when.size(), 3);
         EXPECT_TRUE(QRegularExpression("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d$").match(when[0]).hasMatch())
             << when[0].toStdString();
-        EXPECT_TRUE(when[2].endsWith(" · Confira os dados fiscais do destinatário.")) << when[2].toStdString();
+        EXPECT_TRUE(when[2].endsWith(" · Confira os dados fiscais do destinatário."))
+            << when[2].toStdString();
     });
 }
 

@@ -314,7 +314,8 @@ TEST_F(SaleTest, EveryDialogHandsTheFocusBackToTheSearchWithItsTextSelected) {
              pressed(page->findChild<QPushButton*>("held-sales"));
          },
          [](QWidget* modal) {
-             QTest::keyClick(modal->findChildren<QPushButton*>(QRegularExpression("^held-\\d+$")).value(0), Qt::Key_Space);
+             QTest::keyClick(modal->findChildren<QPushButton*>(QRegularExpression("^held-\\d+$")).value(0),
+                             Qt::Key_Space);
          }},
     };
     for (const Case& c : cases) {
@@ -344,7 +345,8 @@ TEST_F(SaleTest, TheLineJustAddedOrChangedIsInView) {
         return scroll->viewport()->rect().contains(shown);
     };
     for (const Product& product : products) {
-        pos.addCounterProduct(product, product.scale() > 1 ? std::optional<qint64>(product.scale()) : std::nullopt);
+        pos.addCounterProduct(product,
+                              product.scale() > 1 ? std::optional<qint64>(product.scale()) : std::nullopt);
         EXPECT_TRUE(inView(product.code)) << product.code.toStdString();
     }
     pos.addCounterProduct(products[1]);

@@ -93,10 +93,12 @@ TEST_F(KeyboardJourney, ASaleByKeyboardAndScannerAlone) {
         keys.press(Qt::Key_Return);
         EXPECT_TRUE(payment->isVisible()) << "Enter in the cash field confirms nothing";
         keys.press(Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), buttonWithText(payment, QStringLiteral("Confirmar recebimento")));
+        EXPECT_EQ(QApplication::focusWidget(),
+                  buttonWithText(payment, QStringLiteral("Confirmar recebimento")));
         onNextModal([&](QWidget* confirmation) {
             settle();
-            EXPECT_EQ(QApplication::focusWidget(), buttonWithText(confirmation, QStringLiteral("Nova venda")));
+            EXPECT_EQ(QApplication::focusWidget(),
+                      buttonWithText(confirmation, QStringLiteral("Nova venda")));
             // Enter, and the next customer's first product typed right behind it.
             keys.press(Qt::Key_Return);
             Keyboard::typeAhead(&window, QStringLiteral("bolo\r"));

@@ -90,7 +90,8 @@ class Keyboard {
         for (QChar c : text) {
             const Qt::Key key = c == QLatin1Char('\r') ? Qt::Key_Return : keyOf(c);
             for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
-                QCoreApplication::postEvent(window->windowHandle(), new QKeyEvent(type, key, Qt::NoModifier, QString(c)));
+                QCoreApplication::postEvent(window->windowHandle(),
+                                            new QKeyEvent(type, key, Qt::NoModifier, QString(c)));
         }
     }
     // Printable text, one key per character, as one burst.

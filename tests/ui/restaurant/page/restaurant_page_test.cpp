@@ -163,11 +163,13 @@ TEST_F(RestaurantScreen, ATableSettledAfterItsOrdersWereServedSaysSo) {
     r.adjust(account, seedMenu().first(), seedMenu().first()->asProduct().scale());
     r.send(account);
     ASSERT_EQ(account->orders.size(), 1);
-    while (account->orders.first()->status() != KitchenStatus::served) r.advance(account, account->orders.first());
+    while (account->orders.first()->status() != KitchenStatus::served)
+        r.advance(account, account->orders.first());
     r.requestBill(account);
     show({1280, 720}, account);
     onNextModal([](QWidget* dialog) {
-        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("service-pay-card")), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("service-pay-card")),
+                          Qt::LeftButton);
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("confirm-service-payment")),
                           Qt::LeftButton);
     });
