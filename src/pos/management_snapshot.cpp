@@ -150,12 +150,17 @@ void ManagementController::restore(const json::object& management, ManagementHis
     }
     products_ = std::move(catalogue);
 
-    stock_ = read ? std::move(read->stock) : heldRows(management, "stock");
-    contacts_ = read ? std::move(read->contacts) : heldRows(management, "contacts");
+    // Rows read ahead stand in for the list, but what stands under its key is checked as without them.
+    const auto readAhead = [&management](auto& list, std::string_view key) {
+        rows(management, key);
+        return std::move(list);
+    };
+    stock_ = read ? readAhead(read->stock, "stock") : heldRows(management, "stock");
+    contacts_ = read ? readAhead(read->contacts, "contacts") : heldRows(management, "contacts");
 
     if (read) {
-        documents_ = std::move(read->documents);
-        titles_ = std::move(read->titles);
+        documents_ = readAhead(read->documents, "documents");
+        titles_ = readAhead(read->titles, "titles");
     } else {
         QList<FiscalDocumentPtr> documents;
         for (const json::object& row : rows(management, "documents"))
@@ -166,8 +171,8 @@ void ManagementController::restore(const json::object& management, ManagementHis
         titles_ = std::move(titles);
     }
 
-    prints_ = read ? std::move(read->prints) : heldRows(management, "prints");
-    audit_ = read ? std::move(read->audit) : heldRows(management, "audit");
+    prints_ = read ? readAhead(read->prints, "prints") : heldRows(management, "prints");
+    audit_ = read ? readAhead(read->audit, "audit") : heldRows(management, "audit");
     vouchers_ = heldRows(management, "vouchers");
 
     registeredSales_ = integerSet(management, "registeredSales");

@@ -635,12 +635,13 @@ struct WorkspaceReader::State {
             for (const ListKey& entry : listKeys)
                 if (entry.section == frame.role) restorer->tape().clear(entry.list);
         } else if (!object && (parent->role == Role::pos || parent->role == Role::management)) {
-            for (const ListKey& entry : listKeys)
-                if (entry.section == parent->role && entry.key == parent->key) {
-                    frame.role = Role::list;
-                    frame.list = entry.list;
-                    restorer->tape().clear(entry.list);  // a key given twice counts once, with its last value
-                }
+            if (const ListKey* entry = listUnder(*parent)) {
+                frame.role = Role::list;
+                frame.list = entry->list;
+                restorer->tape().clear(entry->list);  // a key given twice counts once, with its last value
+            }
+        } else if (object) {
+            notAList();
         }
         frames.push_back(std::move(frame));
         return true;
@@ -703,8 +704,24 @@ struct WorkspaceReader::State {
             if (elementDepth == 0) return endElement();
             return true;
         }
+        notAList();
         push(tree);
         return true;
+    }
+
+    // The list named by the key just read in a section, if it is one.
+    static const ListKey* listUnder(const Frame& section) {
+        if (section.role != Role::pos && section.role != Role::management) return nullptr;
+        for (const ListKey& entry : listKeys)
+            if (entry.section == section.role && entry.key == section.key) return &entry;
+        return nullptr;
+    }
+
+    // A list's key given something else than a list: the rows of an earlier list under the same key
+    // no longer count, as in a tree, and the engines judge the value that stands in the map.
+    void notAList() {
+        if (frames.empty()) return;
+        if (const ListKey* entry = listUnder(frames.back())) restorer->tape().clear(entry->list);
     }
 
     // Splitting rows off starts only once the envelope has shown this edition and version, so any
