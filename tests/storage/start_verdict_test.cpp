@@ -217,7 +217,9 @@ class StartVerdictTest : public StoreTest {
         Started seed;
         for (int n = 0; n < 6; ++n) {
             EXPECT_TRUE(sell(seed.pos, catalogue[n % 2], n % 2 ? PaymentMethod::card : PaymentMethod::cash));
-            if (n == 2) EXPECT_TRUE(seed.pos.closeCash(0, true, QStringLiteral("Conferido")));
+            if (n == 2) {
+                EXPECT_TRUE(seed.pos.closeCash(0, true, QStringLiteral("Conferido")));
+            }
         }
         seed.pos.moveCash(-500, "Sangria");
         EXPECT_TRUE(seed.pos.refund(seed.pos.sales()[0], std::nullopt, std::nullopt, "Troca", true));
