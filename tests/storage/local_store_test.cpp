@@ -43,9 +43,11 @@ TEST_F(StoreTest, SaveUpsertsOneRowAndClearEmptiesIt) {
     LocalStorePtr store = openStore();
     await(store->save(sample(1)));
     await(store->save(sample(2)));
+    const std::string encoded = store->encode(sample(2));
+    await(store->close());  // the open store holds the file locked; read it straight once closed
     EXPECT_EQ(rawQuery(databasePath(), "SELECT count(*) || ':' || min(id) FROM workspace"), "1:1");
-    EXPECT_EQ(rawQuery(databasePath(), "SELECT data FROM workspace"),
-              QString::fromStdString(store->encode(sample(2))));
+    EXPECT_EQ(rawQuery(databasePath(), "SELECT data FROM workspace"), QString::fromStdString(encoded));
+    store = openStore();
 
     const auto loaded = await(store->load());
     ASSERT_TRUE(loaded.has_value());
@@ -54,8 +56,8 @@ TEST_F(StoreTest, SaveUpsertsOneRowAndClearEmptiesIt) {
     await(store->clear());
     EXPECT_FALSE(await(store->load()).has_value());
     await(store->save(sample(3)));
-    EXPECT_EQ(rawQuery(databasePath(), "SELECT id FROM workspace"), "1");
     await(store->close());
+    EXPECT_EQ(rawQuery(databasePath(), "SELECT id FROM workspace"), "1");
 
     LocalStorePtr reopened = openStore();
     EXPECT_EQ(serializeJson(await(reopened->load()).value()), serializeJson(sample(3)));
@@ -89,7 +91,9 @@ TEST_F(StoreTest, EnvelopeEncodesInKeyOrderAndDecodesOnlyThisEdition) {
 TEST_F(StoreTest, StoredTextOfAnotherEditionLoadsAsFormatErrorNotStorageError) {
     LocalStorePtr store = openStore();
     await(store->save(sample(1)));
+    await(store->close());
     rawExecute(databasePath(), R"(UPDATE workspace SET data = '{"version":1,"edition":"x","data":{}}')");
+    store = openStore();
     try {
         await(store->load());
         FAIL() << "load answered";

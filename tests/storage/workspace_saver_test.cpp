@@ -171,7 +171,9 @@ TEST_F(SaverTest, EarlierCaptureKeepsItsTextWhileTheHistoryGrows) {
 
 TEST_F(SaverTest, StoredRowReadsBackToTheSameEngines) {
     ASSERT_NO_FATAL_FAILURE(saveOddDay());
+    await(store->close());  // the open store holds the file locked; read it straight once closed
     EXPECT_EQ(rawQuery(databasePath(), "SELECT data FROM workspace").toStdString(), expected());
+    store = openStore();
 
     const auto loaded = await(store->load());
     ASSERT_TRUE(loaded.has_value());
@@ -195,10 +197,10 @@ TEST_F(SaverTest, SavesAskedDuringAWriteShareOneLaterWriteOfTheNewestState) {
     const QFuture<void> third = saver.save(store);
     await(third);
     EXPECT_TRUE(first.isFinished() && second.isFinished());
+    await(store->close());
     EXPECT_EQ(rawQuery(databasePath(), "SELECT data FROM workspace").toStdString(), expected());
 
     // A failed write reaches the caller.
-    await(store->close());
     EXPECT_THROW(await(saver.save(store)), StorageError);
 }
 
