@@ -65,6 +65,22 @@ sqlite3* SqlConnection::handle() {
         throw StorageError(StorageError::Kind::unavailable,
                            QStringLiteral("Não foi possível abrir o banco de dados local: %1.").arg(detail));
     }
+    // SQLite's own lock as well as the lock file, taken at once and held while the connection is
+    // open: a second copy is refused even when the lock file was deleted.
+    if (sqlite3_exec(db_, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr,
+                     nullptr) != SQLITE_OK) {
+        const int failed = sqlite3_errcode(db_);
+        if ((failed & 0xff) == SQLITE_BUSY || (failed & 0xff) == SQLITE_LOCKED) {
+            closeQuietly();
+            throw StorageError::lockedByOther();
+        }
+        try {
+            fail(failed, "trava");
+        } catch (...) {
+            closeQuietly();
+            throw;
+        }
+    }
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     try {
         prepareSchema();

@@ -251,9 +251,10 @@ bool RestaurantController::cancelItem(const RestaurantAccountPtr& account, const
         order->routing.isEmpty() ? std::nullopt : std::optional<qint64>(order->routing.begin()->first);
     KitchenRouting routing;
     for (const auto& [station, status] : order->routing) {
-        const bool active = std::any_of(items.begin(), items.end(), [&](const TableItemPtr& each) {
-            return !each->canceled() && (each->station ? each->station : first) == station;
-        });
+        const bool active =
+            std::any_of(items.begin(), items.end(), [&, station = station](const TableItemPtr& each) {
+                return !each->canceled() && (each->station ? each->station : first) == station;
+            });
         routing.insert(station, active ? status : KitchenStatus::canceled);
     }
     account->orders[index] = order->update({.items = items, .routing = routing});

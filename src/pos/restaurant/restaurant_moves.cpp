@@ -24,9 +24,10 @@ KitchenRouting RestaurantBilling::routingFor(const KitchenOrder& order, const QL
         order.routing.isEmpty() ? std::nullopt : std::optional<qint64>(order.routing.begin()->first);
     KitchenRouting out;
     for (const auto& [station, status] : order.routing) {
-        const bool receives = std::any_of(items.begin(), items.end(), [&](const TableItemPtr& item) {
-            return (item->station ? item->station : first) == station;
-        });
+        const bool receives =
+            std::any_of(items.begin(), items.end(), [&, station = station](const TableItemPtr& item) {
+                return (item->station ? item->station : first) == station;
+            });
         if (receives) out.insert(station, status);
     }
     return out;

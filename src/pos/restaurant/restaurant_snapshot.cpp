@@ -797,8 +797,11 @@ struct RestaurantDocument {
         readReception(reception ? *reception : empty);
         const json::object* reporting = optionalObject(document, "reporting");
         readReporting(reporting ? *reporting : empty);
-        eachValue(document, "kitchenIssues",
-                  [&](const json::value& v) { c.kitchenIssues_.append(asObject(v, "kitchenIssues")); });
+        // Copied onto the default heap, not left in the document's arena: the saver copies them again
+        // on its own thread while the engine does on this one.
+        eachValue(document, "kitchenIssues", [&](const json::value& v) {
+            c.kitchenIssues_.append(json::object(asObject(v, "kitchenIssues"), json::storage_ptr()));
+        });
         readTables(document);
         for (const json::object& row : rows(document, "outbound")) c.outbound_.append(readAccount(row));
         for (const json::object& row : rows(document, "closed")) c.closed_.append(readAccount(row));
