@@ -138,6 +138,8 @@ class PosController : public Observable {
     // The conditions an approval of the current checkout puts on its amount, instalments and cash.
     bool approvalFits(PaymentMethod method, qint64 amount, qint64 installments,
                       std::optional<qint64> tenderedCents) const;
+    // Whether the open drawer's expected cash stays within 0 and the money type after the amount.
+    bool drawerTakes(qint64 amount) const;
     SaleRecordPtr applyApproval(PaymentMethod method, qint64 amount, qint64 installments,
                                 std::optional<qint64> tenderedCents);
     PaymentReceipt newReceipt(qint64 session, PaymentMethod method, SaleMode origin, qint64 amount,

@@ -119,7 +119,7 @@ void RestaurantController::archive(const RestaurantAccountPtr& account) {
 
 void RestaurantController::open(const RestaurantAccountPtr& account, std::optional<qint64> reservationId) {
     if (!floor_.canSeat(account, reservationId)) return;
-    if (!configuration_.channelAccepts(SaleMode::table)) return;
+    if (!configuration_.channelAccepts(SaleMode::table) || !hasRoom(nextVisit_)) return;
     account->status = TableStatus::open;
     configuration_.startVisit(*account);
     changed();

@@ -81,6 +81,7 @@ void RestaurantController::adjust(const RestaurantAccountPtr& account, const Men
         }
     }
     if (delta < 0 && !target) return;
+    if (!target && !hasRoom(nextLine_)) return;
 
     const Wide quantity = Wide(target ? target->quantity : 0) + delta;
     if (quantity > 0) {
@@ -123,6 +124,7 @@ void RestaurantController::customizeLine(const RestaurantAccountPtr& account, co
     const bool splitting = split && line->quantity > 1;
     const qint64 quantity = split ? 1 : line->quantity;
     if (!lineFits(*line->menu, chosen, quantity)) return;
+    if (splitting && !hasRoom(nextLine_)) return;
 
     QString key = *found;
     qint64 id = line->id;
@@ -146,7 +148,7 @@ void RestaurantController::customizeLine(const RestaurantAccountPtr& account, co
 void RestaurantController::send(const RestaurantAccountPtr& account) {
     if (!isCurrent(account) || account->status != TableStatus::open || account->draft.isEmpty()) return;
     if (account->tabNumber && blockedTabs_.contains(*account->tabNumber)) return;
-    if (configuration_.draftIssue(*account)) return;
+    if (configuration_.draftIssue(*account) || !hasRoom(ticket_)) return;
     QList<TableItemPtr> lines;
     for (const auto& [key, line] : account->draft)
         lines.append(line->copyWith({.station = configuration_.destination(*line->menu)}));
@@ -229,6 +231,7 @@ bool RestaurantController::cancelItem(const RestaurantAccountPtr& account, const
     const qsizetype index = account->orders.indexOf(order);
     if (index < 0 || !item || !order->items.contains(item) || item->canceled()) return false;
     if (quantity && (*quantity < 1 || *quantity > item->quantity)) return false;
+    if (quantity.value_or(item->quantity) < item->quantity && !hasRoom(nextLine_)) return false;
     const QString name = item->menu ? item->menu->name : QString();
     if (!configuration_.authorize(
             QStringLiteral("Item cancelado"),
@@ -276,6 +279,7 @@ bool RestaurantController::refire(const RestaurantAccountPtr& account, const Kit
     if (!account->orders.contains(order) || !item || !item->menu || !order->items.contains(item) ||
         item->canceled())
         return false;
+    if (!hasRoom(nextLine_) || !hasRoom(ticket_)) return false;
     if (!configuration_.authorize(QStringLiteral("Refação solicitada"),
                                   account->label() + QStringLiteral(" · ") + why, approver))
         return false;

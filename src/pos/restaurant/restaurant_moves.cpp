@@ -50,6 +50,11 @@ bool RestaurantBilling::moveConsumption(const RestaurantAccountPtr& source,
     for (const TableItemPtr& item : movableItems(source)) movable.insert(item->id, item->quantity);
     for (const auto& [id, quantity] : request)
         if (quantity < 1 || quantity > movable.value(id, 0)) return false;
+    // At most one new line per moved line and one ticket per source order.
+    if (!RestaurantController::hasRoom(c_.nextLine_, qint64(request.size())) ||
+        !RestaurantController::hasRoom(c_.ticket_, qint64(source->orders.size())) ||
+        (seatable && !RestaurantController::hasRoom(c_.nextVisit_)))
+        return false;
 
     const auto sourceDraft = source->draft;
     const auto destinationDraft = destination->draft;

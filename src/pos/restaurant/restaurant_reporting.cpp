@@ -27,6 +27,7 @@ bool RestaurantReporting::recordInventory(const QString& code, const OrderedMap<
     if (product == products.end() || product->unit == ProductUnit::service) return false;
     for (const RestaurantInventoryCountPtr& count : c_.inventory_)
         if (count->code == code && !count->approved && !count->discarded) return false;
+    if (!RestaurantController::hasRoom(c_.nextCount_)) return false;
 
     c_.inventory_.append(std::make_shared<RestaurantInventoryCount>(
         RestaurantInventoryCount{.id = c_.nextCount_++,

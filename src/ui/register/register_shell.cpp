@@ -15,6 +15,8 @@
 namespace {
 
 const QString stockIssue = QStringLiteral("Estoque insuficiente. Confira as quantidades.");
+const QString bookingFailed =
+    QStringLiteral("Não foi possível registrar a venda na gestão; nova tentativa na próxima alteração.");
 
 // A state error of the backup restore, worded by its caller.
 FormatError stateError(const char* message) {
@@ -76,6 +78,10 @@ RegisterShell::RegisterShell(PdvEdition edition, StoreProfile profile, SaveProfi
         return std::nullopt;
     };
     pos_->persistHook = [this] { return flush(); };
+    // Told from inside the counter's notification: shown once the current event is done.
+    management_->bookingFailedHook = [this] {
+        QTimer::singleShot(0, this, [this] { posMessage(this, bookingFailed); });
+    };
 
     // Restored before listening, so the restore at start writes nothing.
     const auto listen = [this](Observable& engine) {
@@ -105,6 +111,7 @@ RegisterShell::~RegisterShell() {
     pos_->persistHook = nullptr;
     pos_->checkoutIssueHook = nullptr;
     pos_->counterSaleHook = nullptr;
+    management_->bookingFailedHook = nullptr;
     saver_.reset();
     if (tables_) tables_->dispose();
     if (operations_) operations_->dispose();

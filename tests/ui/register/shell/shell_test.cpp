@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 // A counter-orders stand-in: a counter the tests bump to make changes.
@@ -180,6 +182,27 @@ TEST_F(ShellTest, ABackupTheEnginesCannotReadRollsBack) {
     EXPECT_THROW(
         await(shell->importBackup(QStringLiteral("{\"version\":1,\"edition\":\"outra\",\"data\":{}}"))),
         FormatError);
+}
+
+TEST_F(ShellTest, ASaleTheBackOfficeCannotBookIsToldOnScreen) {
+    auto shell = makeShell(nullptr);
+    json::object management = shell->management().snapshot();
+    management["nextDocument"] = std::numeric_limits<qint64>::max() - 1;
+    shell->management().restore(management);
+    ASSERT_TRUE(shell->management().adjustStock(bread().code, 10, QStringLiteral("Entrada")));
+    PosController& pos = shell->pos();
+    ASSERT_TRUE(pos.openCash(0));
+    ASSERT_TRUE(pos.addCounterProduct(bread()));
+    const CheckoutPtr checkout = pos.beginPayment();
+    pos.choosePaymentMethod(checkout, PaymentMethod::pix);
+    ASSERT_TRUE(pos.approvePayment(checkout, pos.balanceCents(), 1, std::nullopt));
+    settle();
+    auto* message = shell->findChild<QLabel*>(QStringLiteral("pos-message-text"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(
+        message->text(),
+        QStringLiteral("Não foi possível registrar a venda na gestão; nova tentativa na próxima alteração."));
+    EXPECT_EQ(shell->management().unbooked(), 1);
 }
 
 TEST_F(ShellTest, AFailedWriteShowsTheRetryAndTheRetryWritesEverything) {
