@@ -1,5 +1,6 @@
 #include "pos/controller.h"
 #include "pos/management.h"
+#include "ui/common/calendar_popup.h"
 #include "ui/common/design.h"
 #include "ui/register/documents.h"
 #include "ui/common/format.h"
@@ -80,6 +81,7 @@ class PeriodDialog : public PosDialog {
         edit->setInputMethodHints(Qt::ImhDigitsOnly);
         auto* result = new PosField(label, edit, content());
         result->setObjectName(key);
+        addCalendarPopup(result, earliest_, latest_);
         contentLayout()->addWidget(result);
         connect(edit, &QLineEdit::textEdited, result, [result] { result->setErrorText({}); });
         return result;

@@ -2,6 +2,7 @@
 
 #include "pos/controller.h"
 #include "pos/management.h"
+#include "ui/common/announce.h"
 #include "ui/common/design.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
@@ -187,8 +188,10 @@ class CashClosingDialog : public PosDialog {
                 static_cast<QHBoxLayout*>(difference_->layout())->insertWidget(0, pill_);
                 pill_->show();
             }
-            // Read out as the count changes.
-            difference_->setAccessibleName(label);
+            if (label.isEmpty())
+                difference_->setAccessibleName(label);
+            else
+                announce(difference_, label);
         }
         difference_->setVisible(diff.has_value());
         const bool differs = diff && *diff != 0;

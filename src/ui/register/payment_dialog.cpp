@@ -5,6 +5,7 @@
 #include "pos/controller.h"
 #include "pos/common/format_error.h"
 #include "pos/management.h"
+#include "ui/common/announce.h"
 #include "ui/common/design.h"
 #include "ui/register/documents.h"
 #include "ui/common/format.h"
@@ -391,6 +392,7 @@ void PaymentDialog::refresh() {
             pillSlot_->addWidget(pill_);
             pill_->show();
             pillText_ = text;
+            announce(pill_, text);
         }
     }
     const bool pending = digital && !unknown && !refused;

@@ -1,9 +1,9 @@
 #include "ui/register/setup_page.h"
 
 #include "storage/when_finished.h"
+#include "ui/common/announce.h"
 #include "ui/common/design.h"
 
-#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -263,10 +263,7 @@ void SetupPage::refresh() {
 void SetupPage::setError(const QString& text) {
     error_->setText(text);
     error_->setVisible(!text.isEmpty());
-    if (!text.isEmpty()) {
-        QAccessibleEvent alert(error_, QAccessible::Alert);
-        QAccessible::updateAccessibility(&alert);
-    }
+    if (!text.isEmpty()) announce(error_, text, QAccessible::Alert);
 }
 
 void SetupPage::submit() {

@@ -3,6 +3,7 @@
 #include "pos/controller.h"
 #include "pos/management.h"
 #include "storage/when_finished.h"
+#include "ui/common/announce.h"
 #include "ui/register/cash_page.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
@@ -454,7 +455,7 @@ QWidget* RestaurantPage::buildTabPane(const RestaurantAccountPtr& account) {
     if (account->paidCents() > 0 && !account->cancel) {
         auto* balance = new SummaryRow(QStringLiteral("Saldo a receber"), account->balanceCents(), true, bar);
         balance->setObjectName(QStringLiteral("balance"));
-        balance->setAccessibleName(QStringLiteral("Saldo a receber ") + money(account->balanceCents()));
+        announceChange(this, balance, QStringLiteral("Saldo a receber ") + money(account->balanceCents()));
         barColumn->addWidget(balance);
     }
     const qint64 balance = account->balanceCents();

@@ -166,6 +166,7 @@ std::optional<std::pair<QDate, QDate>> showPeriodPicker(
         dialog.contentLayout()->addWidget(caption);
         auto* edit = new QDateEdit(initial);
         edit->setObjectName(key);
+        edit->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));  // the calendar's names and week
         edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         edit->setDateRange(earliest, latest);
         edit->setCalendarPopup(true);
