@@ -8,6 +8,7 @@
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
 #include "storage/when_finished.h"
+#include "ui/common/ui_logging.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -26,6 +27,7 @@ bool savedBy(QFuture<bool> saving) {
     try {
         return saving.result();
     } catch (...) {
+        qCWarning(lcUiRegister) << "saving the cash session failed:" << caughtError();
         return false;
     }
 }

@@ -13,6 +13,7 @@
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
 #include "ui/register/sale_widgets.h"
+#include "ui/common/ui_logging.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -464,6 +465,7 @@ void PaymentDialog::commit(std::function<SaleRecordPtr()> step) {
         try {
             ok = takeFinished(future);
         } catch (...) {
+            qCWarning(lcUiRegister) << "saving the payment failed:" << caughtError();
             ok = false;
         }
         if (self) self->finish(record, ok);

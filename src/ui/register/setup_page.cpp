@@ -3,6 +3,7 @@
 #include "storage/when_finished.h"
 #include "ui/common/announce.h"
 #include "ui/common/design.h"
+#include "ui/common/ui_logging.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -307,6 +308,7 @@ void SetupPage::submit() {
     try {
         saved = onSave_(profile);
     } catch (...) {
+        qCWarning(lcUiRegister) << "saving the profile failed:" << caughtError();
         setError(QStringLiteral("Não foi possível salvar. Tente novamente."));
         finishSaving();
         return;
@@ -316,6 +318,7 @@ void SetupPage::submit() {
         try {
             takeFinished(done);
         } catch (...) {
+            qCWarning(lcUiRegister) << "saving the profile failed:" << caughtError();
             self->setError(QStringLiteral("Não foi possível salvar. Tente novamente."));
         }
         self->finishSaving();
