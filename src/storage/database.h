@@ -48,7 +48,6 @@ class SqlConnection {
     bool readCell(const char* table, const char* column, qint64 rowid,
                   const std::function<void(std::string_view)>& piece);
 
-    bool isOpen() const { return db_ != nullptr; }
     void close();         // raises StorageError when SQLite refuses; the handle is gone either way
     void closeQuietly();  // for cleanup after another failure
 

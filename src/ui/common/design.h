@@ -291,7 +291,6 @@ class BrandMark : public QWidget {
     Q_OBJECT
   public:
     explicit BrandMark(qreal size = 40, QWidget* parent = nullptr);
-    qreal markSize() const { return size_; }
     QSize sizeHint() const override;
 
   protected:

@@ -27,7 +27,7 @@ void FiscalArea::build(QWidget* content, QVBoxLayout* column) {
                                             QLatin1Char('/') + management_.state(),
                                         parent, true));
 
-    auto* chips = new office::FlowLayout;
+    auto* chips = new FlowLayout;
     chips->addWidget(
         office::chip(QStringLiteral("Todos"), !filter_, QStringLiteral("fiscal-filter-all"), parent, [this] {
             filter_.reset();

@@ -305,8 +305,7 @@ void SalePage::discount(const std::optional<SaleLine>& line) {
             return;
         }
         // Half a centavo rounds up; the product needs more than 64 bits for large bases.
-        __extension__ using Wide = __int128;
-        amount = qint64((Wide(base) * *value + 5000) / 10000);
+        amount = qint64((WideInt(base) * *value + 5000) / 10000);
     }
     const std::optional<QString> code = line ? std::optional<QString>(line->product.code) : std::nullopt;
     if (!pos_.setDiscount(amount, code)) posMessage(this, refused);
