@@ -1,5 +1,7 @@
 #include "storage/database.h"
 
+#include "storage/storage_logging.h"
+
 #include <QThread>
 
 #include <sqlite3.h>
@@ -145,7 +147,8 @@ void SqlConnection::transaction(const std::function<void()>& work) {
         work();
         execute("COMMIT");
     } catch (...) {
-        if (db_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (db_ && sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
+            qCWarning(lcStorage) << "rolling back failed:" << sqliteText(sqlite3_errmsg(db_));
         throw;
     }
 }
@@ -372,7 +375,10 @@ void SqlConnection::close() {
 }
 
 void SqlConnection::closeQuietly() {
-    if (db_) sqlite3_close_v2(std::exchange(db_, nullptr));
+    if (!db_) return;
+    // Already after another failure, which the caller reports; this one only leaves a trace.
+    if (const int code = sqlite3_close_v2(std::exchange(db_, nullptr)); code != SQLITE_OK)
+        qCWarning(lcStorage) << "closing the database failed:" << sqliteText(sqlite3_errstr(code));
 }
 
 // ---- database --------------------------------------------------------------------------------------

@@ -513,7 +513,7 @@ QFuture<void> LocalStore::clear() {
 }
 
 QFuture<void> LocalStore::close() {
-    if (database_->isClosed()) return readyFuture();
+    if (database_->isClosed()) return QtFuture::makeReadyFuture();
     auto lock = std::make_shared<LockFile>(std::move(lock_));
     return database_->close([lock] { lock->release(); });
 }

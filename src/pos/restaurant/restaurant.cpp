@@ -69,7 +69,7 @@ qint64 RestaurantController::reservedDuringPayment(const QString& code) const {
         if (account->closed || account->sale || !paymentUnderway(*account)) return;
         QList<SaleLine> lines;
         for (const RestaurantBillLine& line : account->billLines()) lines.append(line.saleLine);
-        held = saturatingAdd(held, management_.stockNeeded(lines).value(code, 0));
+        held = addSaturated(held, management_.stockNeeded(lines).value(code, 0));
     };
     for (const auto& [id, account] : tables_) count(account);
     for (const RestaurantAccountPtr& account : outbound_) count(account);

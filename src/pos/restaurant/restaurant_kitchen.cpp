@@ -7,17 +7,16 @@
 
 namespace {
 
-__extension__ using Wide = __int128;
-constexpr Wide kMax = std::numeric_limits<qint64>::max();
+constexpr WideInt kMax = std::numeric_limits<qint64>::max();
 
 // A line is only made when its quantity times its unit price fits 64 bits; totals are never computed
 // from a product that wrapped or saturated.
-bool lineFits(const MenuItem& menu, const QList<MenuAddon>& addons, Wide quantity) {
-    Wide unit = menu.price;
+bool lineFits(const MenuItem& menu, const QList<MenuAddon>& addons, WideInt quantity) {
+    WideInt unit = menu.price;
     for (const MenuAddon& addon : addons) unit += addon.price;
     if (quantity > kMax || quantity < -kMax || unit > kMax || unit < -kMax) return false;
-    const Wide scale = unitScale(menu.unit);
-    const Wide gross = unit * quantity + scale / 2;
+    const WideInt scale = unitScale(menu.unit);
+    const WideInt gross = unit * quantity + scale / 2;
     return gross <= kMax && gross >= -kMax;
 }
 
@@ -83,7 +82,7 @@ void RestaurantController::adjust(const RestaurantAccountPtr& account, const Men
     if (delta < 0 && !target) return;
     if (!target && !hasRoom(nextLine_)) return;
 
-    const Wide quantity = Wide(target ? target->quantity : 0) + delta;
+    const WideInt quantity = WideInt(target ? target->quantity : 0) + delta;
     if (quantity > 0) {
         if (!lineFits(*item, target ? target->addons : QList<MenuAddon>{}, quantity)) return;
         if (target) {

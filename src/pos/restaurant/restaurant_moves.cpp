@@ -7,7 +7,6 @@
 
 namespace {
 
-__extension__ using Wide = __int128;
 
 }  // namespace
 
@@ -60,7 +59,7 @@ bool RestaurantBilling::moveConsumption(const RestaurantAccountPtr& source,
     const auto destinationDraft = destination->draft;
     const QList<KitchenOrderPtr> sourceOrders = source->orders;
     const QList<KitchenOrderPtr> destinationOrders = destination->orders;
-    const Wide tabsBefore = Wide(source->tabCents()) + destination->tabCents();
+    const WideInt tabsBefore = WideInt(source->tabCents()) + destination->tabCents();
     const qint64 destinationPercent = destination->servicePercent;
     const qint64 nextLine = c_.nextLine_;
     const qint64 ticket = c_.ticket_;
@@ -111,7 +110,7 @@ bool RestaurantBilling::moveConsumption(const RestaurantAccountPtr& source,
     }
 
     bool valid =
-        Wide(source->tabCents()) + destination->tabCents() == tabsBefore && source->balanceCents() >= 0;
+        WideInt(source->tabCents()) + destination->tabCents() == tabsBefore && source->balanceCents() >= 0;
     for (const RestaurantBillLine& line : source->billLines())
         if (line.dueCents() < 0) valid = false;
     // Balance rather than canClose: an outbound order still in the kitchen must not keep payments

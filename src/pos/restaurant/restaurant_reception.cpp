@@ -412,7 +412,7 @@ bool RestaurantReception::cancelOutbound(const RestaurantAccountPtr& account, co
     } else if (paid > 0) {
         qint64 returned = 0;
         for (const SaleReturn& entry : c_.pos_.returns())
-            if (entry.sale == *sale) returned = saturatingAdd(returned, entry.amount);
+            if (entry.sale == *sale) returned = addSaturated(returned, entry.amount);
         if (returned < paid) return false;
     }
 

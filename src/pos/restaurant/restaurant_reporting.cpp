@@ -104,7 +104,7 @@ qint64 RestaurantReporting::returnsFor(const RestaurantAccount& account) const {
     if (!account.sale) return 0;
     qint64 returned = 0;
     for (const SaleReturn& entry : c_.pos_.returns())
-        if (entry.sale == *account.sale) returned = saturatingAdd(returned, entry.amount);
+        if (entry.sale == *account.sale) returned = addSaturated(returned, entry.amount);
     return returned;
 }
 
@@ -116,7 +116,7 @@ QList<MarketplaceSettlement> RestaurantReporting::marketplaceSettlements() const
         if (!account || !account->sale) continue;
         const qint64 paid = account->paidCents();
         const qint64 net =
-            std::clamp<qint64>(saturatingAdd(paid, -returnsFor(*account)), 0, std::max<qint64>(paid, 0));
+            std::clamp<qint64>(addSaturated(paid, -returnsFor(*account)), 0, std::max<qint64>(paid, 0));
         out.append(MarketplaceSettlement{.order = order,
                                          .account = account,
                                          .net = net,
@@ -145,8 +145,8 @@ qint64 RestaurantReporting::serviceFor(const RestaurantAccountPtr& account) cons
     if (!account || !account->sale) return 0;
     const qint64 paid = account->paidCents();
     if (paid <= 0) return 0;
-    const qint64 kept = std::clamp<qint64>(saturatingAdd(paid, -returnsFor(*account)), 0, paid);
-    return mulAddDiv(saturatingAdd(account->serviceFeeCents(), account->tip), kept, 0, paid);
+    const qint64 kept = std::clamp<qint64>(addSaturated(paid, -returnsFor(*account)), 0, paid);
+    return mulAddDiv(addSaturated(account->serviceFeeCents(), account->tip), kept, 0, paid);
 }
 
 // ---- visits ------------------------------------------------------------------------------------------

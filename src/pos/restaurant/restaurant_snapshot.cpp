@@ -12,22 +12,6 @@ namespace {
 
 // ---- writing -----------------------------------------------------------------------------------------
 
-json::value dateJson(const Moment& moment) {
-    return toJson(moment.toText());
-}
-
-json::value nullable(const std::optional<qint64>& value) {
-    return value ? json::value(*value) : json::value(nullptr);
-}
-
-json::value nullable(const std::optional<QString>& value) {
-    return value ? json::value(toJson(*value)) : json::value(nullptr);
-}
-
-json::value nullable(const std::optional<Moment>& value) {
-    return value ? dateJson(*value) : json::value(nullptr);
-}
-
 json::array textArray(const auto& texts) {
     json::array out;
     for (const QString& text : texts) out.push_back(toJson(text));
@@ -359,7 +343,7 @@ void allocateReceipts(RestaurantAccount& account) {
         if (left <= 0) break;
         const qint64 take = std::min(left, line.dueCents());
         if (take <= 0) continue;
-        account.paid.insert(line.line, saturatingAdd(account.paid.value(line.line, 0), take));
+        account.paid.insert(line.line, addSaturated(account.paid.value(line.line, 0), take));
         left -= take;
     }
 }
@@ -800,7 +784,7 @@ struct RestaurantDocument {
     // step of the engine can overflow it later.
     void raiseCounters() {
         auto above = [](qint64& counter, qint64 used) {
-            counter = std::max(counter, saturatingAdd(used, 1));
+            counter = std::max(counter, addSaturated(used, 1));
         };
         for (qint64* counter : counters()) above(*counter, 0);
         for (const auto& [id, area] : c.areas_) above(c.nextArea_, id);

@@ -4,6 +4,7 @@
 #include "pos/models.h"
 #include "pos/common/moment.h"
 #include "pos/common/observable.h"
+#include "ui/common/csv.h"
 #include "ui/common/screen_area.h"
 
 #include <QByteArray>
@@ -97,9 +98,7 @@ struct ReportFigures {
 // Figures of the period's completed sales; returns count when their sale is among them.
 ReportFigures reportFigures(const QList<SaleRecordPtr>& periodSales, const QList<SaleReturn>& returns);
 
-// The operator cell of the sales export: quoted, inner quotes doubled, and an apostrophe in front
-// of text that a spreadsheet would run as a formula.
-QString csvCell(const std::optional<QString>& text);
+// The operator is the one text cell of the sales export (csvCell, ui/common/csv.h).
 // "vendas.csv": header line, one line per sale, CR LF between lines and none after the last.
 QString salesCsv(const QList<SaleRecordPtr>& sales);
 

@@ -1,5 +1,6 @@
 #include "pos/controller.h"
 #include "pos/management.h"
+#include "ui/common/calendar_popup.h"
 #include "ui/common/design.h"
 #include "ui/register/documents.h"
 #include "ui/common/format.h"
@@ -15,26 +16,12 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-#include <limits>
 
 namespace {
 
-__extension__ using Wide = __int128;
-
-qint64 clamped(Wide value) {
-    constexpr qint64 most = std::numeric_limits<qint64>::max();
-    constexpr qint64 least = std::numeric_limits<qint64>::min();
-    return value > most ? most : value < least ? least : qint64(value);
-}
-
-Wide lineCost(const SaleLine& line) {
+WideInt lineCost(const SaleLine& line) {
     const qint64 scale = line.product.scale();
-    return (Wide(line.product.cost) * line.quantity + scale / 2) / scale;
-}
-
-// Spreadsheets treat U+FEFF at the start like a blank, as the other white space.
-bool isBlank(QChar c) {
-    return c.isSpace() || c == QChar(0xFEFF);
+    return (WideInt(line.product.cost) * line.quantity + scale / 2) / scale;
 }
 
 QString periodLabel(const ReportPeriod& period) {
@@ -80,6 +67,7 @@ class PeriodDialog : public PosDialog {
         edit->setInputMethodHints(Qt::ImhDigitsOnly);
         auto* result = new PosField(label, edit, content());
         result->setObjectName(key);
+        addCalendarPopup(result, earliest_, latest_);
         contentLayout()->addWidget(result);
         connect(edit, &QLineEdit::textEdited, result, [result] { result->setErrorText({}); });
         return result;
@@ -129,7 +117,7 @@ bool matchesPeriod(const std::optional<ReportPeriod>& period, const Moment& mome
 }
 
 ReportFigures reportFigures(const QList<SaleRecordPtr>& periodSales, const QList<SaleReturn>& returns) {
-    Wide sales = 0, discounts = 0, cost = 0, returned = 0, restocked = 0;
+    WideInt sales = 0, discounts = 0, cost = 0, returned = 0, restocked = 0;
     QHash<qint64, const Sale*> byNumber;
     for (const SaleRecordPtr& record : periodSales) {
         const Sale& sale = record->sale;
@@ -149,19 +137,10 @@ ReportFigures reportFigures(const QList<SaleRecordPtr>& periodSales, const QList
         const SaleLine& line = sale->lines[saleReturn.line];
         if (line.quantity != 0) restocked += lineCost(line) * saleReturn.quantity / line.quantity;
     }
-    return {.sales = clamped(sales),
-            .discounts = clamped(discounts),
-            .returns = clamped(returned),
-            .margin = clamped(sales + restocked - returned - cost)};
-}
-
-QString csvCell(const std::optional<QString>& text) {
-    QString cell = text.value_or(QString());
-    qsizetype start = 0;
-    while (start < cell.size() && isBlank(cell[start])) ++start;
-    if (start < cell.size() && QStringView(u"=+-@").contains(cell[start])) cell.prepend(QLatin1Char('\''));
-    cell.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + cell + QLatin1Char('"');
+    return {.sales = saturated(sales),
+            .discounts = saturated(discounts),
+            .returns = saturated(returned),
+            .margin = saturated(sales + restocked - returned - cost)};
 }
 
 QString salesCsv(const QList<SaleRecordPtr>& sales) {
@@ -208,7 +187,7 @@ void ReportsArea::build(QWidget* content, QVBoxLayout* column) {
     QVBoxLayout* sales = office::addSection(column, content, QStringLiteral("Vendas e margem"),
                                             QStringLiteral("report-sales"));
     QWidget* parent = sales->parentWidget();
-    auto* actions = new office::FlowLayout;
+    auto* actions = new FlowLayout;
     QPushButton* pick = office::button(period_ ? periodLabel(*period_) : QStringLiteral("Filtrar período"),
                                        Style::outlined, parent, [this] { choosePeriod(); });
     pick->setObjectName(QStringLiteral("report-period-button"));

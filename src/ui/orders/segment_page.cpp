@@ -10,7 +10,7 @@
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
 #include "ui/restaurant/restaurant_payment.h"
-#include "ui/orders/wrap_layout.h"
+#include "ui/common/flow_layout.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -66,7 +66,7 @@ SegmentPage::SegmentPage(const QString& title, const QList<QWidget*>& actions, c
     if (!actions.isEmpty()) {
         auto* row = new QWidget(body);
         row->setObjectName(QStringLiteral("segment-actions"));
-        auto* wrap = new WrapLayout(row, 8);
+        auto* wrap = new FlowLayout(row, 8);
         for (QWidget* action : actions) wrap->addWidget(action);
         layout->addWidget(row);
     }
@@ -319,7 +319,7 @@ class OrderDialog : public PosDialog {
 
         const std::optional<QString> next = nextStageAction(order.stage());
         auto* tools = new QWidget(body_);
-        auto* wrap = new WrapLayout(tools, 8);
+        auto* wrap = new FlowLayout(tools, 8);
         if (order.stage() == OrderStage::proposal) {
             wrap->addWidget(
                 flowButton(QStringLiteral("Adicionar item"), tools,

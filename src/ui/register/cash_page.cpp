@@ -2,11 +2,13 @@
 
 #include "pos/controller.h"
 #include "pos/management.h"
+#include "ui/common/announce.h"
 #include "ui/common/design.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
 #include "storage/when_finished.h"
+#include "ui/common/ui_logging.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -25,6 +27,7 @@ bool savedBy(QFuture<bool> saving) {
     try {
         return saving.result();
     } catch (...) {
+        qCWarning(lcUiRegister) << "saving the cash session failed:" << caughtError();
         return false;
     }
 }
@@ -187,8 +190,10 @@ class CashClosingDialog : public PosDialog {
                 static_cast<QHBoxLayout*>(difference_->layout())->insertWidget(0, pill_);
                 pill_->show();
             }
-            // Read out as the count changes.
-            difference_->setAccessibleName(label);
+            if (label.isEmpty())
+                difference_->setAccessibleName(label);
+            else
+                announce(difference_, label);
         }
         difference_->setVisible(diff.has_value());
         const bool differs = diff && *diff != 0;

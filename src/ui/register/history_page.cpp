@@ -10,6 +10,7 @@
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
+#include "ui/common/ui_logging.h"
 
 #include <QAbstractButton>
 #include <QFuture>
@@ -198,6 +199,7 @@ void refundSale(QWidget* dialog, ManagementController& management, const SaleRec
         try {
             saved = takeFinished(done);
         } catch (...) {
+            qCWarning(lcUiRegister) << "saving a return failed:" << caughtError();
         }
         if (saved && guard && guard->isVisible()) posMessage(guard, QStringLiteral("Devolução registrada."));
     });

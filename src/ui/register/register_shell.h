@@ -63,7 +63,6 @@ class RegisterShell : public QWidget {
     QList<Area> areasShown() const;
     Area areaInView() const;
     QWidget* content() const { return content_; }
-    bool tablesEnabled() const { return tablesEnabled_; }
     bool saveFailed() const { return saveFailed_; }
     bool restoreFailed() const { return restoreFailed_; }
     bool importing() const { return importing_; }
@@ -90,7 +89,6 @@ class RegisterShell : public QWidget {
     void rebuild();
     void refreshHeader();
     void refreshAreaBar();
-    void showArea(Area area);
     QWidget* buildArea(Area area);
     QWidget* buildFailurePanel();
     QList<Product> productsOffered() const;

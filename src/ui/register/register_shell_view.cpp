@@ -1,5 +1,6 @@
 #include "pos/controller.h"
 #include "pos/management.h"
+#include "ui/common/announce.h"
 #include "ui/common/design.h"
 #include "ui/management/management_areas.h"
 #include "ui/register/register_shell.h"
@@ -406,6 +407,7 @@ void RegisterShell::refreshAreaBar() {
     for (Area area : areas) {
         auto* button = new AreaButton(area, navigationLabel(area), area == inView, phone, stacked);
         connect(button, &QPushButton::clicked, this, [this, area] { select(area); });
+        announceSelected(this, button, area == inView);
         areaBarLayout_->addWidget(button, phone ? 1 : 0);
     }
     if (!phone) areaBarLayout_->addStretch();

@@ -358,9 +358,12 @@ void SalePage::refresh() {
     backToProducts_->setVisible(!wide && showingBasket_);
 
     productsTitle_->setVisible(!compact);
+    const QString searchLabel =
+        compact ? QStringLiteral("Buscar produtos") : QStringLiteral("Buscar por nome ou código");
     if (auto* label = searchBox_->findChild<QLabel*>(QStringLiteral("field-label")))
-        label->setText(compact ? QStringLiteral("Buscar produtos")
-                               : QStringLiteral("Buscar por nome ou código"));
+        label->setText(searchLabel);
+    search_->setAccessibleName(searchLabel);
+    searchBox_->setDense(compact);
     updateSearchChrome();
     rebuildResults();
     rebuildBasket();

@@ -493,7 +493,7 @@ RestaurantSummaryPage::RestaurantSummaryPage(RestaurantController& controller, S
                 receipts->addWidget(new SummaryRow(label, byOrigin.value(origin)));
             receipts->addWidget(divider());
             qint64 total = 0;
-            for (const auto& entry : byOrigin) total = saturatingAdd(total, entry.second);
+            for (const auto& entry : byOrigin) total = addSaturated(total, entry.second);
             auto* totalRow = new SummaryRow(QStringLiteral("Total recebido"), total, true);
             totalRow->setObjectName(QStringLiteral("total-received"));
             receipts->addWidget(totalRow);

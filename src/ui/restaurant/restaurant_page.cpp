@@ -311,10 +311,6 @@ void RestaurantPage::scheduleRefresh() {
     });
 }
 
-void RestaurantPage::refreshNow() {
-    rebuild();
-}
-
 void RestaurantPage::rebuild() {
     refreshQueued_ = false;
     if (content_) {

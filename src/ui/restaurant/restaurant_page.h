@@ -30,7 +30,6 @@ class RestaurantPage : public QWidget {
     RestaurantController& controller() const { return controller_; }
     RestaurantAccountPtr selected() const { return selected_; }
     RestaurantArea area() const { return area_; }
-    bool showsTab() const { return showTab_; }
     bool areaEnabled(RestaurantArea area) const;
 
     void select(const RestaurantAccountPtr& account);
@@ -38,7 +37,6 @@ class RestaurantPage : public QWidget {
     void selectArea(RestaurantArea area);
     void notify(const QString& text);
     // Rebuilds now rather than at the next turn of the event loop.
-    void refreshNow();
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

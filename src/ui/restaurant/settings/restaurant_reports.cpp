@@ -1,6 +1,7 @@
 #include "ui/restaurant/restaurant_screens.h"
 
 #include "pos/management.h"
+#include "ui/common/csv.h"
 #include "ui/register/documents.h"
 #include "ui/common/format.h"
 #include "ui/management/management_area_kit.h"
@@ -14,7 +15,6 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
@@ -105,14 +105,6 @@ QLabel* chevron() {
     return label;
 }
 
-// A cell a spreadsheet would read as a formula gets a leading apostrophe.
-QString textCell(QString text) {
-    static const QRegularExpression formula(QStringLiteral("^\\s*[=+\\-@]"));
-    if (formula.match(text).hasMatch()) text.prepend(QLatin1Char('\''));
-    text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
 QString momentCell(const std::optional<Moment>& moment) {
     return moment ? moment->toText() : QString();
 }
@@ -145,8 +137,8 @@ QString visitsCsv(RestaurantController& controller, const QList<RestaurantAccoun
         qint64 received = 0;
         for (const PaymentReceipt& receipt : account->receipts) received += receipt.amount;
         lines.append(QStringList{
-            QString::number(account->visit), textCell(account->label()), textCell(account->areaLabel),
-            textCell(account->operator_), momentCell(account->started), momentCell(account->closedAt),
+            QString::number(account->visit), csvCell(account->label()), csvCell(account->areaLabel),
+            csvCell(account->operator_), momentCell(account->started), momentCell(account->closedAt),
             account->sale ? QString::number(*account->sale) : QString(), QString::number(received),
             QString::number(controller.reporting().serviceFor(account))}
                          .join(QLatin1Char(';')));
@@ -166,6 +158,7 @@ std::optional<std::pair<QDate, QDate>> showPeriodPicker(
         dialog.contentLayout()->addWidget(caption);
         auto* edit = new QDateEdit(initial);
         edit->setObjectName(key);
+        edit->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));  // the calendar's names and week
         edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         edit->setDateRange(earliest, latest);
         edit->setCalendarPopup(true);
@@ -250,7 +243,7 @@ void RestaurantReports::rebuild() {
 
     // Toolbar: wraps on narrow windows.
     auto* toolbarHost = new QWidget;
-    auto* toolbar = new office::FlowLayout(8);
+    auto* toolbar = new FlowLayout(nullptr, 8);
     toolbarHost->setLayout(toolbar);
     const QString periodText = period_ ? dateLabel(period_->first.startOfDay()) + QStringLiteral(" a ") +
                                              dateLabel(period_->second.startOfDay())

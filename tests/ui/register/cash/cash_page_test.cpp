@@ -324,6 +324,24 @@ TEST_F(CashPageTest, ClosingWithADifferenceAsksForItsReason) {
     EXPECT_EQ(pos.closings().first().reason, "Troco dado a mais");
 }
 
+TEST_F(CashPageTest, ClosingDifferenceIsAnnouncedAsTheCountChanges) {
+    ASSERT_TRUE(pos.openCash(5000));
+    showPage();
+    AnnouncementLog log;
+    onNextModal([&](QWidget* modal) {
+        QLineEdit* counted = moneyField(modal, "counted-cash")->lineEdit();
+        typeText(counted, "47,50");  // 4, 47, "47," (same amount), 47,5, 47,50 (same amount)
+        counted->setText("50");
+        counted->clear();  // no count: nothing to read
+        counted->setText("50");
+        qobject_cast<QDialog*>(modal)->reject();
+    });
+    clickButton(page, "Fechar caixa");
+    EXPECT_EQ(log.texts("closing-difference"),
+              (QStringList{"R$ 46,00 a menos", "R$ 3,00 a menos", "R$ 2,50 a menos", "Sem diferença",
+                           "Sem diferença"}));
+}
+
 TEST(CashClosingDocument, NamesTheSessionAndListsTheCount) {
     const CashClosing closing{.session = {.number = 7, .opening = 1000},
                               .at = Moment(QDate(2024, 3, 5), QTime(18, 30)),

@@ -226,3 +226,66 @@ TEST_F(SaleTest, SearchKeepsTextSelectionAndFocusAcrossRefreshes) {
     EXPECT_TRUE(search()->text().isEmpty());
     EXPECT_TRUE(search()->hasFocus());
 }
+
+TEST_F(SaleTest, SearchFieldIsDenseUnderCompactChrome) {
+    struct Case {
+        QSize size;
+        QString label;
+        bool dense;
+    };
+    const Case cases[] = {
+        {{1280, 720}, "Buscar por nome ou código", false},
+        {{390, 780}, "Buscar produtos", true},   // phone
+        {{700, 470}, "Buscar produtos", true},   // low window
+        {{1280, 720}, "Buscar por nome ou código", false},
+    };
+    openPage();
+    for (const Case& c : cases) {
+        page->resize(c.size);
+        settle();
+        auto* field = page->findChild<PosField*>();
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->label(), c.label) << c.size.width();
+        EXPECT_EQ(search()->accessibleName(), c.label) << c.size.width();
+        EXPECT_EQ(field->isDense(), c.dense) << c.size.width();
+        auto* badge = field->findChild<KeyBadge*>();
+        ASSERT_NE(badge, nullptr);
+        EXPECT_EQ(badge->isVisible(), !c.dense) << c.size.width();
+    }
+    // Dense means a lower box than the regular one.
+    page->resize(390, 780);
+    settle();
+    const int dense = page->findChild<PosField*>()->sizeHint().height();
+    page->resize(1280, 720);
+    settle();
+    EXPECT_LT(dense, page->findChild<PosField*>()->sizeHint().height());
+
+    // On a phone the end of the field holds nothing while empty, the clear button once typed.
+    page->resize(390, 780);
+    settle();
+    search()->setText("pão");
+    settle();
+    EXPECT_TRUE(page->findChild<QToolButton*>("clear-search")->isVisible());
+    EXPECT_FALSE(page->findChild<KeyBadge*>()->isVisible());
+}
+
+TEST_F(SaleTest, TotalBarAnnouncesTotalAndCountWhenTheyChange) {
+    AnnouncementLog log;
+    openPage();
+    pos.addCounterProduct(products[1]);
+    settle();
+    pos.addCounterProduct(products[1]);
+    settle();
+    // A refresh that changes neither figure says nothing new.
+    page->resize(1200, 700);
+    settle();
+    EXPECT_EQ(log.texts("total-amount"),
+              (QStringList{"Total a receber: R$ 0,00", "Total a receber: R$ 5,00", "Total a receber: R$ 10,00"}));
+    EXPECT_EQ(log.texts("basket-quantity"), (QStringList{"0 itens", "1 item", "2 itens"}));
+
+    // The compact bar speaks its own caption.
+    page->resize(390, 780);
+    settle();
+    EXPECT_EQ(log.texts("total-amount").last(), "Carrinho · 2 itens: R$ 10,00");
+    EXPECT_EQ(lastAnnouncement(page->findChild<QWidget*>("total-amount")), "Carrinho · 2 itens: R$ 10,00");
+}

@@ -244,6 +244,24 @@ TEST_F(ShellTest, AreasFollowTheProfileAndTheWindow) {
     EXPECT_EQ(shell->areaInView(), Area::operations) << "no tables without a restaurant";
 }
 
+TEST_F(ShellTest, TheSelectedAreaButtonIsAnnounced) {
+    AnnouncementLog log;
+    auto shell = makeShell(nullptr);
+    settle();
+    auto* first = shell->findChild<QPushButton*>(QStringLiteral("area-operations"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->accessibleDescription(), QStringLiteral("selecionado"));
+    EXPECT_TRUE(log.entries.isEmpty()) << "the bar as first drawn is not news";
+    QTest::mouseClick(shell->findChild<QPushButton*>(QStringLiteral("area-cash")), Qt::LeftButton);
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the bar drawn before
+    EXPECT_EQ(log.entries, (QList<AnnouncementLog::Entry>{{"area-operations", "Encomendas, não selecionado"},
+                                                          {"area-cash", "Caixa, selecionado"}}));
+    auto* cash = shell->findChild<QPushButton*>(QStringLiteral("area-cash"));
+    EXPECT_EQ(cash->accessibleDescription(), QStringLiteral("selecionado"));
+    EXPECT_TRUE(cash->isChecked());
+}
+
 TEST_F(ShellTest, RestartAsksAndClearsTheStoredWorkspace) {
     LocalStorePtr store = openStore();
     auto shell = makeShell(store);
