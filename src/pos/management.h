@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pos/catalog.h"
 #include "pos/in_place_changes.h"
 #include "pos/common/json_util.h"
 #include "pos/management_records.h"
@@ -44,6 +45,8 @@ class ManagementController : public Observable {
     // ---- catalogue --------------------------------------------------------------------------------
     // Order of first insertion; an edited product keeps its place.
     QList<Product> products() const;
+    // The same products, ready for searching; follows every product change.
+    const CatalogIndex& catalog() const { return catalog_; }
     bool saveProduct(const Product& product, bool editing);
 
     // ---- stock --------------------------------------------------------------------------------------
@@ -149,6 +152,7 @@ class ManagementController : public Observable {
     std::optional<Observable::Handle> posListener_;
 
     OrderedMap<QString, Product> products_;
+    CatalogIndex catalog_;
     QList<json::object> stock_;
     QList<json::object> contacts_;
     QList<FiscalDocumentPtr> documents_;

@@ -149,6 +149,7 @@ void ManagementController::restore(const json::object& management, ManagementHis
         catalogue.insert(code, std::move(product));
     }
     products_ = std::move(catalogue);
+    catalog_.assign(products());
 
     stock_ = read ? std::move(read->stock) : heldRows(management, "stock");
     contacts_ = read ? std::move(read->contacts) : heldRows(management, "contacts");
