@@ -25,6 +25,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QPointer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -249,6 +251,18 @@ int runOnce(const QString& folder) {
     };
     Heartbeat heartbeat;
     Run run(heartbeat);
+    // A dialog the run did not expect would wait forever: close it and say so.
+    QTimer watchdog;
+    QPointer<QWidget> seen;
+    QObject::connect(&watchdog, &QTimer::timeout, [&seen] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal == seen) {
+            std::fprintf(stderr, "closing an unexpected dialog: %s\n", qPrintable(modal->windowTitle()));
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+        }
+        seen = modal;
+    });
+    watchdog.start(2000);
 
     // Start until the register is usable: the store's read, the restore and the first screen.
     std::unique_ptr<RegisterShell> shell;
@@ -297,7 +311,7 @@ int runOnce(const QString& folder) {
     run.measure(QStringLiteral("clearing the product search"), [&] { search->clear(); });
     for (int i = 0; i < 10; ++i) {
         run.measure(QStringLiteral("one scan (20 000 products listed)"),
-                    [&, i] { scan(generatedProduct(1000 + i * 997).barcode); }, 60);
+                    [&, i] { scan(generatedProduct(1001 + i * 997).barcode); }, 60);
     }
     shell->pos().cancelSale();
     spin(50);
