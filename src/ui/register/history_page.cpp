@@ -724,7 +724,7 @@ void HistoryPage::chooseFilter() {
     QStringList operators{allPeriods};
     QSet<qint64> seenShifts;
     QSet<QString> seenOperators;
-    for (const SaleRecordPtr& record : pos_.salesNewestFirst()) {
+    for (const SaleRecordPtr& record : pos_.salesView()) {
         if (!seenShifts.contains(record->session)) {
             seenShifts.insert(record->session);
             shifts.append(orderNumber(record->session));

@@ -2,21 +2,21 @@
 
 #include <QList>
 
-// A list read from its last element to its first, without copying it. The view follows the list,
-// so it is read at once and never kept beyond a change of its owner.
-template <class T>
+// A list kept oldest first, read newest first in place: screens page through a year of history
+// without copying it.
+template <typename T>
 class NewestFirst {
   public:
     explicit NewestFirst(const QList<T>& list) : list_(&list) {}
 
     qsizetype size() const { return list_->size(); }
     bool isEmpty() const { return list_->isEmpty(); }
+    // 0 is the newest.
     const T& operator[](qsizetype i) const { return (*list_)[list_->size() - 1 - i]; }
-    const T& first() const { return list_->last(); }
     auto begin() const { return list_->crbegin(); }
     auto end() const { return list_->crend(); }
-    // The position of element i in the list itself.
-    qsizetype sourceIndex(qsizetype i) const { return list_->size() - 1 - i; }
+    // The list itself, oldest first: an index into it stays put while entries are appended.
+    const QList<T>& oldestFirst() const { return *list_; }
 
   private:
     const QList<T>* list_;
