@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pos/catalog.h"
 #include "pos/in_place_changes.h"
 #include "pos/common/json_util.h"
 #include "pos/management_records.h"
@@ -51,6 +52,8 @@ class ManagementController : public Observable {
     // ---- catalogue --------------------------------------------------------------------------------
     // Order of first insertion; an edited product keeps its place.
     QList<Product> products() const;
+    // The same products, ready for searching; follows every product change.
+    const CatalogIndex& catalog() const { return catalog_; }
     qsizetype productCount() const { return qsizetype(products_.size()); }
     // The product at this place of products(), read in place.
     const Product& productAt(qsizetype i) const { return (products_.begin() + i)->second; }
@@ -178,6 +181,7 @@ class ManagementController : public Observable {
     std::optional<Observable::Handle> posListener_;
 
     OrderedMap<QString, Product> products_;
+    CatalogIndex catalog_;
     QList<json::object> stock_;
     QList<json::object> contacts_;
     QList<FiscalDocumentPtr> documents_;

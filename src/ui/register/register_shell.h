@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pos/catalog.h"
 #include "pos/common/json_util.h"
 #include "pos/common/observable.h"
 #include "setup/edition.h"
@@ -91,7 +92,7 @@ class RegisterShell : public QWidget {
     void refreshAreaBar();
     QWidget* buildArea(Area area);
     QWidget* buildFailurePanel();
-    QList<Product> productsOffered() const;
+    CatalogIndex productsOffered() const;
 
     PdvEdition edition_;
     StoreProfile profile_;

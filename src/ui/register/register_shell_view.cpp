@@ -292,17 +292,13 @@ void RegisterShell::select(Area area) {
     rebuild();
 }
 
-QList<Product> RegisterShell::productsOffered() const {
-    QList<Product> offered;
-    for (const Product& product : management_->products()) {
-        if (!product.sellable) continue;
-        bool extra = false;
-        for (const Product& hidden : edition_.extraProducts) extra = extra || hidden.code == product.code;
-        if (extra) continue;
-        if (tablesEnabled_ && tables_ && !tables_->isAvailable(product)) continue;
-        offered.append(product);
-    }
-    return offered;
+CatalogIndex RegisterShell::productsOffered() const {
+    return management_->catalog().filtered([this](const Product& product) {
+        if (!product.sellable) return false;
+        for (const Product& hidden : edition_.extraProducts)
+            if (hidden.code == product.code) return false;
+        return !(tablesEnabled_ && tables_ && !tables_->isAvailable(product));
+    });
 }
 
 void RegisterShell::buildChrome() {
