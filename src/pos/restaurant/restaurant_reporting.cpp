@@ -142,10 +142,15 @@ bool RestaurantReporting::reconcileMarketplace(const IncomingRestaurantOrderPtr&
 
 qint64 RestaurantReporting::serviceFor(const RestaurantAccountPtr& account) const {
     if (!account || !account->sale) return 0;
-    const qint64 paid = account->paidCents();
+    return serviceShare(*account, returnsFor(*account));
+}
+
+qint64 RestaurantReporting::serviceShare(const RestaurantAccount& account, qint64 returned) {
+    if (!account.sale) return 0;
+    const qint64 paid = account.paidCents();
     if (paid <= 0) return 0;
-    const qint64 kept = std::clamp<qint64>(saturatingAdd(paid, -returnsFor(*account)), 0, paid);
-    return mulAddDiv(saturatingAdd(account->serviceFeeCents(), account->tip), kept, 0, paid);
+    const qint64 kept = std::clamp<qint64>(saturatingAdd(paid, -returned), 0, paid);
+    return mulAddDiv(saturatingAdd(account.serviceFeeCents(), account.tip), kept, 0, paid);
 }
 
 // ---- visits ------------------------------------------------------------------------------------------

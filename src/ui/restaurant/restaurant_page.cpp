@@ -3,6 +3,7 @@
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
+#include "ui/restaurant/paged_rows.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -148,10 +150,9 @@ class TableSection : public QWidget {
     int columns_ = 0;
 };
 
-QWidget* diningRoom(RestaurantController& controller, const SelectAccount& select,
-                    std::function<void()> configureFloor, QWidget* parent) {
+QWidget* diningRoomBody(RestaurantController& controller, const SelectAccount& select,
+                        const std::function<void()>& configureFloor, QWidget* parent) {
     auto* room = new QWidget(parent);
-    room->setObjectName(QStringLiteral("dining-room"));
     auto* column = new QVBoxLayout(room);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -213,6 +214,50 @@ QWidget* diningRoom(RestaurantController& controller, const SelectAccount& selec
     return room;
 }
 
+// The floor of the overview: it follows the engine itself, so the overview around it is only
+// rebuilt when its chips change, and it waits while hidden.
+class DiningRoom : public QWidget {
+  public:
+    DiningRoom(RestaurantController& controller, SelectAccount select, std::function<void()> configureFloor,
+               QWidget* parent)
+        : QWidget(parent),
+          controller_(controller),
+          select_(std::move(select)),
+          configureFloor_(std::move(configureFloor)) {
+        setObjectName(QStringLiteral("dining-room"));
+        layout_ = new QVBoxLayout(this);
+        layout_->setContentsMargins(0, 0, 0, 0);
+        refresh_ = new ShownRefresh(this, [this] { rebuild(); });
+        listener_ = controller_.addListener([this] { refresh_->request(); });
+        rebuild();
+    }
+    ~DiningRoom() override { controller_.removeListener(listener_); }
+
+  private:
+    void rebuild() {
+        int scrolled = 0;
+        if (body_) {
+            if (auto* scroll = body_->findChild<QScrollArea*>()) scrolled = scroll->verticalScrollBar()->value();
+            // A tile may be the sender of the change that got us here.
+            layout_->removeWidget(body_);
+            body_->hide();
+            body_->deleteLater();
+        }
+        body_ = diningRoomBody(controller_, select_, configureFloor_, this);
+        layout_->addWidget(body_);
+        if (auto* scroll = body_->findChild<QScrollArea*>())
+            QTimer::singleShot(0, scroll, [bar = scroll->verticalScrollBar(), scrolled] { bar->setValue(scrolled); });
+    }
+
+    RestaurantController& controller_;
+    SelectAccount select_;
+    std::function<void()> configureFloor_;
+    QVBoxLayout* layout_;
+    QPointer<QWidget> body_;
+    ShownRefresh* refresh_;
+    Observable::Handle listener_{};
+};
+
 }  // namespace
 
 QString displayLabel(RestaurantArea area) {
@@ -244,8 +289,26 @@ RestaurantPage::RestaurantPage(RestaurantController& controller, RestaurantAccou
         selected_ = first;
         showTab_ = !first->orders.isEmpty() && first->draftCount() == 0;
     }
-    listener_ = controller_.addListener([this] { scheduleRefresh(); });
+    // The overview's area follows the engine itself; the overview is rebuilt only when its chips
+    // or the actions that depend on the profile on duty change.
+    listener_ = controller_.addListener([this] {
+        if (!selected_ && content_ && overviewKey() == builtKey_) return;
+        scheduleRefresh();
+    });
     rebuild();
+}
+
+QString RestaurantPage::overviewKey() const {
+    QString key;
+    for (RestaurantArea area : allAreas) key += areaEnabled(area) ? QLatin1Char('1') : QLatin1Char('0');
+    key += controller_.configuration().canManage() ? QLatin1Char('m') : QLatin1Char('-');
+    key += controller_.configuration().externalOption() ? QLatin1Char('x') : QLatin1Char('-');
+    return key;
+}
+
+void RestaurantPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (stale_) scheduleRefresh();
 }
 
 RestaurantPage::~RestaurantPage() {
@@ -264,9 +327,11 @@ bool RestaurantPage::areaEnabled(RestaurantArea area) const {
     }
     if (area == RestaurantArea::tabs) {
         if (controller_.configuration().tabsOption()) return true;
-        const QList<RestaurantAccountPtr> tabs = controller_.reception().numberedTabs();
-        return std::any_of(tabs.begin(), tabs.end(),
-                           [](const RestaurantAccountPtr& tab) { return !tab->closed; });
+        // Open tabs are in the outbound list; the archived ones never count.
+        const QList<RestaurantAccountPtr> open = controller_.openOutbound();
+        return std::any_of(open.begin(), open.end(), [](const RestaurantAccountPtr& account) {
+            return account->tabNumber && !account->closed;
+        });
     }
     return true;
 }
@@ -307,7 +372,14 @@ void RestaurantPage::scheduleRefresh() {
     if (refreshQueued_) return;
     refreshQueued_ = true;
     QTimer::singleShot(0, this, [this] {
-        if (refreshQueued_) rebuild();
+        if (!refreshQueued_) return;
+        // A hidden page rebuilds when it is shown again.
+        if (!isVisible()) {
+            refreshQueued_ = false;
+            stale_ = true;
+            return;
+        }
+        rebuild();
     });
 }
 
@@ -317,6 +389,8 @@ void RestaurantPage::refreshNow() {
 
 void RestaurantPage::rebuild() {
     refreshQueued_ = false;
+    stale_ = false;
+    builtKey_ = overviewKey();
     if (content_) {
         // The old content may hold the button whose signal got us here: detach it, delete it later.
         layout_->removeWidget(content_);
@@ -374,7 +448,7 @@ QWidget* RestaurantPage::buildOverview() {
     QWidget* content = nullptr;
     switch (shown) {
         case RestaurantArea::tables:
-            content = diningRoom(controller_, select,
+            content = new DiningRoom(controller_, select,
                                  manager ? std::function<void()>([self] {
                                      if (self) self->configureFloor();
                                  })

@@ -26,6 +26,7 @@ class ReportsTest : public RestaurantTest {
         reports->setGeometry(0, 0, 1280, 720);
         window.show();
         reports->show();
+        settle();
     }
 
     // A closed table visit as billing leaves it.
@@ -90,6 +91,7 @@ TEST_F(ReportsTest, ExportsThePeriodVisitsByteForByte) {
 
     FakePlatformDialogs dialogs;
     QTest::mouseClick(reports->findChild<QPushButton*>("export-visits"), Qt::LeftButton);
+    settle();  // the file's text is made on a worker
     EXPECT_EQ(dialogs.lastSuggestedName, "atendimentos.csv");
     QFile file(*dialogs.pathToSave);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -111,6 +113,7 @@ TEST_F(ReportsTest, ExportsThePeriodVisitsByteForByte) {
     choosePeriod(QDate(2026, 3, 15), QDate(2026, 3, 15));
     EXPECT_EQ(reports->findChild<QPushButton*>("period-filter")->text(), "15/03/2026 a 15/03/2026");
     QTest::mouseClick(reports->findChild<QPushButton*>("export-visits"), Qt::LeftButton);
+    settle();  // the file's text is made on a worker
     file.close();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().count("\r\n"), 1);
@@ -256,6 +259,7 @@ TEST_F(ReportsTest, ListsThirtyVisitsAndOpensTheTappedOne) {
 
     FakePlatformDialogs dialogs;
     QTest::mouseClick(reports->findChild<QPushButton*>("export-visits"), Qt::LeftButton);
+    settle();  // the file's text is made on a worker
     QFile file(*dialogs.pathToSave);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().split('\n').size(), 46);
