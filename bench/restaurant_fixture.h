@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <memory>
 
 struct RestaurantFixtureSize {
@@ -54,8 +55,15 @@ inline void buildRestaurantHistory(RestaurantController& restaurant, const Resta
     const qint64 hall = *floor.saveArea(QStringLiteral("Salão"), std::nullopt);
     const qint64 porch = *floor.saveArea(QStringLiteral("Varanda"), std::nullopt);
     const int half = size.tables / 2;
-    floor.createTableRange(hall, 1, half, 4, false);
-    floor.createTableRange(porch, half + 1, size.tables, 4, false);
+    // The floor takes at most 100 tables per range.
+    for (int from = 1; from <= size.tables; from += 100) {
+        const int to = std::min(from + 99, size.tables);
+        for (int first = from; first <= to;) {
+            const int last = first <= half ? std::min(to, half) : to;
+            floor.createTableRange(first <= half ? hall : porch, first, last, 4, false);
+            first = last + 1;
+        }
+    }
 
     // One visit served and paid through the engine: the template of every archived one.
     const QList<MenuItemPtr> menu = restaurant.menu();
@@ -122,7 +130,8 @@ inline void buildRestaurantHistory(RestaurantController& restaurant, const Resta
     }
     document["closed"] = std::move(closed);
 
-    const json::array partyRows = document.at("parties").as_array();
+    json::object& reception = document.at("reception").as_object();
+    const json::array partyRows = reception.at("parties").as_array();
     if (!partyRows.empty()) {
         const json::object partyTemplate = partyRows.front().as_object();
         json::array parties;
@@ -136,7 +145,7 @@ inline void buildRestaurantHistory(RestaurantController& restaurant, const Resta
             party["status"] = i % 5 == 0 ? "canceled" : "seated";
             parties.push_back(std::move(party));
         }
-        document["parties"] = std::move(parties);
+        reception["parties"] = std::move(parties);
     }
     restaurant.restore(document);
 

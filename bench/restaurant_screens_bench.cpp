@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -42,12 +43,13 @@ double blocked(const std::function<void()>& start, const std::function<bool()>& 
     start();
     longest = std::max(longest, clock.nsecsElapsed() - last);
     last = clock.nsecsElapsed();
-    // A few quiet passes after done, so queued rebuilds count too.
-    int quiet = 0;
-    while (clock.elapsed() < timeoutMs && quiet < 5) {
+    // 50 ms more after done, so queued rebuilds and deferred deletes count too.
+    qint64 doneAt = -1;
+    while (clock.elapsed() < timeoutMs && (doneAt < 0 || clock.elapsed() - doneAt < 50)) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        quiet = done() ? quiet + 1 : 0;
+        if (doneAt < 0 && done()) doneAt = clock.elapsed();
+        QThread::usleep(200);
     }
     beat.stop();
     return double(std::max(longest, clock.nsecsElapsed() - last)) / 1e6;
@@ -100,7 +102,9 @@ Figures measure(int visits) {
     f.kitchenServed = blocked([&] {
         if (auto* chip = page->findChild<QPushButton*>(QStringLiteral("kitchen-status-served"))) chip->click();
     });
-    // One kitchen step of a table in service while the kitchen is shown.
+    // One kitchen step of a table in service while the kitchen is shown (all of its tickets).
+    if (auto* chip = page->findChild<QPushButton*>(QStringLiteral("kitchen-status-all"))) chip->click();
+    blocked([] {});
     f.step = blocked([&] {
         const RestaurantAccountPtr account = restaurant.floor().tableAccount(restaurant.floor().definitions().first().id);
         if (account && !account->orders.isEmpty()) restaurant.advance(account, account->orders.last());
@@ -108,7 +112,9 @@ Figures measure(int visits) {
     f.reception = area(RestaurantArea::reception);
     f.tabs = area(RestaurantArea::tabs);
     f.outbound = area(RestaurantArea::outbound);
-    f.summary = area(RestaurantArea::summary);
+    // The reports' sections come back from a worker.
+    auto reportShown = [&] { return page->findChild<QWidget*>(QStringLiteral("report-visits")) != nullptr; };
+    f.summary = blocked([&] { page->selectArea(RestaurantArea::summary); }, reportShown);
     const QDate last = newest.date();
     f.month = blocked([&] {
         onNextDialog([last](QWidget* dialog) {
@@ -118,10 +124,11 @@ Figures measure(int visits) {
                 if (button->text() == QStringLiteral("Aplicar")) button->click();
         });
         if (auto* filter = page->findChild<QPushButton*>(QStringLiteral("period-filter"))) filter->click();
-    });
+    },
+                      [&] { return page->findChild<QPushButton*>(QStringLiteral("period-clear")) != nullptr; });
     // The export of the whole history: no period.
     if (auto* clear = page->findChild<QPushButton*>(QStringLiteral("period-clear"))) clear->click();
-    blocked([] {});
+    blocked([] {}, [&] { return page->findChild<QPushButton*>(QStringLiteral("period-clear")) == nullptr; });
     bool asked = false;
     const PlatformDialogs system = platformDialogs();
     const QString path = QDir::temp().filePath(QStringLiteral("pdv-bench-atendimentos.csv"));

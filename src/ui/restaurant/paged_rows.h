@@ -16,7 +16,6 @@ class QVBoxLayout;
 
 // The rows of one list, under the scroll area that shows them.
 class PagedRows : public QWidget {
-    Q_OBJECT
   public:
     // The next row, or null when the list has no more.
     using Next = std::function<QWidget*()>;

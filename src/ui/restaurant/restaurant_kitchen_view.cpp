@@ -387,7 +387,7 @@ void KitchenBoard::rebuild() {
             }
             return row;
         };
-        layout->addWidget(new PagedRows(std::move(gridRow), nullptr, cardGap, 8));
+        layout->addWidget(new PagedRows(std::move(gridRow), nullptr, cardGap, 3));
     }
     layout->addStretch(1);
     const int scrolled = scroll_->verticalScrollBar()->value();

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -69,46 +70,72 @@ QLabel* textLabel(const QString& text, QWidget* parent, QRgb color = PosColors::
     return label;
 }
 
-// One table of the floor; the whole tile answers a tap.
-class TableTile : public QFrame {
+// One table of the floor; the whole tile answers a tap. A floor holds hundreds of tiles and is
+// rebuilt on every change, so a tile paints its lines itself rather than hold styled labels.
+class TableTile : public QWidget {
   public:
     TableTile(const RestaurantAccountPtr& account, const DiningTable& table, bool reserved,
               std::function<void()> onTap, QWidget* parent)
-        : QFrame(parent), onTap_(std::move(onTap)) {
+        : QWidget(parent), onTap_(std::move(onTap)) {
         setObjectName(QStringLiteral("table-%1").arg(account->number));
-        setMinimumHeight(69);
         setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
         const bool available = account->status == TableStatus::available;
-        const ToneStyle tone =
-            toneStyle(reserved && available ? StatusTone::neutral : tableTone(account->status));
-        setStyleSheet(
-            QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                .arg(objectName(), QColor(PosColors::surface).name(), QColor(PosColors::border).name()));
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(12, 10, 12, 10);
-        column->setSpacing(2);
-        column->addWidget(textLabel(account->label(), this, PosColors::onSurface, 16, true));
-        const QString status =
-            reserved && available ? QStringLiteral("Reservada") : displayLabel(account->status);
-        column->addWidget(textLabel(status, this, tone.foreground, 13, true));
-        if (available)
-            column->addWidget(
-                textLabel(QStringLiteral("%1 lugares").arg(table.seats), this, PosColors::muted, 13));
+        statusColour_ = QColor(toneStyle(reserved && available ? StatusTone::neutral : tableTone(account->status)).foreground);
+        lines_.append(account->label());
+        lines_.append(reserved && available ? QStringLiteral("Reservada") : displayLabel(account->status));
+        if (available) lines_.append(QStringLiteral("%1 lugares").arg(table.seats));
         if (account->draftCount() > 0)
-            column->addWidget(textLabel(QStringLiteral("Pedido em edição"), this, PosColors::muted, 13));
+            lines_.append(QStringLiteral("Pedido em edição"));
         else if (!account->orders.isEmpty())
-            column->addWidget(textLabel(money(account->tabCents()), this, PosColors::muted, 13));
-        column->addStretch();
+            lines_.append(money(account->tabCents()));
+        setAccessibleName(lines_.join(QStringLiteral(", ")));
+        setMinimumHeight(std::max(69, sizeHint().height()));
+    }
+
+    QSize sizeHint() const override {
+        int height = 20;
+        for (int i = 0; i < lines_.size(); ++i) height += QFontMetrics(lineFont(i)).height() + (i > 0 ? 2 : 0);
+        return {140, height};
     }
 
   protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(PosColors::border), 1));
+        painter.setBrush(QColor(PosColors::surface));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        int y = 10;
+        const int width = this->width() - 24;
+        for (int i = 0; i < lines_.size(); ++i) {
+            const QFont font = lineFont(i);
+            painter.setFont(font);
+            painter.setPen(i == 0 ? QColor(PosColors::onSurface) : i == 1 ? statusColour_ : QColor(PosColors::muted));
+            const QFontMetrics metrics(font);
+            painter.drawText(QRect(12, y, width, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                             metrics.elidedText(lines_.at(i), Qt::ElideRight, width));
+            y += metrics.height() + 2;
+        }
+    }
+
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_)
             onTap_();
     }
 
   private:
+    // The table's name, its status, then muted details.
+    QFont lineFont(int index) const {
+        QFont font = this->font();
+        font.setPixelSize(index == 0 ? 16 : 13);
+        if (index < 2) font.setWeight(QFont::DemiBold);
+        return font;
+    }
+
     std::function<void()> onTap_;
+    QStringList lines_;
+    QColor statusColour_;
 };
 
 // One dining area: its tiles flow in as many columns as 160 px fit, 2 to 6.
