@@ -265,6 +265,23 @@ TEST_F(ReportsTest, ListsThirtyVisitsAndOpensTheTappedOne) {
     EXPECT_EQ(file.readAll().split('\n').size(), 46);
 }
 
+TEST_F(ReportsTest, AVisitInServiceOpensTheEngineOwnAccount) {
+    closedVisit(90, "Mesa 09", "Salão", at(11));
+    const RestaurantAccountPtr inService = seated(2);
+    open();
+    auto* row = reports->findChild<QWidget*>(QString("visit-%1").arg(inService->visit));
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    // The panel's worker reads a copy; the tap hands over the record the engine holds.
+    EXPECT_EQ(selected, inService);
+
+    // A change while the panel is shown comes back through the worker too.
+    const RestaurantAccountPtr other = seated(3);
+    settle();
+    EXPECT_TRUE(reports->findChild<QWidget*>(QString("visit-%1").arg(other->visit)));
+}
+
 TEST_F(ReportsTest, CancellationsUnknownStationsAndServicePerResponsible) {
     auto paid = [&](qint64 visit, const QString& name, qint64 tip, qint64 paidCents) {
         auto account = closedVisit(visit, QString("Mesa %1").arg(visit), "Salão", at(12 + int(visit)));
