@@ -4,6 +4,7 @@
 #include "pos/common/json_util.h"
 #include "pos/management_records.h"
 #include "pos/models.h"
+#include "pos/newest_first.h"
 #include "pos/common/moment.h"
 #include "pos/common/observable.h"
 #include "pos/common/ordered_map.h"
@@ -13,6 +14,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class PosController;
@@ -44,11 +46,15 @@ class ManagementController : public Observable {
     // ---- catalogue --------------------------------------------------------------------------------
     // Order of first insertion; an edited product keeps its place.
     QList<Product> products() const;
+    qsizetype productCount() const { return qsizetype(products_.size()); }
+    // The product at this place of products(), read in place.
+    const Product& productAt(qsizetype i) const { return (products_.begin() + i)->second; }
     bool saveProduct(const Product& product, bool editing);
 
     // ---- stock --------------------------------------------------------------------------------------
     // Movements {"code", "quantity", "reason", "at"}, newest first.
     QList<json::object> stockMovements() const;
+    NewestFirst<json::object> stockMovementsView() const { return NewestFirst(stock_); }
     // Ledger less completed sales (lines and recipe components) plus restocked returns; may be negative.
     qint64 stockFor(const QString& code) const;
     StockNeeds stockNeeded(const QList<SaleLine>& lines) const;
@@ -67,6 +73,7 @@ class ManagementController : public Observable {
     // ---- finance titles -------------------------------------------------------------------------
     // Newest first.
     QList<FinanceTitlePtr> titles() const;
+    NewestFirst<FinanceTitlePtr> titlesView() const { return NewestFirst(titles_); }
     bool createTitle(const QString& name, qint64 amount, bool payable, const Moment& due,
                      const QString& category);
     bool settle(const FinanceTitlePtr& title, qint64 amount,
@@ -80,6 +87,7 @@ class ManagementController : public Observable {
     // ---- fiscal documents -----------------------------------------------------------------------
     // Newest first.
     QList<FiscalDocumentPtr> documents() const;
+    NewestFirst<FiscalDocumentPtr> documentsView() const { return NewestFirst(documents_); }
     bool fiscalEvent(const FiscalDocumentPtr& document, FiscalStatus status, const QString& note = {});
     bool editFiscal(const FiscalDocumentPtr& document, FiscalModel model, const QString& recipient);
 
@@ -113,6 +121,7 @@ class ManagementController : public Observable {
     void recordActivity(const QString& action, const QString& detail);
     // Newest first.
     QList<json::object> audit() const;
+    NewestFirst<json::object> auditView() const { return NewestFirst(audit_); }
     void printResult(const QString& document, const QString& status);
     // {"document", "status", "at"}, newest first.
     QList<json::object> printAttempts() const;
@@ -130,6 +139,11 @@ class ManagementController : public Observable {
     // Components a line consumes through its product's recipe, rounded up per yield.
     StockNeeds components(const SaleLine& line) const;
     qint64 reserved(const QString& code) const;
+    // Running stock per product, brought up to what is new in the ledger and the counter engine's
+    // history when read, and counted again from the start after a restore of either engine.
+    struct StockBalances;
+    const StockBalances& balances() const;
+    mutable std::shared_ptr<StockBalances> balances_;
     void log(const QString& action, const QString& detail);
     void createTitleUnchecked(const QString& name, qint64 amount, bool payable, const Moment& due,
                               const QString& category);

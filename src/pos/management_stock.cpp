@@ -1,17 +1,14 @@
 #include "pos/controller.h"
 #include "pos/management.h"
 
+#include <QHash>
+#include <QMultiHash>
+
 #include <algorithm>
 
 namespace {
 
 constexpr qint64 kPurchaseTermSecs = 30 * 24 * 60 * 60;
-
-// A movement without a text code belongs to no product, not even one with an empty code.
-bool movesCode(const json::object& movement, const QString& code) {
-    const json::value* stored = lookup(movement, "code");
-    return stored && stored->is_string() && fromJson(stored->get_string()) == code;
-}
 
 }  // namespace
 
@@ -27,29 +24,64 @@ ManagementController::StockNeeds ManagementController::components(const SaleLine
     return out;
 }
 
-qint64 ManagementController::stockFor(const QString& code) const {
-    WideInt total = 0;
-    for (const json::object& movement : stock_)
-        if (movesCode(movement, code)) total += looseInt(movement, "quantity");
+struct ManagementController::StockBalances {
+    QHash<QString, WideInt> byCode;
+    // Completed sales by number, as places in the counter engine's recording order; a restored
+    // history may repeat a number, and a return then counts for each such sale.
+    QMultiHash<qint64, qsizetype> completedSales;
+    qsizetype ledger = 0;
+    qsizetype sales = 0;
+    qsizetype returns = 0;
+    quint64 restores = 0;
+    quint64 posRestores = 0;
+};
 
+const ManagementController::StockBalances& ManagementController::balances() const {
+    const QList<SaleRecordPtr>& sales = pos_.recordedSales();
     const QList<SaleReturn> returns = pos_.returns();
-    for (const SaleRecordPtr& record : pos_.sales()) {
-        const Sale& sale = record->sale;
+    if (!balances_ || balances_->restores != restores_ || balances_->posRestores != pos_.restoreCount() ||
+        balances_->ledger > stock_.size() || balances_->sales > sales.size() ||
+        balances_->returns > returns.size()) {
+        balances_ = std::make_shared<StockBalances>();
+        balances_->restores = restores_;
+        balances_->posRestores = pos_.restoreCount();
+    }
+    StockBalances& b = *balances_;
+    for (; b.ledger < stock_.size(); ++b.ledger) {
+        const json::object& movement = stock_[b.ledger];
+        // A movement without a text code belongs to no product, not even one with an empty code.
+        const json::value* code = lookup(movement, "code");
+        if (code && code->is_string()) b.byCode[fromJson(code->get_string())] += looseInt(movement, "quantity");
+    }
+    for (; b.sales < sales.size(); ++b.sales) {
+        const Sale& sale = sales[b.sales]->sale;
         if (sale.status != SaleStatus::completed) continue;
-        for (qsizetype i = 0; i < sale.lines.size(); ++i) {
-            const SaleLine& line = sale.lines[i];
-            const bool ownCode = line.product.code == code && line.product.tracksStock;
-            const qint64 own = ownCode ? line.quantity : 0;
-            const qint64 part = components(line).value(code, 0);
-            if (own + part == 0) continue;
-            total -= WideInt(own) + part;
-            if (!ownCode) continue;
-            for (const SaleReturn& saleReturn : returns)
-                if (saleReturn.sale == sale.number && saleReturn.line == i && saleReturn.restock)
-                    total += saleReturn.quantity;
+        b.completedSales.insert(sale.number, b.sales);
+        for (const SaleLine& line : sale.lines) {
+            if (line.product.tracksStock) b.byCode[line.product.code] -= line.quantity;
+            for (const auto& [component, quantity] : components(line)) b.byCode[component] -= quantity;
         }
     }
-    return saturated(total);
+    for (; b.returns < returns.size(); ++b.returns) {
+        const SaleReturn& saleReturn = returns[b.returns];
+        if (!saleReturn.restock) continue;
+        for (auto it = b.completedSales.constFind(saleReturn.sale);
+             it != b.completedSales.cend() && it.key() == saleReturn.sale; ++it) {
+            const Sale& sale = sales[it.value()]->sale;
+            if (saleReturn.line < 0 || saleReturn.line >= sale.lines.size()) continue;
+            const SaleLine& line = sale.lines[saleReturn.line];
+            // A line that took nothing of its own product gives nothing back.
+            if (!line.product.tracksStock ||
+                WideInt(line.quantity) + components(line).value(line.product.code, 0) == 0)
+                continue;
+            b.byCode[line.product.code] += saleReturn.quantity;
+        }
+    }
+    return b;
+}
+
+qint64 ManagementController::stockFor(const QString& code) const {
+    return saturated(balances().byCode.value(code, 0));
 }
 
 ManagementController::StockNeeds ManagementController::stockNeeded(const QList<SaleLine>& lines) const {

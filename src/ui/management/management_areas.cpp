@@ -14,52 +14,22 @@
 // ---- ManagementArea -----------------------------------------------------------------------------
 
 ManagementArea::ManagementArea(ManagementController& management, QWidget* parent)
-    : QWidget(parent), management_(management) {
+    : ScreenArea(parent), management_(management) {
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
-    listener_ = management_.addListener([this] { refresh(); });
+    listen(management_);
 }
 
-ManagementArea::~ManagementArea() {
-    management_.removeListener(listener_);
-    if (posListener_) management_.pos().removeListener(*posListener_);
-}
-
-void ManagementArea::followCounter(std::function<bool()> changed) {
-    if (posListener_) return;
-    posListener_ = management_.pos().addListener([this, changed = std::move(changed)] {
-        if (changed()) refresh();
-    });
-}
-
-void ManagementArea::refresh() {
-    auto* content = new QWidget(this);
-    auto* column = new QVBoxLayout(content);
+QVBoxLayout* ManagementArea::freshColumn() {
+    retire(content_);
+    content_ = new QWidget(this);
+    auto* column = new QVBoxLayout(content_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    build(content, column);
-    column->addStretch(1);
-    if (content_) {
-        content_->hide();
-        layout_->removeWidget(content_);
-        if (depth_ > 0)
-            retired_.append(content_);
-        else
-            content_->deleteLater();
-    }
-    content_ = content;
-    layout_->addWidget(content);
-    content->show();
-}
-
-void ManagementArea::nested(const std::function<void()>& work) {
-    QPointer<ManagementArea> guard(this);
-    ++depth_;
-    work();
-    if (!guard || --depth_ > 0) return;
-    for (const QPointer<QWidget>& old : std::exchange(retired_, {}))
-        if (old) old->deleteLater();
+    layout_->addWidget(content_);
+    content_->show();  // children made after their parent was shown stay hidden otherwise
+    return column;
 }
 
 // ---- building blocks ----------------------------------------------------------------------------

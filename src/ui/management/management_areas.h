@@ -4,6 +4,7 @@
 #include "pos/models.h"
 #include "pos/common/moment.h"
 #include "pos/common/observable.h"
+#include "ui/common/screen_area.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class ManagementController;
 class QVBoxLayout;
@@ -27,49 +29,54 @@ struct ManagementPageOptions {
     std::function<void(QWidget* context)> onConfigureRestaurant;  // the restaurant settings
 };
 
-// The column of section panels of one back-office area, built again in place on every notice of
-// the engine. Area state (filters, the period) lives in the subclass and survives the rebuilds.
-class ManagementArea : public QWidget {
+// A back-office area: a column of section panels over the engine, brought up to date in place on
+// its notices (queued, and only while shown). Area state (filters, the period) lives in the
+// subclass.
+class ManagementArea : public ScreenArea {
     Q_OBJECT
-  public:
-    ~ManagementArea() override;
-    void refresh();
-
   protected:
     ManagementArea(ManagementController& management, QWidget* parent);
-    // Fills a fresh content widget; the previous one is retired only once nothing runs from it.
-    virtual void build(QWidget* content, QVBoxLayout* column) = 0;
-    // Runs work that may open dialogs from a button of the content. Rebuilds meanwhile keep the
-    // old content alive, since the button's handler is still on the stack.
-    void nested(const std::function<void()>& work);
-    // Also rebuild on those notices of the counter engine for which changed answers true: some
-    // records (cash closings) reach only it, and most of its notices (sale edits) matter not.
-    void followCounter(std::function<bool()> changed);
+    // A fresh content widget and its column; the previous one is retired.
+    QVBoxLayout* freshColumn();
+    QWidget* content() const { return content_; }
 
     ManagementController& management_;
 
   private:
-    Observable::Handle listener_ = 0;
-    std::optional<Observable::Handle> posListener_;
     QVBoxLayout* layout_;
-    QPointer<QWidget> content_;
-    QList<QPointer<QWidget>> retired_;
-    int depth_ = 0;
+    QWidget* content_ = nullptr;
 };
 
-// The back office's fiscal, reports and settings areas: each is the column of section panels of
-// its area, rebuilt in place on every notification of the engine.
+class RowListModel;
+class RowListView;
+class QLabel;
+class QPushButton;
+
+// The fiscal documents, filtered by status; the rows are read from the engine as they are drawn.
 class FiscalArea : public ManagementArea {
     Q_OBJECT
   public:
     explicit FiscalArea(ManagementController& management, QWidget* parent = nullptr);
     std::optional<FiscalStatus> statusFilter() const { return filter_; }
+    void setStatusFilter(std::optional<FiscalStatus> filter);
+    RowListView* list() const { return list_; }
 
   protected:
-    void build(QWidget* content, QVBoxLayout* column) override;
+    void refresh() override;
 
   private:
+    FiscalDocumentPtr documentAt(int row) const;
+    void open(int row);
+
     std::optional<FiscalStatus> filter_;
+    // Under a filter: the matching documents' places in the engine's list, oldest first.
+    std::vector<qsizetype> matches_;
+    qsizetype listed_ = 0;  // documents in the engine at the latest refresh
+    QLabel* issuer_;
+    QList<std::pair<std::optional<FiscalStatus>, QPushButton*>> chips_;
+    QLabel* empty_;
+    RowListModel* model_;
+    RowListView* list_;
 };
 
 // The first and last calendar day, both included.
@@ -109,9 +116,10 @@ class ReportsArea : public ManagementArea {
     void exportCsv();
 
   protected:
-    void build(QWidget* content, QVBoxLayout* column) override;
+    void refresh() override;
 
   private:
+    void build(QWidget* content, QVBoxLayout* column);
     void choosePeriod();
 
     std::optional<ReportPeriod> period_;
@@ -125,9 +133,10 @@ class SettingsArea : public ManagementArea {
     SettingsArea(ManagementController& management, ManagementPageOptions options, QWidget* parent = nullptr);
 
   protected:
-    void build(QWidget* content, QVBoxLayout* column) override;
+    void refresh() override;
 
   private:
+    void build(QWidget* content, QVBoxLayout* column);
     void editSettings();
     void testPrinter();
     void exportBackup();

@@ -6,6 +6,7 @@
 #include "ui/management/management_page.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/platform_dialogs.h"
+#include "ui/common/row_list.h"
 
 #include <QFile>
 #include <QLabel>
@@ -74,52 +75,18 @@ QString titleStateWord(const FinanceTitle& title, QDate today) {
 }
 
 FinanceArea::FinanceArea(ManagementController& management, QWidget* parent)
-    : QWidget(parent), management_(management), rebuild_([this] { refresh(); }) {
+    : ScreenArea(parent), management_(management) {
     setObjectName(QStringLiteral("office-finance"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    listener_ = management_.addListener([this] { rebuild_.request(); });
-    refresh();
-}
-
-FinanceArea::~FinanceArea() {
-    management_.removeListener(listener_);
-}
-
-void FinanceArea::setFilter(Filter filter) {
-    filter_ = filter;
-    rebuild_.request();
-}
-
-void FinanceArea::refresh() {
-    if (rebuild_.busy()) {
-        rebuild_.request();
-        return;
-    }
-    // An area out of sight catches up when it is shown again.
-    if (column_ && !isVisible()) {
-        stale_ = true;
-        return;
-    }
-    stale_ = false;
-    if (column_) {
-        column_->hide();
-        column_->deleteLater();
-    }
-    auto* column = new QWidget(this);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* flow = new OfficeSection(QStringLiteral("Fluxo de caixa"), column);
+    auto* flow = new OfficeSection(QStringLiteral("Fluxo de caixa"), this);
     flow->setObjectName(QStringLiteral("finance-flow"));
-    auto* realized = new SummaryRow(QStringLiteral("Realizado"), management_.realizedCents(), true);
-    realized->setObjectName(QStringLiteral("finance-realized"));
-    flow->add(realized);
-    auto* forecast =
-        new SummaryRow(QStringLiteral("Previsto com contas em aberto"), management_.forecastCents(), false);
-    forecast->setObjectName(QStringLiteral("finance-forecast"));
-    flow->add(forecast);
+    auto* figures = new QWidget;
+    flowLayout_ = new QVBoxLayout(figures);
+    flowLayout_->setContentsMargins(0, 0, 0, 0);
+    flow->add(figures);
     auto* add = officeButton(QStringLiteral("Lançar conta"), "tonal");
     add->setObjectName(QStringLiteral("finance-add-title"));
     connect(add, &QPushButton::clicked, this, &FinanceArea::addTitle);
@@ -129,7 +96,7 @@ void FinanceArea::refresh() {
     flow->add(officeButtonRow({add, match}));
     layout->addWidget(flow);
 
-    auto* accounts = new OfficeSection(QStringLiteral("Contas"), column);
+    auto* accounts = new OfficeSection(QStringLiteral("Contas"), this);
     accounts->setObjectName(QStringLiteral("finance-titles"));
     QList<QWidget*> chips;
     const std::pair<Filter, QString> choices[] = {{Filter::all, QStringLiteral("Todas")},
@@ -141,74 +108,100 @@ void FinanceArea::refresh() {
         const Filter chosen = value;
         connect(chip, &QPushButton::clicked, this, [this, chosen] { setFilter(chosen); });
         chips.append(chip);
+        chips_.append({value, chip});
     }
     accounts->add(officeButtonRow(chips));
+    empty_ = officeLine(QStringLiteral("Nenhuma conta neste filtro."), nullptr, true);
+    empty_->setObjectName(QStringLiteral("finance-titles-empty"));
+    accounts->add(empty_);
 
-    listed_.clear();
-    for (const FinanceTitlePtr& title : management_.titles())
-        if (passes(*title, filter_)) listed_.append(title);
-    next_ = 0;
-    if (listed_.isEmpty()) {
-        auto* none = officeLine(QStringLiteral("Nenhuma conta neste filtro."), nullptr, true);
-        none->setObjectName(QStringLiteral("finance-titles-empty"));
-        accounts->add(none);
-        rows_ = nullptr;
-        rowsLayout_ = nullptr;
-    } else {
-        auto* rows = new QWidget;
-        rowsLayout_ = new QVBoxLayout(rows);
-        rowsLayout_->setContentsMargins(0, 0, 0, 0);
-        rowsLayout_->setSpacing(0);
-        accounts->add(rows);
-        rows_ = rows;
-        appendRows();
-    }
+    model_ = new RowListModel(
+        [this](int row) -> ListRow {
+            const FinanceTitlePtr title = titleAt(row);
+            if (!title) return {};
+            const qint64 open = titleOpenAmount(*title);
+            QStringList parts{title->payable ? QStringLiteral("A pagar") : QStringLiteral("A receber"),
+                              title->id, dateLabel(title->due)};
+            const QString state = titleStateWord(*title, QDate::currentDate());
+            if (!state.isEmpty()) parts.append(state);
+            parts.append(title->category);
+            if (title->source) parts.append(*title->source);
+            return {.key = QStringLiteral("finance-title-") + title->id,
+                    .first = title->name,
+                    .second = parts.join(QStringLiteral(" · ")),
+                    .trailing = money(open),
+                    .tappable = open >= 1};
+        },
+        this);
+    list_ = new RowListView(model_, true);
+    list_->setObjectName(QStringLiteral("finance-title-list"));
+    connect(list_, &RowListView::rowActivated, this, [this](int row) {
+        if (const FinanceTitlePtr title = titleAt(row)) settle(title);
+    });
+    accounts->add(list_);
     layout->addWidget(accounts);
-
     // Height the list does not need stays below the last panel.
     layout->addStretch(1);
-    static_cast<QVBoxLayout*>(this->layout())->addWidget(column);
-    column_ = column;
-    column->show();
+    listen(management_);
+    refreshNow();
 }
 
-bool FinanceArea::appendRows() {
-    if (!rows_ || next_ >= listed_.size()) return false;
-    const QDate today = QDate::currentDate();
-    const qsizetype end = std::min<qsizetype>(listed_.size(), next_ + rowsPerPage);
-    for (; next_ < end; ++next_) {
-        const FinanceTitlePtr& title = listed_[next_];
-        const qint64 open = titleOpenAmount(*title);
-        QStringList parts{title->payable ? QStringLiteral("A pagar") : QStringLiteral("A receber"), title->id,
-                          dateLabel(title->due)};
-        const QString state = titleStateWord(*title, today);
-        if (!state.isEmpty()) parts.append(state);
-        parts.append(title->category);
-        if (title->source) parts.append(*title->source);
-        auto* amount = new MoneyText(open, PosTextStyle{.weight = QFont::DemiBold});
-        auto* row = new OfficeRow(title->name, parts.join(QStringLiteral(" · ")), amount, open >= 1, rows_);
-        row->setObjectName(QStringLiteral("finance-title-") + title->id);
-        if (open >= 1) {
-            const FinanceTitlePtr tapped = title;
-            connect(row, &QAbstractButton::clicked, this, [this, tapped] { settle(tapped); });
-        }
-        rowsLayout_->addWidget(row);
-        row->show();
-    }
-    return next_ < listed_.size();
+void FinanceArea::setFilter(Filter filter) {
+    filter_ = filter;
+    refreshNow();
+}
+
+FinanceTitlePtr FinanceArea::titleAt(int row) const {
+    const QList<FinanceTitlePtr>& titles = management_.titlesView().oldestFirst();
+    // Rows stay on the titles of the latest refresh while newer ones come in.
+    const qsizetype at = filter_ != Filter::all
+                             ? (row < qsizetype(matches_.size()) ? matches_[matches_.size() - 1 - row] : -1)
+                             : listed_ - 1 - row;
+    return at >= 0 && at < titles.size() ? titles[at] : nullptr;
+}
+
+void FinanceArea::refresh() {
+    // The two figures are rebuilt: they are two widgets.
+    if (figures_) retire(figures_);
+    auto* figures = new QWidget;
+    auto* column = new QVBoxLayout(figures);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* realized = new SummaryRow(QStringLiteral("Realizado"), management_.realizedCents(), true);
+    realized->setObjectName(QStringLiteral("finance-realized"));
+    column->addWidget(realized);
+    auto* forecast =
+        new SummaryRow(QStringLiteral("Previsto com contas em aberto"), management_.forecastCents(), false);
+    forecast->setObjectName(QStringLiteral("finance-forecast"));
+    column->addWidget(forecast);
+    flowLayout_->addWidget(figures);
+    figures->show();
+    figures_ = figures;
+
+    for (const auto& [value, chip] : chips_) chip->setChecked(value == filter_);
+
+    const QList<FinanceTitlePtr>& titles = management_.titlesView().oldestFirst();
+    listed_ = titles.size();
+    matches_.clear();
+    if (filter_ != Filter::all)
+        for (qsizetype i = 0; i < titles.size(); ++i)
+            if (passes(*titles[i], filter_)) matches_.push_back(i);
+    const qsizetype count = filter_ != Filter::all ? qsizetype(matches_.size()) : listed_;
+    model_->reload(int(count));
+    empty_->setVisible(count == 0);
+    list_->setVisible(count > 0);
 }
 
 void FinanceArea::addTitle() {
-    rebuild_.nested(this, [this] { addTitleForm(); });
+    guarded([this] { addTitleForm(); });
 }
 
 void FinanceArea::settle(const FinanceTitlePtr& title) {
     const FinanceTitlePtr kept = title;  // the row holding the caller's copy may go meanwhile
-    rebuild_.nested(this, [this, kept] { settleForm(kept); });
+    guarded([this, kept] { settleForm(kept); });
 }
 
 void FinanceArea::reconcile() {
-    rebuild_.nested(this, [this] { reconcileFile(); });
+    guarded([this] { reconcileFile(); });
 }
 
 void FinanceArea::addTitleForm() {
@@ -284,9 +277,4 @@ void FinanceArea::reconcileFile() {
     const int settled = management_.reconcile(*statement);
     if (guard && shown())
         posMessage(this, QString::number(settled) + QStringLiteral(" baixa(s) conciliada(s)."));
-}
-
-void FinanceArea::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (stale_) refresh();
 }

@@ -2,11 +2,14 @@
 
 #include "pos/management_records.h"
 #include "pos/common/observable.h"
+#include "ui/common/screen_area.h"
 #include "ui/management/management_parts.h"
 
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+
+#include <vector>
 
 class ManagementController;
 class QVBoxLayout;
@@ -16,44 +19,47 @@ class QVBoxLayout;
 qint64 titleOpenAmount(const FinanceTitle& title);
 QString titleStateWord(const FinanceTitle& title, QDate today);
 
-// The finance area of the back office: cash flow and the titles with their forms.
-class FinanceArea : public QWidget {
+class RowListModel;
+class RowListView;
+class QLabel;
+class QPushButton;
+
+// The finance area of the back office: cash flow and the titles with their forms. The titles are
+// read from the engine as their rows are drawn.
+class FinanceArea : public ScreenArea {
     Q_OBJECT
   public:
-    // Rows are built a page at a time as the list scrolls, so thousands of card receivables open at once.
-    static constexpr int rowsPerPage = 100;
     enum class Filter { all, payable, receivable };
 
     explicit FinanceArea(ManagementController& management, QWidget* parent = nullptr);
-    ~FinanceArea() override;
 
     Filter filter() const { return filter_; }
     void setFilter(Filter filter);
-    void refresh();
-    // Builds the next page of rows; false when every row is shown.
-    bool appendRows();
+    RowListView* list() const { return list_; }
 
     void addTitle();
     void settle(const FinanceTitlePtr& title);
     void reconcile();
 
   protected:
-    void showEvent(QShowEvent* event) override;
+    void refresh() override;
 
   private:
+    FinanceTitlePtr titleAt(int row) const;
     void addTitleForm();
     void settleForm(const FinanceTitlePtr& title);
     void reconcileFile();
     bool shown() const { return isVisible(); }
 
     ManagementController& management_;
-    Observable::Handle listener_ = 0;
-    OfficeRebuild rebuild_;
     Filter filter_ = Filter::all;
-    QPointer<QWidget> column_;
-    bool stale_ = false;
-    QPointer<QWidget> rows_;
-    QVBoxLayout* rowsLayout_ = nullptr;
-    QList<FinanceTitlePtr> listed_;
-    qsizetype next_ = 0;
+    QVBoxLayout* flowLayout_;
+    QPointer<QWidget> figures_;
+    QList<std::pair<Filter, QPushButton*>> chips_;
+    QLabel* empty_;
+    // Under a filter: the passing titles' places in the engine's list, oldest first.
+    std::vector<qsizetype> matches_;
+    qsizetype listed_ = 0;  // titles in the engine at the latest refresh
+    RowListModel* model_;
+    RowListView* list_;
 };

@@ -23,24 +23,6 @@ constexpr std::array<ProductUnit, 6> allUnits{ProductUnit::piece, ProductUnit::k
                                               ProductUnit::meter, ProductUnit::squareMeter,
                                               ProductUnit::liter, ProductUnit::service};
 
-QLabel* trailingText(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QFont font = label->font();
-    font.setWeight(QFont::DemiBold);
-    label->setFont(font);
-    return label;
-}
-
-QLabel* editIcon() {
-    auto* icon = new QLabel;
-    icon->setObjectName(QStringLiteral("product-edit-icon"));
-    icon->setPixmap(materialIconPixmap(u"edit", QColor(PosColors::muted), 22));
-    icon->setAccessibleName(QStringLiteral("Editar"));
-    return icon;
-}
-
 class ProductActionSheet : public QDialog {
   public:
     ProductActionSheet(QWidget* context, const Product& product, const QStringList& options)
@@ -120,40 +102,14 @@ std::optional<QString> chooseProductAction(QWidget* context, const Product& prod
 }
 
 InventoryArea::InventoryArea(ManagementController& management, QWidget* parent)
-    : QWidget(parent), management_(management), rebuild_([this] { refresh(); }) {
+    : ScreenArea(parent), management_(management) {
     setObjectName(QStringLiteral("office-stock"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    listener_ = management_.addListener([this] { rebuild_.request(); });
-    refresh();
-}
-
-InventoryArea::~InventoryArea() {
-    management_.removeListener(listener_);
-}
-
-void InventoryArea::refresh() {
-    if (rebuild_.busy()) {
-        rebuild_.request();
-        return;
-    }
-    // An area out of sight catches up when it is shown again.
-    if (column_ && !isVisible()) {
-        stale_ = true;
-        return;
-    }
-    stale_ = false;
-    if (column_) {
-        column_->hide();
-        column_->deleteLater();
-    }
-    auto* column = new QWidget(this);
-    auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
     // ---- products
-    auto* products = new OfficeSection(QStringLiteral("Produtos"), column);
+    auto* products = new OfficeSection(QStringLiteral("Produtos"), this);
     products->setObjectName(QStringLiteral("stock-products"));
     auto* addProduct = officeButton(QStringLiteral("Cadastrar produto"), "tonal");
     addProduct->setObjectName(QStringLiteral("stock-add-product"));
@@ -162,88 +118,127 @@ void InventoryArea::refresh() {
     addPerson->setObjectName(QStringLiteral("stock-add-contact"));
     connect(addPerson, &QPushButton::clicked, this, &InventoryArea::addContact);
     products->add(officeButtonRow({addProduct, addPerson}));
-    for (const Product& product : management_.products()) {
-        QWidget* trailing =
-            product.unit == ProductUnit::service
-                ? static_cast<QWidget*>(editIcon())
-                : trailingText(quantityLabel(management_.stockFor(product.code), product.unit) +
-                               QLatin1Char(' ') + unitLabel(product.unit));
-        auto* row = new OfficeRow(product.name,
-                                  product.code + QStringLiteral(" · ") + money(product.price) +
-                                      QLatin1Char('/') + unitLabel(product.unit),
-                                  trailing, true);
-        row->setObjectName(QStringLiteral("stock-product-") + product.code);
-        connect(row, &QAbstractButton::clicked, this, [this, product] { productActions(product); });
-        products->add(row);
-    }
+    products_ = new RowListModel(
+        [this](int row) -> ListRow {
+            if (row >= productsListed_ || row >= management_.productCount()) return {};
+            const Product& product = management_.productAt(row);
+            ListRow out{.key = QStringLiteral("stock-product-") + product.code,
+                        .first = product.name,
+                        .second = product.code + QStringLiteral(" · ") + money(product.price) +
+                                  QLatin1Char('/') + unitLabel(product.unit),
+                        .tappable = true};
+            if (product.unit == ProductUnit::service) {
+                out.icon = QStringLiteral("edit");
+                out.trailing = QStringLiteral("Editar");
+            } else {
+                out.trailing = quantityLabel(management_.stockFor(product.code), product.unit) + QLatin1Char(' ') +
+                               unitLabel(product.unit);
+            }
+            return out;
+        },
+        this);
+    auto* productList = new RowListView(products_, true);
+    productList->setObjectName(QStringLiteral("stock-product-list"));
+    connect(productList, &RowListView::rowActivated, this, [this](int row) {
+        if (row < management_.productCount()) productActions(management_.productAt(row));
+    });
+    products->add(productList);
     layout->addWidget(products);
 
     // ---- contacts
-    auto* people = new OfficeSection(QStringLiteral("Clientes e fornecedores"), column);
+    auto* people = new OfficeSection(QStringLiteral("Clientes e fornecedores"), this);
     people->setObjectName(QStringLiteral("stock-contacts"));
-    const QList<json::object> contacts = management_.contacts();
-    if (contacts.isEmpty())
-        people->add(officeLine(QStringLiteral("Nenhum contato cadastrado."), nullptr, true));
-    for (const json::object& contact : contacts) {
-        const json::value* supplier = lookup(contact, "supplier");
-        const bool isSupplier = supplier && supplier->is_bool() && supplier->get_bool();
-        people->add(new OfficeRow(looseString(contact, "name"),
-                                  (isSupplier ? QStringLiteral("Fornecedor") : QStringLiteral("Cliente")) +
-                                      QStringLiteral(" · ") + looseString(contact, "reference"),
-                                  nullptr, false));
-    }
+    noContacts_ = officeLine(QStringLiteral("Nenhum contato cadastrado."), nullptr, true);
+    people->add(noContacts_);
+    contacts_ = new RowListModel(
+        [this](int row) -> ListRow {
+            const QList<json::object> contacts = management_.contacts();
+            if (row >= contacts.size()) return {};
+            const json::object& contact = contacts[row];
+            const json::value* supplier = lookup(contact, "supplier");
+            const bool isSupplier = supplier && supplier->is_bool() && supplier->get_bool();
+            return {.first = looseString(contact, "name"),
+                    .second = (isSupplier ? QStringLiteral("Fornecedor") : QStringLiteral("Cliente")) +
+                              QStringLiteral(" · ") + looseString(contact, "reference")};
+        },
+        this);
+    contactList_ = new RowListView(contacts_, true);
+    contactList_->setObjectName(QStringLiteral("stock-contact-list"));
+    people->add(contactList_);
     layout->addWidget(people);
 
     // ---- journal
-    auto* journal = new OfficeSection(QStringLiteral("Movimentos de estoque"), column);
+    auto* journal = new OfficeSection(QStringLiteral("Movimentos de estoque"), this);
     journal->setObjectName(QStringLiteral("stock-journal"));
-    const QList<json::object> movements = management_.stockMovements();
-    for (qsizetype i = 0; i < std::min<qsizetype>(movements.size(), movementsShown); ++i) {
-        const json::object& movement = movements[i];
-        const std::optional<Moment> at = Moment::parse(looseString(movement, "at"));
-        auto* row = new OfficeRow(
-            looseString(movement, "code") + QStringLiteral(" · ") + looseString(movement, "reason"),
-            at ? timeLabel(*at) : looseString(movement, "at"),
-            trailingText(QString::number(looseInt(movement, "quantity"))), false);
-        row->setObjectName(QStringLiteral("stock-movement"));
-        journal->add(row);
-    }
-    const PosController& pos = management_.pos();
-    int sales = 0;
-    for (const SaleRecordPtr& record : pos.sales()) {
-        if (sales == salesShown) break;
-        if (record->sale.status != SaleStatus::completed) continue;
-        ++sales;
-        QStringList lines;
-        for (const SaleLine& line : record->sale.lines) lines.append(PrintableDocument::lineText(line));
-        auto* row = new OfficeRow(QStringLiteral("Venda ") + orderNumber(record->sale.number),
-                                  lines.join(QLatin1Char('\n')), nullptr, false);
-        row->setObjectName(QStringLiteral("stock-sale"));
-        journal->add(row);
-    }
-    const QList<SaleReturn> returns = pos.returns();
-    for (qsizetype i = returns.size() - 1; i >= std::max<qsizetype>(0, returns.size() - returnsShown); --i) {
-        const SaleReturn& saleReturn = returns[i];
-        auto* row = new OfficeRow(
-            QStringLiteral("Devolução ") + orderNumber(saleReturn.sale),
-            (saleReturn.restock ? QStringLiteral("Reposição · ") : QStringLiteral("Sem reposição · ")) +
-                saleReturn.reason,
-            nullptr, false);
-        row->setObjectName(QStringLiteral("stock-return"));
-        journal->add(row);
-    }
+    journal_ = new RowListModel([this](int row) { return journalRow(row); }, this);
+    auto* journalList = new RowListView(journal_, false);
+    journalList->setObjectName(QStringLiteral("stock-journal-list"));
+    // The journal is short by rule; it shows whole.
+    journalList->setMaxVisibleRows(movementsShown + salesShown + returnsShown);
+    journal->add(journalList);
     layout->addWidget(journal);
 
     // Height the list does not need stays below the last panel.
     layout->addStretch(1);
-    static_cast<QVBoxLayout*>(this->layout())->addWidget(column);
-    column_ = column;
-    column->show();
+    listen(management_);
+    refreshNow();
+}
+
+void InventoryArea::refresh() {
+    productsListed_ = management_.productCount();
+    products_->reload(int(productsListed_));
+
+    const qsizetype contacts = management_.contacts().size();
+    contacts_->reload(int(contacts));
+    noContacts_->setVisible(contacts == 0);
+    contactList_->setVisible(contacts > 0);
+
+    movementsListed_ = std::min<qsizetype>(management_.stockMovementsView().size(), movementsShown);
+    journalSales_.clear();
+    const QList<SaleRecordPtr>& sales = management_.pos().recordedSales();
+    for (qsizetype i = sales.size() - 1; i >= 0 && journalSales_.size() < salesShown; --i)
+        if (sales[i]->sale.status == SaleStatus::completed) journalSales_.append(sales[i]);
+    journalReturns_.clear();
+    const QList<SaleReturn> returns = management_.pos().returns();
+    for (qsizetype i = returns.size() - 1; i >= std::max<qsizetype>(0, returns.size() - returnsShown); --i)
+        journalReturns_.append(returns[i]);
+    journal_->reload(int(movementsListed_ + journalSales_.size() + journalReturns_.size()));
+}
+
+ListRow InventoryArea::journalRow(int row) const {
+    if (row < movementsListed_) {
+        const NewestFirst<json::object> movements = management_.stockMovementsView();
+        if (row >= movements.size()) return {};
+        const json::object& movement = movements[row];
+        const std::optional<Moment> at = Moment::parse(looseString(movement, "at"));
+        return {.key = QStringLiteral("stock-movement"),
+                .first = looseString(movement, "code") + QStringLiteral(" · ") + looseString(movement, "reason"),
+                .second = at ? timeLabel(*at) : looseString(movement, "at"),
+                .trailing = QString::number(looseInt(movement, "quantity"))};
+    }
+    row -= int(movementsListed_);
+    if (row < journalSales_.size()) {
+        const SaleRecord& record = *journalSales_[row];
+        QStringList lines;
+        for (const SaleLine& line : record.sale.lines) lines.append(PrintableDocument::lineText(line));
+        return {.key = QStringLiteral("stock-sale"),
+                .first = QStringLiteral("Venda ") + orderNumber(record.sale.number),
+                .second = lines.join(QLatin1Char('\n'))};
+    }
+    row -= int(journalSales_.size());
+    if (row < journalReturns_.size()) {
+        const SaleReturn& saleReturn = journalReturns_[row];
+        return {.key = QStringLiteral("stock-return"),
+                .first = QStringLiteral("Devolução ") + orderNumber(saleReturn.sale),
+                .second = (saleReturn.restock ? QStringLiteral("Reposição · ") : QStringLiteral("Sem reposição · ")) +
+                          saleReturn.reason};
+    }
+    return {};
 }
 
 void InventoryArea::productActions(const Product& product) {
     const Product kept = product;  // the row holding the caller's copy may go meanwhile
-    rebuild_.nested(this, [this, kept] {
+    guarded([this, kept] {
         const QString edit = QStringLiteral("Editar cadastro");
         const QString adjust = QStringLiteral("Ajustar estoque");
         const QString receive = QStringLiteral("Receber compra");
@@ -261,16 +256,16 @@ void InventoryArea::productActions(const Product& product) {
 
 void InventoryArea::editProduct(const std::optional<Product>& product) {
     const std::optional<Product> kept = product;
-    rebuild_.nested(this, [this, kept] { productForm(kept); });
+    guarded([this, kept] { productForm(kept); });
 }
 
 void InventoryArea::stockMove(const Product& product, bool purchase) {
     const Product kept = product;
-    rebuild_.nested(this, [this, kept, purchase] { stockForm(kept, purchase); });
+    guarded([this, kept, purchase] { stockForm(kept, purchase); });
 }
 
 void InventoryArea::addContact() {
-    rebuild_.nested(this, [this] { contactForm(); });
+    guarded([this] { contactForm(); });
 }
 
 void InventoryArea::productForm(const std::optional<Product>& existing) {
@@ -419,9 +414,4 @@ void InventoryArea::contactForm() {
                            OperationField{.label = QStringLiteral("Referência")}});
     if (!answer || !guard || !shown()) return;
     management_.addContact(answer->at(0), answer->at(2), answer->at(1) == supplier);
-}
-
-void InventoryArea::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (stale_) refresh();
 }

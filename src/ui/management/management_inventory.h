@@ -2,6 +2,8 @@
 
 #include "pos/models.h"
 #include "pos/common/observable.h"
+#include "ui/common/row_list.h"
+#include "ui/common/screen_area.h"
 #include "ui/management/management_parts.h"
 
 #include <QPointer>
@@ -11,10 +13,12 @@
 #include <optional>
 
 class ManagementController;
+class QLabel;
+class RowListView;
 
 // The stock area of the back office: products with their stock, contacts and the journal of
 // stock movements, sales and returns, with the forms that change them.
-class InventoryArea : public QWidget {
+class InventoryArea : public ScreenArea {
     Q_OBJECT
   public:
     static constexpr int movementsShown = 30;
@@ -22,9 +26,7 @@ class InventoryArea : public QWidget {
     static constexpr int returnsShown = 20;
 
     explicit InventoryArea(ManagementController& management, QWidget* parent = nullptr);
-    ~InventoryArea() override;
 
-    void refresh();
 
     // The sheet of actions on one product, then the chosen form.
     void productActions(const Product& product);
@@ -34,19 +36,26 @@ class InventoryArea : public QWidget {
     void addContact();
 
   protected:
-    void showEvent(QShowEvent* event) override;
+    void refresh() override;
 
   private:
     void productForm(const std::optional<Product>& product);
+    ListRow journalRow(int row) const;
     void stockForm(const Product& product, bool purchase);
     void contactForm();
     bool shown() const { return isVisible(); }
 
     ManagementController& management_;
-    Observable::Handle listener_ = 0;
-    OfficeRebuild rebuild_;
-    QPointer<QWidget> column_;
-    bool stale_ = false;
+    qsizetype productsListed_ = 0;
+    RowListModel* products_;
+    RowListModel* contacts_;
+    QLabel* noContacts_;
+    RowListView* contactList_;
+    // The journal's sales and returns of the latest refresh; movements are read in place.
+    qsizetype movementsListed_ = 0;
+    QList<SaleRecordPtr> journalSales_;
+    QList<SaleReturn> journalReturns_;
+    RowListModel* journal_;
 };
 
 // A sheet rising from the bottom of the context's window with the product's name and code and

@@ -95,10 +95,6 @@ ManagementPage::ManagementPage(ManagementController& management, ManagementPageO
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(scroll_, 1);
-    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        auto* finance = qobject_cast<FinanceArea*>(scroll_->widget());
-        if (finance && value >= scroll_->verticalScrollBar()->maximum() - 200) finance->appendRows();
-    });
     scroll_->setWidget(createArea(area_));
 }
 

@@ -187,8 +187,14 @@ std::optional<ReportPeriod> pickReportPeriod(QWidget* context, const std::option
 ReportsArea::ReportsArea(ManagementController& management, QWidget* parent)
     : ManagementArea(management, parent) {
     setObjectName(QStringLiteral("reports-area"));
-    followCounter([this] { return management_.pos().closings().size() != closingsShown_; });
-    refresh();
+    listen(management_.pos(), [this] { return management_.pos().closings().size() != closingsShown_; });
+    refreshNow();
+}
+
+void ReportsArea::refresh() {
+    QVBoxLayout* column = freshColumn();
+    build(content(), column);
+    column->addStretch(1);
 }
 
 void ReportsArea::build(QWidget* content, QVBoxLayout* column) {
@@ -210,7 +216,7 @@ void ReportsArea::build(QWidget* content, QVBoxLayout* column) {
     if (period_) {
         actions->addWidget(office::button(QStringLiteral("Limpar"), Style::text, parent, [this] {
             period_.reset();
-            refresh();
+            refreshNow();
         }));
     }
     actions->addWidget(
@@ -253,16 +259,16 @@ void ReportsArea::build(QWidget* content, QVBoxLayout* column) {
 }
 
 void ReportsArea::choosePeriod() {
-    nested([this] {
+    guarded([this] {
         QPointer<ReportsArea> guard(this);
         const std::optional<ReportPeriod> chosen = pickReportPeriod(this, period_);
         if (!guard || !chosen) return;
         period_ = chosen;
-        refresh();
+        refreshNow();
     });
 }
 
 void ReportsArea::exportCsv() {
     const QString csv = salesCsv(periodSales_);
-    nested([this, &csv] { exportText(this, QStringLiteral("vendas.csv"), csv); });
+    guarded([this, &csv] { exportText(this, QStringLiteral("vendas.csv"), csv); });
 }

@@ -91,7 +91,13 @@ void choosePosBackup(QWidget* context, std::function<QFuture<void>(const QString
 SettingsArea::SettingsArea(ManagementController& management, ManagementPageOptions options, QWidget* parent)
     : ManagementArea(management, parent), options_(std::move(options)) {
     setObjectName(QStringLiteral("settings-area"));
-    refresh();
+    refreshNow();
+}
+
+void SettingsArea::refresh() {
+    QVBoxLayout* column = freshColumn();
+    build(content(), column);
+    column->addStretch(1);
 }
 
 void SettingsArea::build(QWidget* content, QVBoxLayout* column) {
@@ -108,7 +114,7 @@ void SettingsArea::build(QWidget* content, QVBoxLayout* column) {
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         static_cast<QHBoxLayout*>(row->layout())->insertWidget(0, icon);
         connect(row, &QAbstractButton::clicked, this,
-                [this] { nested([this] { options_.onConfigureRestaurant(this); }); });
+                [this] { guarded([this] { options_.onConfigureRestaurant(this); }); });
         restaurant->addWidget(row);
     }
 
@@ -142,7 +148,7 @@ void SettingsArea::build(QWidget* content, QVBoxLayout* column) {
         if (options_.onImportBackup) {
             backup->addWidget(office::button(
                 QStringLiteral("Restaurar backup"), Style::outlined, parent,
-                [this] { nested([this] { choosePosBackup(this, options_.onImportBackup); }); }));
+                [this] { guarded([this] { choosePosBackup(this, options_.onImportBackup); }); }));
         }
         device->addLayout(backup);
     }
@@ -190,7 +196,7 @@ void SettingsArea::editSettings() {
          .options = {QStringLiteral("58 mm"), QStringLiteral("80 mm")},
          .required = true},
     };
-    nested([this, &fields] {
+    guarded([this, &fields] {
         QPointer<SettingsArea> guard(this);
         const std::optional<QStringList> answer =
             showOperationForm(this, QStringLiteral("Editar configuração"), fields, QStringLiteral("Salvar"));
@@ -208,7 +214,7 @@ void SettingsArea::testPrinter() {
         .lines = {management_.issuer(), management_.device(), timeLabel(Moment::now())},
         .fullPage = false,
     };
-    nested([this, &document] { showDocument(this, document, management_); });
+    guarded([this, &document] { showDocument(this, document, management_); });
 }
 
 void SettingsArea::exportBackup() {
@@ -219,5 +225,5 @@ void SettingsArea::exportBackup() {
         posMessage(this, QStringLiteral("Não foi possível salvar o arquivo."));
         return;
     }
-    nested([this, &text] { exportText(this, QStringLiteral("quamira-pdv-backup.json"), text); });
+    guarded([this, &text] { exportText(this, QStringLiteral("quamira-pdv-backup.json"), text); });
 }

@@ -5,11 +5,7 @@ namespace {
 
 QStringList documentRows(QWidget* area) {
     flushDeletes();
-    QStringList keys;
-    for (QAbstractButton* row : area->findChildren<QAbstractButton*>())
-        if (row->isVisible() && row->objectName().startsWith("fiscal-document-"))
-            keys.append(row->objectName());
-    return keys;
+    return rowKeys(area, "fiscal-document-");
 }
 
 void choose(QWidget* area, const QString& chip) {
@@ -85,7 +81,7 @@ TEST_F(FiscalAreaTest, RowOpensTheDocumentAndAChangeInItLeavesTheFilteredList) {
         QTest::mouseClick(dialog->findChild<QPushButton*>("fiscal-primary"), Qt::LeftButton);
         clickButton(dialog, "Fechar");
     });
-    QTest::mouseClick(area->findChild<QAbstractButton*>("fiscal-document-1"), Qt::LeftButton);
+    ASSERT_TRUE(clickRow(area, "fiscal-document-1"));
     EXPECT_TRUE(opened);
     EXPECT_EQ(management.documents().first()->status, FiscalStatus::authorized);
     EXPECT_TRUE(documentRows(area).isEmpty());

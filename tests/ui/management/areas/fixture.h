@@ -5,6 +5,7 @@
 #include "ui/management/management_areas.h"
 #include "ui/common/operation_form.h"
 #include "ui/ui_test_support.h"
+#include "../row_lists.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -19,8 +20,10 @@ inline void PrintTo(const QStringList& texts, std::ostream* out) {
     *out << '{' << texts.join(" | ").toStdString() << '}';
 }
 
-// Replaced content is deleted later; tests look at the screen as it is after that.
+// Areas refresh in the next turn of the event loop and delete replaced content later; tests look
+// at the screen as it is after both.
 inline void flushDeletes() {
+    QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -38,7 +41,8 @@ inline Product piece(const QString& code, qint64 price = 500, qint64 cost = 0) {
         .code = code, .name = "Produto " + code, .price = price, .unit = ProductUnit::piece, .cost = cost};
 }
 
-// The visible texts of the labels under the panel with this key, in creation order.
+// The visible texts under the panel with this key: its labels in creation order, then the rows of
+// its lists (first line, second line, trailing text).
 inline QStringList panelTexts(QWidget* root, const QString& key) {
     flushDeletes();
     QStringList texts;
@@ -46,6 +50,9 @@ inline QStringList panelTexts(QWidget* root, const QString& key) {
     if (!panel) return texts;
     for (QLabel* label : panel->findChildren<QLabel*>())
         if (label->isVisible() && !label->text().isEmpty()) texts.append(label->text());
+    for (const ListRow& row : listRows(panel))
+        for (const QString& text : {row.first, row.second, row.trailing})
+            if (!text.isEmpty()) texts.append(text);
     return texts;
 }
 

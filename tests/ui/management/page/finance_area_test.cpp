@@ -87,18 +87,18 @@ TEST_F(FinanceScreen, RowsShowStateFilterAndTapOnlyWhatIsOpen) {
               (QStringList{"Evento | A receber · M3 · " + dateLabel(midnight(10)) + " · Quitada · Vendas",
                            "Água | A pagar · M2 · " + today + " · Contas",
                            "Luz | A pagar · M1 · " + dateLabel(midnight(-1)) + " · Vencida · Contas"}));
-    EXPECT_EQ(find<OfficeRow>("finance-title-M3")->findChild<MoneyText*>()->cents(), 0);
-    EXPECT_EQ(find<OfficeRow>("finance-title-M1")->findChild<MoneyText*>()->cents(), 20000);
+    EXPECT_EQ(listRow("finance-title-M3").trailing, money(0));
+    EXPECT_EQ(listRow("finance-title-M1").trailing, money(20000));
 
     // A settled title does not react; an open one opens the settlement form.
-    click(find("finance-title-M3"));
+    tapRow("finance-title-M3");
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     QString formTitle;
     onNextModal([&](QWidget* form) {
         formTitle = qobject_cast<PosDialog*>(form)->titleLabel()->text();
         clickButton(form, "Voltar");
     });
-    click(find("finance-title-M1"));
+    tapRow("finance-title-M1");
     EXPECT_EQ(formTitle, "Luz");
 
     click(find("finance-filter-receivable"));
@@ -163,12 +163,12 @@ TEST_F(FinanceScreen, SettlementIsLimitedToTheOpenAmount) {
         setFieldText(form, 0, "5");
         clickButton(form, "Registrar baixa");
     });
-    click(find("finance-title-M1"));
+    tapRow("finance-title-M1");
     EXPECT_EQ(prefill, "7,50");
     EXPECT_EQ(above, "Informe até " + money(750) + ".");
     EXPECT_EQ(zero, "Informe um valor maior que zero.");
     EXPECT_EQ(title("Gás")->paid(), 750);
-    EXPECT_EQ(find<OfficeRow>("finance-title-M1")->findChild<MoneyText*>()->cents(), 250);
+    EXPECT_EQ(listRow("finance-title-M1").trailing, money(250));
 }
 
 TEST_F(FinanceScreen, SettlementCheckReadsTheTitleWhenSubmitted) {
@@ -182,10 +182,10 @@ TEST_F(FinanceScreen, SettlementCheckReadsTheTitleWhenSubmitted) {
         above = fieldError(form, 0);
         clickButton(form, "Voltar");
     });
-    click(find("finance-title-M1"));
+    tapRow("finance-title-M1");
     EXPECT_EQ(above, "Informe até " + money(400) + ".");
     EXPECT_EQ(title("Gás")->paid(), 600);
-    EXPECT_EQ(find<OfficeRow>("finance-title-M1")->findChild<MoneyText*>()->cents(), 400);
+    EXPECT_EQ(listRow("finance-title-M1").trailing, money(400));
 }
 
 TEST_F(FinanceScreen, StatementReconciliation) {

@@ -8,6 +8,7 @@
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
 #include "ui/ui_test_support.h"
+#include "../row_lists.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -22,8 +23,10 @@ inline void PrintTo(const QStringList& texts, std::ostream* out) {
     *out << '{' << texts.join(" | ").toStdString() << '}';
 }
 
-// Replaced content is deleted later; tests look at the screen as it is after that.
+// Areas refresh in the next turn of the event loop and delete replaced content later; tests look
+// at the screen as it is after both.
 inline void flushDeletes() {
+    QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -133,7 +136,20 @@ class OfficeFixture : public ::testing::Test {
         if (!scope) return out;
         for (OfficeRow* row : scope->findChildren<OfficeRow*>())
             if (row->isVisible()) out.append(row->title() + " | " + row->subtitle());
+        for (const ListRow& row : listRows(scope)) out.append(row.first + " | " + row.second);
         return out;
+    }
+
+    // The row of a list with this key, as the delegate paints it; "<no row>" at the end when none.
+    ListRow listRow(const QString& key) {
+        flushDeletes();
+        return rowWithKey(&window, key).value_or(ListRow{.trailing = "<no row>"});
+    }
+
+    // Taps the row of a list with this key.
+    void tapRow(const QString& key) {
+        flushDeletes();
+        ASSERT_TRUE(clickRow(&window, key)) << key.toStdString();
     }
 
     bool panelShows(const QString& panel, const QString& text) {

@@ -53,11 +53,9 @@ class StockScreen : public OfficeFixture {
     }
 
     QString trailing(const QString& code) {
-        auto* row = find<OfficeRow>("stock-product-" + code);
-        if (!row) return "<no row>";
-        if (row->findChild<QLabel*>("product-edit-icon")) return "<edit>";
-        const QList<QLabel*> labels = row->findChildren<QLabel*>();
-        return labels.isEmpty() ? QString() : labels.last()->text();
+        const ListRow row = listRow("stock-product-" + code);
+        if (row.icon == "edit") return "<edit>";
+        return row.trailing;
     }
 };
 
@@ -79,7 +77,7 @@ TEST_F(StockScreen, ProductSheetOffersStockActionsOnlyForGoods) {
         goods = readSheet(sheet);
         QTest::keyClick(sheet, Qt::Key_Escape);
     });
-    click(find("stock-product-P1"));
+    tapRow("stock-product-P1");
     EXPECT_EQ(goods.options, (QStringList{"Editar cadastro", "Ajustar estoque", "Receber compra"}));
     EXPECT_TRUE(goods.texts.contains("Produto P1"));
     EXPECT_TRUE(goods.texts.contains("P1"));
@@ -94,7 +92,7 @@ TEST_F(StockScreen, ProductSheetOffersStockActionsOnlyForGoods) {
         });
         clickButton(sheet, "Editar cadastro");
     });
-    click(find("stock-product-S1"));
+    tapRow("stock-product-S1");
     EXPECT_EQ(services.options, QStringList{"Editar cadastro"});
     EXPECT_EQ(formTitle, "Editar produto");
 }
@@ -201,7 +199,7 @@ TEST_F(StockEditing, EditingKeepsWhatTheFormDoesNotShow) {
         setFieldText(form, 2, "50");
         clickButton(form, "Salvar");
     });
-    click(find("stock-product-R1"));
+    tapRow("stock-product-R1");
     EXPECT_EQ(labels,
               (QStringList{"Nome", "Código de barras", "Preço em reais", "Custo em reais",
                            "Quantidade para oferta (em unidades da venda)", "Preço da oferta em reais"}));
@@ -230,13 +228,13 @@ TEST_F(StockScreen, PurchaseOfAKilogramProductBooksAPayable) {
         setFieldText(form, 2, "80");
         clickButton(form, "Salvar");
     });
-    click(find("stock-product-K1"));
+    tapRow("stock-product-K1");
     EXPECT_EQ(labels,
               (QStringList{"Quantidade (kg)", "Fornecedor ou referência", "Total da compra em reais"}));
     EXPECT_EQ(management.stockFor("K1"), 51250);
     EXPECT_EQ(trailing("K1"), "51,25 kg");
     EXPECT_TRUE(rows("stock-journal").first().startsWith("K1 · Moinho Central | "));
-    EXPECT_EQ(find<OfficeRow>("stock-movement")->findChildren<QLabel*>().last()->text(), "1250");
+    EXPECT_EQ(listRow("stock-movement").trailing, "1250");
 
     page->selectArea(OfficeArea::finance);
     const QStringList titles = rows("finance-titles");
@@ -258,7 +256,7 @@ TEST_F(StockScreen, AdjustmentChecksQuantityAndStock) {
         setFieldText(form, 1, "51");
         clickButton(form, "Salvar");
     });
-    click(find("stock-product-P1"));
+    tapRow("stock-product-P1");
     EXPECT_EQ(labels, (QStringList{"Movimento", "Quantidade (un)", "Motivo"}));
     EXPECT_EQ(decimal, "Informe uma quantidade válida.");
     EXPECT_EQ(messages(&window), QStringList{"Confira a quantidade disponível em estoque."});
@@ -270,9 +268,9 @@ TEST_F(StockScreen, AdjustmentChecksQuantityAndStock) {
         setFieldText(form, 2, "Quebra");
         clickButton(form, "Salvar");
     });
-    click(find("stock-product-P1"));
+    tapRow("stock-product-P1");
     EXPECT_EQ(management.stockFor("P1"), 48);
-    EXPECT_EQ(find<OfficeRow>("stock-movement")->findChildren<QLabel*>().last()->text(), "-2");
+    EXPECT_EQ(listRow("stock-movement").trailing, "-2");
 }
 
 TEST_F(StockScreen, Contacts) {

@@ -40,8 +40,7 @@ TEST_F(OfficeShots, FinanceAndStock) {
         saveShot(sheet, "office-product-sheet");
         QTest::keyClick(sheet, Qt::Key_Escape);
     });
-    auto* row = find<OfficeRow>("stock-product-K1");
-    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(10, 10));
+    tapRow("stock-product-K1");
     window.resize(420, 800);
     QCoreApplication::processEvents();
     saveShot(&window, "office-stock-phone");
