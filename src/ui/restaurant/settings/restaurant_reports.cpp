@@ -7,7 +7,6 @@
 #include "ui/management/management_area_kit.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
-#include "ui/restaurant/paged_rows.h"
 
 #include <QDateEdit>
 #include <QEvent>
@@ -411,7 +410,7 @@ QString visitsCsv(RestaurantController& controller, const std::optional<std::pai
 // ---- reports panel ----------------------------------------------------------------------------------
 
 RestaurantReports::RestaurantReports(RestaurantController& controller, SelectAccount select, QWidget* parent)
-    : QWidget(parent), controller_(controller), select_(std::move(select)) {
+    : ScreenArea(parent), controller_(controller), select_(std::move(select)) {
     setObjectName(QStringLiteral("restaurant-reports"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 16, 0, 0);
@@ -423,17 +422,14 @@ RestaurantReports::RestaurantReports(RestaurantController& controller, SelectAcc
     progress_->setAccessibleName(QStringLiteral("Calculando relatório"));
     progress_->hide();
     layout->addWidget(progress_);
-    refresh_ = new ShownRefresh(this, [this] { rebuild(); });
-    listener_ = controller_.addListener([this] { refresh_->request(); });
-    rebuild();
+    listen(controller_);
+    refresh();
 }
 
-RestaurantReports::~RestaurantReports() {
-    controller_.removeListener(listener_);
-}
+RestaurantReports::~RestaurantReports() = default;
 
 void RestaurantReports::queueRefresh() {
-    refresh_->request();
+    invalidate();
 }
 
 bool RestaurantReports::within(const std::optional<Moment>& moment) const {
@@ -456,7 +452,7 @@ void RestaurantReports::working(int delta) {
         });
 }
 
-void RestaurantReports::rebuild() {
+void RestaurantReports::refresh() {
     // One report at a time: notices while it runs ask for one more afterwards.
     if (computing_) {
         again_ = true;
@@ -473,7 +469,7 @@ void RestaurantReports::rebuild() {
             working(-1);
             if (again_) {
                 again_ = false;
-                rebuild();
+                refresh();
                 return;
             }
             showReport(data);
@@ -481,10 +477,7 @@ void RestaurantReports::rebuild() {
 }
 
 void RestaurantReports::showReport(const ReportData& data) {
-    if (body_) {
-        body_->hide();
-        body_->deleteLater();
-    }
+    retire(body_);
     body_ = new QWidget(this);
     layout()->addWidget(body_);
     auto* column = new QVBoxLayout(body_);
