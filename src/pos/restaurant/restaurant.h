@@ -271,6 +271,8 @@ class RestaurantReporting {
     bool reconcileMarketplace(const IncomingRestaurantOrderPtr& order, qint64 amount);
     // Service fee and tip the account earned, less its share of the money returned.
     qint64 serviceFor(const RestaurantAccountPtr& account) const;
+    // The same from the money returned on the account's sale; reads nothing else of the engine.
+    static qint64 serviceShare(const RestaurantAccount& account, qint64 returned);
     // Closed newest first, then the table visits in service, then open outbound newest first.
     QList<RestaurantAccountPtr> visits() const;
 

@@ -40,11 +40,14 @@ class RestaurantPage : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     friend class RestaurantAccountView;
     void scheduleRefresh();
     void rebuild();
+    // What the overview's chips and actions depend on.
+    QString overviewKey() const;
     QWidget* buildOverview();
     QWidget* buildAccountView();
     QWidget* buildAccountBody(const RestaurantAccountPtr& account);
@@ -75,7 +78,9 @@ class RestaurantPage : public QWidget {
     QVBoxLayout* layout_;
     QPointer<QWidget> content_;
     bool refreshQueued_ = false;
+    bool stale_ = false;
     bool builtWide_ = false;
+    QString builtKey_;
 };
 
 // What the item dialog answers.

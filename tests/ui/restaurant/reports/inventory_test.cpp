@@ -23,6 +23,7 @@ class InventoryTest : public RestaurantTest {
         EXPECT_TRUE(config().saveStation("Bar", PrepOutput::screen, "", 80, {}, std::nullopt));
         reports = new RestaurantReports(r, {}, &window);
         window.show();
+        settle();  // the panel's sections come back from a worker
         QTest::mouseClick(reports->findChild<QPushButton*>("inventory-count"), Qt::LeftButton);
         page = window.findChild<RestaurantInventoryPage*>("inventory-page");
     }
