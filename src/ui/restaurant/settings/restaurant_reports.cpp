@@ -253,7 +253,7 @@ QList<VisitInput> periodVisits(const ReportInput& input) {
 
 QHash<qint64, qint64> returnedBySale(const QList<SaleReturn>& returns) {
     QHash<qint64, qint64> out;
-    for (const SaleReturn& entry : returns) out[entry.sale] = saturatingAdd(out.value(entry.sale), entry.amount);
+    for (const SaleReturn& entry : returns) out[entry.sale] = addSaturated(out.value(entry.sale), entry.amount);
     return out;
 }
 
