@@ -1,6 +1,10 @@
 // The register's save path at a year of history: workspaces of 1 000, 10 000 and 100 000 completed
 // sales with their receipts, fiscal documents, card receivables and audit entries, restored into the
 // engines and saved through WorkspaceSaver; QJsonDocument on the same text in the same run for scale.
+// A second table gives what one completed sale costs on disk: bytes written (/proc/self/io) and the
+// wall time of the save up to its commit, for the store, for the one-row layout the store replaced
+// (the whole envelope upserted into one row, rollback journal) and for a plain write() and fsync() of
+// only the text that changed.
 //
 //   pdv_save_bench [SALES...] the table (medians), at 1 000, 10 000 and 100 000 sales unless given
 //   pdv_save_bench --rss DIR  (internal) cold start and two saves of the workspace stored in DIR,
@@ -20,10 +24,15 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <ctime>
 #include <cstdio>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -73,6 +82,79 @@ double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
+
+// Bytes this process has caused to be written to the disk so far (the kernel's count, threads and
+// files together).
+qint64 writtenBytes() {
+    QFile io("/proc/self/io");
+    if (!io.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("write_bytes:")) return line.mid(12).trimmed().toLongLong();
+    return 0;
+}
+
+// The layout the store replaced: the whole envelope upserted into row 1, SQLite's default rollback
+// journal and synchronous=FULL.
+class OneRowFile {
+  public:
+    explicit OneRowFile(const QString& path) {
+        sqlite3_open(path.toUtf8().constData(), &db_);
+        sqlite3_exec(db_, "PRAGMA synchronous = FULL; CREATE TABLE IF NOT EXISTS workspace (id INTEGER PRIMARY KEY, data TEXT NOT NULL)",
+                     nullptr, nullptr, nullptr);
+    }
+    ~OneRowFile() { sqlite3_close(db_); }
+    void write(const std::string& envelope) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db_,
+                           "INSERT INTO workspace (id, data) VALUES (1, ?) ON CONFLICT(id) DO UPDATE SET data = "
+                           "excluded.data",
+                           -1, &statement, nullptr);
+        sqlite3_bind_text64(statement, 1, envelope.data(), envelope.size(), SQLITE_STATIC, SQLITE_UTF8);
+        if (sqlite3_step(statement) != SQLITE_DONE) std::fprintf(stderr, "one-row write failed\n");
+        sqlite3_finalize(statement);
+    }
+
+  private:
+    sqlite3* db_ = nullptr;
+};
+
+// The text of a capture that its previous capture did not have: new or redone blocks and runs of
+// text, as the store tells them apart.
+class ChangedText {
+  public:
+    std::string changed(EncodedText capture) {
+        capture.serializeTrees();
+        std::unordered_set<const std::string*> blocks;
+        std::unordered_set<std::string> texts;
+        std::string out;
+        capture.forEachPiece([&](const EncodedText::Piece& piece) {
+            if (piece.block) {
+                if (!blocks_.count(piece.block->get())) out.append(expand(piece));
+                blocks.insert(piece.block->get());
+                held_.push_back(*piece.block);
+            } else {
+                if (!texts_.count(std::string(piece.bytes))) out.append(piece.bytes);
+                texts.insert(std::string(piece.bytes));
+            }
+        });
+        blocks_ = std::move(blocks);
+        texts_ = std::move(texts);
+        if (held_.size() > 4 * blocks_.size() + 64)
+            held_.erase(held_.begin(), held_.end() - std::ptrdiff_t(blocks_.size()));
+        return out;
+    }
+
+  private:
+    static std::string expand(const EncodedText::Piece& piece) {
+        if (!piece.packed) return std::string(piece.bytes);
+        EncodedText one;
+        one.appendPacked(*piece.block, piece.size);
+        return one.text();
+    }
+    std::unordered_set<const std::string*> blocks_;
+    std::unordered_set<std::string> texts_;
+    std::vector<EncodedText::Block> held_;  // so an address is not reused by another block meanwhile
+};
 
 const QList<Product>& catalogue() {
     static const QList<Product> products = {
@@ -247,7 +329,94 @@ struct Row {
     int sales = 0;
     double documentMb = 0, qtWrite = 0, qtRead = 0, uiSave = 0, worker = 0, coldStart = 0, coldStartCpu = 0,
            firstSave = 0, change = 0, peakMb = 0;
+    // One completed sale: bytes written and wall time to the commit.
+    double saleBytes = 0, salePersist = 0, oneRowBytes = 0, oneRowTime = 0, plainBytes = 0, plainTime = 0,
+           changedBytes = 0;
 };
+
+void sell(Workspace& workspace, int i) {
+    workspace.pos.addCounterProduct(catalogue()[i % 3], 1 + i % 2);
+    const CheckoutPtr checkout = workspace.pos.beginPayment();
+    const PaymentMethod method = i % 2 ? PaymentMethod::card : PaymentMethod::pix;
+    workspace.pos.choosePaymentMethod(checkout, method);
+    if (!workspace.pos.approvePayment(checkout, workspace.pos.balanceCents(), 1, std::nullopt))
+        std::fprintf(stderr, "the sale was refused\n");
+}
+
+double mean(const std::vector<double>& values) {
+    double sum = 0;
+    for (double v : values) sum += v;
+    return values.empty() ? 0 : sum / double(values.size());
+}
+
+// The cost of completed sales on disk, through the store and the two baselines.
+void measureSales(Row& row, Workspace& workspace, LocalStorePtr& store, const QString& folder) {
+    // Starts from a file whose log was copied in (closed and opened again, one save since), so the
+    // copy at the end holds the pages of these sales only.
+    await(store->close());
+    store = open(folder);
+    workspace.pos.addCounterProduct(catalogue()[0], 1);
+    await(workspace.saver().save(store));
+    workspace.pos.cancelSale();
+
+    const int sales = 40;
+    std::vector<double> persists;
+    const qint64 before = writtenBytes();
+    for (int i = 0; i < sales; ++i) {
+        sell(workspace, i);
+        QElapsedTimer timer;
+        timer.start();
+        const qint64 written = writtenBytes();
+        await(workspace.saver().save(store));
+        persists.push_back(millis(timer));
+        if (qEnvironmentVariableIsSet("PDV_BENCH_TRACE"))
+            std::fprintf(stderr, "sale %d: %.1f ms, %lld bytes\n", i, persists.back(),
+                         static_cast<long long>(writtenBytes() - written));
+    }
+    if (qEnvironmentVariableIsSet("PDV_BENCH_TRACE")) std::fprintf(stderr, "closing\n");
+    // Closing copies the log's pages into the file: that too is written for these sales.
+    await(store->close());
+    row.saleBytes = double(writtenBytes() - before) / sales;
+    row.salePersist = median(persists);
+
+    // The whole envelope, upserted into one row per sale, and the changed text alone, written and
+    // synced to a plain file.
+    const int baseline = row.sales >= 100'000 ? 3 : 9;
+    OneRowFile oneRow(folder + QStringLiteral("/one-row.sqlite"));
+    oneRow.write(store->encode(workspace.saver().capture()));
+    ChangedText changes;
+    changes.changed(workspace.saver().capture());
+    const int plain = ::open((folder + QStringLiteral("/changed.txt")).toUtf8().constData(),
+                             O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::vector<double> oneRowTimes, oneRowBytes, plainTimes, plainBytes, changed;
+    for (int i = 0; i < baseline; ++i) {
+        sell(workspace, sales + i);
+        const EncodedText captured = workspace.saver().capture();
+        {
+            const std::string text = changes.changed(captured);
+            changed.push_back(double(text.size()));
+            const qint64 written = writtenBytes();
+            QElapsedTimer timer;
+            timer.start();
+            if (::pwrite(plain, text.data(), text.size(), 0) != ssize_t(text.size()) || ::fsync(plain) != 0)
+                std::fprintf(stderr, "plain write failed\n");
+            plainTimes.push_back(millis(timer));
+            plainBytes.push_back(double(writtenBytes() - written));
+        }
+        const qint64 written = writtenBytes();
+        QElapsedTimer timer;
+        timer.start();
+        oneRow.write(store->encode(captured));
+        oneRowTimes.push_back(millis(timer));
+        oneRowBytes.push_back(double(writtenBytes() - written));
+    }
+    ::close(plain);
+    row.oneRowTime = median(oneRowTimes);
+    row.oneRowBytes = mean(oneRowBytes);
+    row.plainTime = median(plainTimes);
+    row.plainBytes = mean(plainBytes);
+    row.changedBytes = mean(changed);
+}
 
 Row measure(int sales, const QString& folder, const QString& self) {
     const int repeats = sales >= 100'000 ? 5 : 9;
@@ -308,7 +477,10 @@ Row measure(int sales, const QString& folder, const QString& self) {
         timer.start();
         workspace->saver().capture();
         row.firstSave = millis(timer);
+        const qint64 written = writtenBytes();
         await(workspace->saver().save(store));
+        if (qEnvironmentVariableIsSet("PDV_BENCH_TRACE"))
+            std::fprintf(stderr, "first save: %lld bytes\n", static_cast<long long>(writtenBytes() - written));
     }
 
     std::vector<double> changes, saves, workers;
@@ -335,7 +507,7 @@ Row measure(int sales, const QString& folder, const QString& self) {
         std::fprintf(stderr, "the saved text differs from the engines' snapshots at %d sales\n", sales);
         std::exit(1);
     }
-    await(store->close());
+    measureSales(row, *workspace, store, folder);
     workspace.reset();
 
     QProcess child;
@@ -430,6 +602,7 @@ int main(int argc, char** argv) {
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i) sizes.push_back(QByteArray(argv[i]).toInt());
     if (sizes.empty()) sizes = {1'000, 10'000, 100'000};
+    std::vector<Row> rows;
     for (int sales : sizes) {
         QTemporaryDir folder;
         const Row r = measure(sales, folder.path(), QCoreApplication::applicationFilePath());
@@ -440,6 +613,16 @@ int main(int argc, char** argv) {
             r.qtRead, r.coldStart, r.qtRead / r.coldStart, r.coldStartCpu, r.firstSave, r.change, r.peakMb,
             r.peakMb / r.documentMb);
         std::fflush(stdout);
+        rows.push_back(r);
     }
+
+    std::printf("\n| sales | document | store: written per sale | of the document | store: `persist()` | "
+                "one row: written per sale | one row: `persist()` | changed text | `write()`+`fsync()`: written "
+                "| `write()`+`fsync()`: time |\n");
+    std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    for (const Row& r : rows)
+        std::printf("| %d | %.1f MB | %.1f KB | 1/%.0f | %.1f ms | %.1f MB | %.0f ms | %.1f KB | %.1f KB | %.1f ms |\n",
+                    r.sales, r.documentMb, r.saleBytes / 1e3, r.documentMb * 1e6 / r.saleBytes, r.salePersist,
+                    r.oneRowBytes / 1e6, r.oneRowTime, r.changedBytes / 1e3, r.plainBytes / 1e3, r.plainTime);
     return 0;
 }

@@ -84,22 +84,52 @@ qint64 SqlConnection::userVersion() {
 void SqlConnection::prepareSchema() {
     // Only reads until the version is known, so a file that is not ours is never written.
     const qint64 found = userVersion();
-    if (found == schema_.version) return;
-    if (found != 0)
+    const bool upgradable = found > 0 && found < schema_.version && schema_.upgrades.count(int(found));
+    if (found != 0 && found != schema_.version && !upgradable)
         throw StorageError(
             StorageError::Kind::otherVersion,
             QStringLiteral("O banco de dados local tem a versão %1; esta edição usa a versão %2.")
                 .arg(found)
                 .arg(schema_.version));
-    execute("BEGIN IMMEDIATE");
-    try {
+    // A commit must be on disk before it answers: a sale confirmed to the operator survives a power
+    // cut. In WAL mode that costs one sync of the log per commit, and a commit writes only the pages
+    // it changed (a rollback journal would write each of them twice, and sync twice).
+    execute("PRAGMA journal_mode = WAL");
+    execute("PRAGMA synchronous = FULL");
+    // Some builds zero every freed page; a save frees the pieces it replaced, and zeroing them would
+    // write them once more. FAST zeroes only where that costs no extra write.
+    execute("PRAGMA secure_delete = FAST");
+    if (found == schema_.version) return;
+    if (found != 0) return upgrade(found);
+    transaction([this] {
         if (userVersion() == 0) {
             for (const std::string& statement : schema_.creation) execute(statement);
             execute("PRAGMA user_version = " + std::to_string(schema_.version));
         }
+    });
+}
+
+// Step by step, all in one transaction: a kill at any point leaves the old layout whole or the new one.
+void SqlConnection::upgrade(qint64 from) {
+    transaction([this, from] {
+        for (qint64 version = userVersion(); version < schema_.version; ++version) {
+            const auto steps = schema_.upgrades.find(int(version));
+            if (version < from || steps == schema_.upgrades.end())
+                throw StorageError(StorageError::Kind::otherVersion,
+                                   QStringLiteral("O banco de dados local mudou durante a atualização."));
+            for (const std::string& statement : steps->second) execute(statement);
+        }
+        execute("PRAGMA user_version = " + std::to_string(schema_.version));
+    });
+}
+
+void SqlConnection::transaction(const std::function<void()>& work) {
+    execute("BEGIN IMMEDIATE");
+    try {
+        work();
         execute("COMMIT");
     } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (db_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
 }
@@ -236,6 +266,82 @@ bool SqlConnection::readCell(const char* table, const char* column, qint64 rowid
     sqlite3_blob_close(blob);
     return true;
 }
+
+std::unique_ptr<SqlStatement> SqlConnection::prepare(std::string_view sql) {
+    return std::make_unique<SqlStatement>(*this, sql);
+}
+
+qint64 SqlConnection::lastInsertId() {
+    return sqlite3_last_insert_rowid(handle());
+}
+
+// ---- statement -------------------------------------------------------------------------------------
+
+SqlStatement::SqlStatement(SqlConnection& connection, std::string_view sql)
+    : connection_(connection), sql_(sql) {
+    sqlite3* db = connection_.handle();
+    const int code = sqlite3_prepare_v2(db, sql_.data(), int(sql_.size()), &statement_, nullptr);
+    if (code != SQLITE_OK) {
+        sqlite3_finalize(std::exchange(statement_, nullptr));
+        fail(code);
+    }
+}
+
+SqlStatement::~SqlStatement() {
+    sqlite3_finalize(statement_);
+}
+
+void SqlStatement::fail(int code) const {
+    connection_.fail(code, sql_);
+}
+
+SqlStatement& SqlStatement::bind(int index, qint64 value) {
+    if (const int code = sqlite3_bind_int64(statement_, index, value); code != SQLITE_OK) fail(code);
+    return *this;
+}
+
+SqlStatement& SqlStatement::bindBlob(int index, std::string_view bytes) {
+    // A zero-length blob still has to be a blob, not null: SQLite takes a null pointer as null.
+    static const char none = 0;
+    const int code =
+        sqlite3_bind_blob64(statement_, index, bytes.empty() ? &none : bytes.data(), bytes.size(), SQLITE_STATIC);
+    if (code != SQLITE_OK) fail(code);
+    return *this;
+}
+
+SqlStatement& SqlStatement::bindNull(int index) {
+    if (const int code = sqlite3_bind_null(statement_, index); code != SQLITE_OK) fail(code);
+    return *this;
+}
+
+bool SqlStatement::step() {
+    const int code = sqlite3_step(statement_);
+    if (code == SQLITE_ROW) return true;
+    if (code == SQLITE_DONE) return false;
+    sqlite3_reset(statement_);
+    fail(code);
+}
+
+void SqlStatement::reset() {
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+}
+
+bool SqlStatement::isNull(int column) const {
+    return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+}
+
+qint64 SqlStatement::integer(int column) const {
+    return sqlite3_column_int64(statement_, column);
+}
+
+std::string_view SqlStatement::blob(int column) const {
+    const void* bytes = sqlite3_column_blob(statement_, column);
+    const int size = sqlite3_column_bytes(statement_, column);
+    return bytes ? std::string_view(static_cast<const char*>(bytes), std::size_t(size)) : std::string_view();
+}
+
+// ---- connection, continued -------------------------------------------------------------------------
 
 void SqlConnection::close() {
     if (!db_) return;

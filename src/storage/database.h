@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 
 class QThread;
 struct sqlite3;
+struct sqlite3_stmt;
 
 // A value bound to or read from a statement: null, an integer or UTF-8 text.
 using SqlValue = std::variant<std::monostate, qint64, std::string>;
@@ -25,10 +27,42 @@ using SqlRow = std::vector<SqlValue>;
 
 // How a file is prepared when the connection opens. A new file (user version 0) gets the creation
 // statements and the version in one transaction, so it never ends up with a table but no version;
-// a file at `version` is used as it is; any other version is refused and left untouched.
+// a file at `version` is used as it is; a file at an older version that `upgrades` covers is brought
+// up to `version` in one transaction (upgrades[v] takes version v to v + 1); any other version is
+// refused and left untouched. Files this program may write are kept in WAL mode with
+// synchronous=FULL: a commit is on disk when it answers.
 struct DatabaseSchema {
     int version = 1;
     std::vector<std::string> creation;
+    std::map<int, std::vector<std::string>> upgrades;
+};
+
+class SqlConnection;
+
+// One prepared statement of a connection, for loops that would otherwise prepare the same SQL again
+// and again. Bound text and blobs are not copied: they must outlive the step that uses them.
+class SqlStatement {
+  public:
+    SqlStatement(SqlConnection& connection, std::string_view sql);
+    ~SqlStatement();
+    SqlStatement(const SqlStatement&) = delete;
+    SqlStatement& operator=(const SqlStatement&) = delete;
+
+    SqlStatement& bind(int index, qint64 value);
+    SqlStatement& bindBlob(int index, std::string_view bytes);
+    SqlStatement& bindNull(int index);
+    // True when a row is ready; raises StorageError on failure.
+    bool step();
+    void reset();  // for the next binding; bindings are cleared too
+    bool isNull(int column) const;
+    qint64 integer(int column) const;
+    std::string_view blob(int column) const;  // valid until the next step or reset
+
+  private:
+    [[noreturn]] void fail(int code) const;
+    SqlConnection& connection_;
+    sqlite3_stmt* statement_ = nullptr;
+    std::string sql_;
 };
 
 // The connection itself. Used only on the worker thread of its Database.
@@ -47,14 +81,20 @@ class SqlConnection {
     // a cell that is neither text nor a blob reads as empty. False when the row does not exist.
     bool readCell(const char* table, const char* column, qint64 rowid,
                   const std::function<void(std::string_view)>& piece);
+    std::unique_ptr<SqlStatement> prepare(std::string_view sql);
+    qint64 lastInsertId();
+    // Runs `work` inside BEGIN IMMEDIATE ... COMMIT; any failure rolls the whole of it back.
+    void transaction(const std::function<void()>& work);
 
     bool isOpen() const { return db_ != nullptr; }
     void close();         // raises StorageError when SQLite refuses; the handle is gone either way
     void closeQuietly();  // for cleanup after another failure
 
   private:
+    friend class SqlStatement;
     sqlite3* handle();  // opens and prepares the file on first use
     void prepareSchema();
+    void upgrade(qint64 from);
     qint64 userVersion();
     [[noreturn]] void fail(int code, std::string_view what);
 

@@ -2,42 +2,78 @@
 
 #include "storage/future_util.h"
 
+#include <lz4.h>
+
+#include <QtGlobal>
+
+#include <unordered_map>
+#include <unordered_set>
+#include <limits>
+
 namespace {
 
-constexpr int schemaVersion = 1;
-constexpr const char* createStatement = "CREATE TABLE workspace (id INTEGER PRIMARY KEY, data TEXT NOT NULL)";
-constexpr const char* probeStatement = "SELECT id FROM workspace";
-constexpr const char* loadStatement = "SELECT data FROM workspace WHERE id = 1";
-constexpr const char* saveStatement =
-    "INSERT INTO workspace (id, data) VALUES (1, ?) ON CONFLICT(id) DO UPDATE SET data = excluded.data";
-constexpr const char* clearStatement = "DELETE FROM workspace";
+// The envelope's own version, written into the text; the file's layout has a version of its own.
+constexpr int envelopeVersion = 1;
+constexpr int databaseVersion = 2;
+
+// The envelope is kept as an ordered list of pieces: `layout` holds the ids in order (LEB128), `piece`
+// the text of each, LZ4 when `size` (the text's length) is set. The table keeps the name and columns
+// that the one-row layout had, so moving a file to this layout rewrites no data.
+const DatabaseSchema schema{
+    .version = databaseVersion,
+    .creation = {"CREATE TABLE piece (id INTEGER PRIMARY KEY, data TEXT NOT NULL, size INTEGER, hash INTEGER)",
+                 "CREATE TABLE layout (id INTEGER PRIMARY KEY CHECK (id = 1), pieces BLOB NOT NULL)"},
+    .upgrades = {{1,
+                  {"ALTER TABLE workspace RENAME TO piece", "ALTER TABLE piece ADD COLUMN size INTEGER",
+                   "ALTER TABLE piece ADD COLUMN hash INTEGER",
+                   "CREATE TABLE layout (id INTEGER PRIMARY KEY CHECK (id = 1), pieces BLOB NOT NULL)",
+                   "INSERT INTO layout (id, pieces) SELECT 1, X'01' FROM piece WHERE id = 1"}}},
+};
+constexpr const char* probeStatement = "SELECT id FROM layout";
+constexpr const char* layoutStatement = "SELECT pieces FROM layout WHERE id = 1";
+constexpr const char* pieceStatement = "SELECT data, size FROM piece WHERE id = ?";
+
+// Pieces shorter than this are stored as they are: compressing them saves nothing.
+constexpr std::size_t packFrom = 256;
+// A raw piece longer than this is streamed from the file rather than read whole (a layout moved from
+// the one-row file holds the whole envelope in one piece).
+constexpr qint64 streamFrom = 4 << 20;
+
+StorageError damaged() {
+    return StorageError(StorageError::Kind::database,
+                        QStringLiteral("O banco de dados local está danificado (peça ausente ou ilegível)."));
+}
+
+std::string envelopeHead(const std::string& edition) {
+    return "{\"version\":" + std::to_string(envelopeVersion) +
+           ",\"edition\":" + json::serialize(json::string_view(edition)) + ",\"data\":";
+}
+
+EncodedText envelopeOf(const std::string& edition, EncodedText workspace) {
+    EncodedText out;
+    out.append(envelopeHead(edition));
+    out.appendAll(std::move(workspace));
+    out.append("}");
+    out.serializeTrees();
+    return out;
+}
 
 // Streams the envelope without copying the snapshot into a new tree; the text is what serialising
 // {"version": 1, "edition": ..., "data": snapshot} gives. The size of the previous text is reserved
 // up front, since growing a string of many megabytes step by step costs more than the writing.
-template <class WriteData>
-std::string encodeEnvelope(const std::string& edition, std::size_t dataSize,
-                           std::atomic<std::size_t>& sizeHint, WriteData writeData) {
+std::string encodeEnvelope(const std::string& edition, const json::object& snapshot,
+                           std::atomic<std::size_t>& sizeHint) {
     std::string out;
-    const std::size_t hint = std::max(sizeHint.load(std::memory_order_relaxed), dataSize);
+    const std::size_t hint = sizeHint.load(std::memory_order_relaxed);
     out.reserve(hint + hint / 8 + 64 + edition.size());
-    out += "{\"version\":" + std::to_string(schemaVersion) + ",\"edition\":";
-    out += json::serialize(json::string_view(edition));
-    out += ",\"data\":";
-    writeData(out);
+    out += envelopeHead(edition);
+    json::serializer serializer;
+    serializer.reset(&snapshot);
+    char buffer[64 * 1024];
+    while (!serializer.done()) out.append(serializer.read(buffer, sizeof buffer));
     out += '}';
     sizeHint.store(out.size(), std::memory_order_relaxed);
     return out;
-}
-
-std::string encodeEnvelope(const std::string& edition, const json::object& snapshot,
-                           std::atomic<std::size_t>& sizeHint) {
-    return encodeEnvelope(edition, 0, sizeHint, [&snapshot](std::string& out) {
-        json::serializer serializer;
-        serializer.reset(&snapshot);
-        char buffer[64 * 1024];
-        while (!serializer.done()) out.append(serializer.read(buffer, sizeof buffer));
-    });
 }
 
 // The size is known exactly once the small trees are text, so the envelope is allocated once and
@@ -46,19 +82,10 @@ std::string encodeEnvelope(const std::string& edition, EncodedText workspace) {
     workspace.serializeTrees();
     std::string out;
     out.reserve(workspace.sizeHint() + 64 + 2 * edition.size());
-    out += "{\"version\":" + std::to_string(schemaVersion) + ",\"edition\":";
-    out += json::serialize(json::string_view(edition));
-    out += ",\"data\":";
+    out += envelopeHead(edition);
     workspace.writeTo(out);
     out += '}';
     return out;
-}
-
-// Moved in: a braced list would copy the text, and at a year of history that is a large copy.
-std::vector<SqlValue> envelopeParameter(std::string envelope) {
-    std::vector<SqlValue> parameters;
-    parameters.emplace_back(std::move(envelope));
-    return parameters;
 }
 
 // One large document is parsed into one arena sized from its text: no allocation per value, and
@@ -79,10 +106,333 @@ json::object decodeEnvelope(const std::string& edition, std::string_view text) {
     const json::value* version = envelope.if_contains("version");
     const json::value* name = envelope.if_contains("edition");
     json::value* data = envelope.if_contains("data");
-    if (!version || intValue(*version) != schemaVersion) throw wrong();
+    if (!version || intValue(*version) != envelopeVersion) throw wrong();
     if (!name || !name->is_string() || name->get_string() != edition) throw wrong();
     if (!data || !data->is_object()) throw wrong();
     return std::move(data->get_object());
+}
+
+// ---- the layout ------------------------------------------------------------------------------------
+
+std::string encodeLayout(const std::vector<qint64>& ids) {
+    std::string out;
+    out.reserve(ids.size() * 2);
+    for (qint64 id : ids) {
+        auto n = quint64(id);
+        do {
+            const auto low = char(n & 0x7f);
+            n >>= 7;
+            out.push_back(n ? char(low | 0x80) : low);
+        } while (n);
+    }
+    return out;
+}
+
+std::vector<qint64> decodeLayout(std::string_view bytes) {
+    std::vector<qint64> ids;
+    quint64 n = 0;
+    int shift = 0;
+    for (const char c : bytes) {
+        if (shift > 56) throw damaged();
+        n |= quint64(c & 0x7f) << shift;
+        if (c & 0x80) {
+            shift += 7;
+            continue;
+        }
+        ids.push_back(qint64(n));
+        n = 0;
+        shift = 0;
+    }
+    if (shift != 0) throw damaged();
+    return ids;
+}
+
+// ---- reading ---------------------------------------------------------------------------------------
+
+// Hands the stored envelope to `write` a piece at a time, in order. False when nothing is stored.
+template <class Write>
+bool readPieces(SqlConnection& connection, Write write) {
+    std::vector<qint64> ids;
+    {
+        const auto layout = connection.prepare(layoutStatement);
+        if (!layout->step()) return false;
+        ids = decodeLayout(layout->blob(0));
+    }
+    const auto piece = connection.prepare(pieceStatement);
+    const auto length = connection.prepare("SELECT length(CAST(data AS BLOB)) FROM piece WHERE id = ?");
+    std::unordered_map<qint64, std::string> repeated;  // separators and such, met again and again
+    std::string expanded;
+    for (const qint64 id : ids) {
+        if (const auto known = repeated.find(id); known != repeated.end()) {
+            write(std::string_view(known->second));
+            continue;
+        }
+        length->reset();
+        length->bind(1, id);
+        if (!length->step()) throw damaged();
+        if (length->integer(0) > streamFrom) {
+            piece->reset();
+            piece->bind(1, id);
+            if (!piece->step() || !piece->isNull(1)) throw damaged();
+            piece->reset();
+            if (!connection.readCell("piece", "data", id, write)) throw damaged();
+            continue;
+        }
+        piece->reset();
+        piece->bind(1, id);
+        if (!piece->step()) throw damaged();
+        std::string_view text = piece->blob(0);
+        if (!piece->isNull(1)) {
+            const qint64 size = piece->integer(1);
+            if (size < 0 || size > std::numeric_limits<int>::max()) throw damaged();
+            expanded.resize(std::size_t(size));
+            const int n = LZ4_decompress_safe(text.data(), expanded.data(), int(text.size()), int(size));
+            if (n != size) throw damaged();
+            text = expanded;
+        }
+        if (text.size() <= 64) repeated.emplace(id, std::string(text));
+        write(text);
+    }
+    return true;
+}
+
+std::optional<std::string> readEnvelope(SqlConnection& connection) {
+    std::string text;
+    if (!readPieces(connection, [&text](std::string_view piece) { text.append(piece); })) return std::nullopt;
+    return text;
+}
+
+}  // namespace
+
+// ---- writing ---------------------------------------------------------------------------------------
+
+// What the worker knows of the stored pieces, so that a save writes only those it does not find
+// there. Lives on the worker; changed only once a save has committed.
+struct StoredPieces {
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    struct Stored {
+        std::optional<quint64> hash;  // of the stored bytes; none for a piece moved from one row
+        quint64 seen = 0;             // the last save that used it
+    };
+    struct Known {
+        EncodedText::Block block;  // held, so the address stays its own and the saver copies it before a change
+        qint64 id = 0;
+        quint64 seen = 0;
+    };
+    struct KnownText {
+        qint64 id = 0;
+        quint64 seen = 0;
+    };
+
+    // The pieces of the file, read at the first save.
+    bool read = false;
+    std::unordered_map<qint64, Stored> stored;
+    std::unordered_multimap<quint64, qint64> byHash;
+    // The pieces of the last save: blocks by identity, runs of text by content. Entries a save did not
+    // use are dropped once it has committed, so a save costs a look-up per piece and no more.
+    std::unordered_map<const std::string*, Known> blocks;
+    std::unordered_map<std::string, KnownText, TextHash, std::equal_to<>> texts;
+    quint64 saves = 0;
+
+    void forget() {
+        read = false;
+        stored.clear();
+        byHash.clear();
+        blocks.clear();
+        texts.clear();
+    }
+};
+
+namespace {
+
+struct StoredForm {
+    std::string_view bytes;
+    std::optional<qint64> size;  // set when `bytes` are LZ4
+    std::string owned;
+};
+
+StoredForm storedForm(const EncodedText::Piece& piece) {
+    StoredForm form;
+    if (piece.packed) {
+        form.bytes = piece.bytes;
+        form.size = qint64(piece.size);
+        return form;
+    }
+    form.bytes = piece.bytes;
+    if (piece.bytes.size() < packFrom || piece.bytes.size() > std::size_t(LZ4_MAX_INPUT_SIZE)) return form;
+    form.owned.resize(std::size_t(LZ4_compressBound(int(piece.bytes.size()))));
+    const int n = LZ4_compress_default(piece.bytes.data(), form.owned.data(), int(piece.bytes.size()),
+                                       int(form.owned.size()));
+    if (n <= 0 || std::size_t(n) >= piece.bytes.size()) return form;
+    form.owned.resize(std::size_t(n));
+    form.bytes = form.owned;
+    form.size = qint64(piece.bytes.size());
+    return form;
+}
+
+quint64 hashOf(const StoredForm& form) {
+    const quint64 h = std::hash<std::string_view>{}(form.bytes);
+    return h ^ (quint64(form.size.value_or(-1)) * 0x9e3779b97f4a7c15ULL);
+}
+
+// Writes the envelope's pieces that the file does not hold, drops those it no longer uses and records
+// the order, in one transaction. What `pieces` learns is kept only once that has committed.
+void storePieces(SqlConnection& connection, StoredPieces& pieces, const EncodedText& envelope) {
+    // Numbered before it starts, so marks left by a save that failed never count for a later one.
+    const quint64 save = ++pieces.saves;
+    std::unordered_map<const std::string*, std::pair<const EncodedText::Block*, qint64>> newBlocks;
+    std::unordered_map<std::string_view, qint64> newTexts;
+    std::vector<std::pair<qint64, quint64>> added;
+    std::vector<qint64> removed;
+    std::vector<qint64> order;
+
+    connection.transaction([&] {
+        if (!pieces.read) {
+            pieces.stored.clear();
+            pieces.byHash.clear();
+            for (const SqlRow& row : connection.select("SELECT id, hash FROM piece")) {
+                const qint64 id = std::get<qint64>(row.at(0));
+                const auto* hash = std::get_if<qint64>(&row.at(1));
+                pieces.stored[id].hash = hash ? std::optional<quint64>(quint64(*hash)) : std::nullopt;
+                if (hash) pieces.byHash.emplace(quint64(*hash), id);
+            }
+            pieces.read = true;
+        }
+        const auto insert = connection.prepare("INSERT INTO piece (data, size, hash) VALUES (?, ?, ?)");
+        const auto stored = connection.prepare(pieceStatement);
+        std::unordered_multimap<quint64, qint64> addedByHash;
+
+        const auto holds = [&](qint64 id, const StoredForm& form) {
+            stored->reset();
+            stored->bind(1, id);
+            if (!stored->step()) return false;
+            const std::optional<qint64> size = stored->isNull(1) ? std::optional<qint64>() : stored->integer(1);
+            return size == form.size && stored->blob(0) == form.bytes;
+        };
+        // The id of a piece of the file with these very bytes, or of a new one.
+        const auto place = [&](const EncodedText::Piece& piece) -> qint64 {
+            const StoredForm form = storedForm(piece);
+            const quint64 hash = hashOf(form);
+            for (const auto* index : {&addedByHash, &pieces.byHash}) {
+                const auto [from, to] = index->equal_range(hash);
+                for (auto candidate = from; candidate != to; ++candidate)
+                    if (holds(candidate->second, form)) return candidate->second;
+            }
+            insert->reset();
+            insert->bindBlob(1, form.bytes);
+            if (form.size)
+                insert->bind(2, *form.size);
+            else
+                insert->bindNull(2);
+            insert->bind(3, qint64(hash));
+            insert->step();
+            const qint64 id = connection.lastInsertId();
+            added.emplace_back(id, hash);
+            addedByHash.emplace(hash, id);
+            return id;
+        };
+
+        envelope.forEachPiece([&](const EncodedText::Piece& piece) {
+            qint64 id = 0;
+            if (piece.block) {
+                const auto known = pieces.blocks.find(piece.block->get());
+                if (known != pieces.blocks.end()) {
+                    known->second.seen = save;
+                    id = known->second.id;
+                } else if (const auto fresh = newBlocks.find(piece.block->get()); fresh != newBlocks.end()) {
+                    id = fresh->second.second;
+                } else {
+                    id = place(piece);
+                    newBlocks.emplace(piece.block->get(), std::make_pair(piece.block, id));
+                }
+            } else {
+                const auto known = pieces.texts.find(piece.bytes);
+                if (known != pieces.texts.end()) {
+                    known->second.seen = save;
+                    id = known->second.id;
+                } else if (const auto fresh = newTexts.find(piece.bytes); fresh != newTexts.end()) {
+                    id = fresh->second;
+                } else {
+                    id = place(piece);
+                    newTexts.emplace(piece.bytes, id);
+                }
+            }
+            order.push_back(id);
+        });
+
+        // What the file holds and this save does not use goes.
+        for (const auto& [id, hash] : added) pieces.stored[id];  // created here, removed on failure
+        for (const qint64 id : order) pieces.stored[id].seen = save;
+        const auto remove = connection.prepare("DELETE FROM piece WHERE id = ?");
+        for (const auto& [id, entry] : pieces.stored) {
+            if (entry.seen == save) continue;
+            remove->reset();
+            remove->bind(1, id);
+            remove->step();
+            removed.push_back(id);
+        }
+        const std::string layout = encodeLayout(order);
+        const auto write = connection.prepare("INSERT OR REPLACE INTO layout (id, pieces) VALUES (1, ?)");
+        write->bindBlob(1, layout);
+        write->step();
+    });
+
+    // Committed: the file holds exactly the pieces of this save.
+    for (const auto& [id, hash] : added) {
+        pieces.stored[id].hash = hash;
+        pieces.byHash.emplace(hash, id);
+    }
+    for (const qint64 id : removed) {
+        const auto entry = pieces.stored.find(id);
+        if (entry == pieces.stored.end()) continue;
+        if (entry->second.hash) {
+            const auto [from, to] = pieces.byHash.equal_range(*entry->second.hash);
+            for (auto it = from; it != to; ++it)
+                if (it->second == id) {
+                    pieces.byHash.erase(it);
+                    break;
+                }
+        }
+        pieces.stored.erase(entry);
+    }
+    for (const auto& [address, entry] : newBlocks)
+        pieces.blocks[address] = StoredPieces::Known{.block = *entry.first, .id = entry.second, .seen = save};
+    for (const auto& [text, id] : newTexts)
+        pieces.texts[std::string(text)] = StoredPieces::KnownText{.id = id, .seen = save};
+    std::erase_if(pieces.blocks, [save](const auto& entry) { return entry.second.seen != save; });
+    std::erase_if(pieces.texts, [save](const auto& entry) { return entry.second.seen != save; });
+}
+
+#ifdef PDV_CHECK_SAVES
+// Test builds: what is about to be stored must be what the start and load() accept, and what is
+// stored must read back as the same text.
+void checkBeforeStoring(const std::string& edition, const std::string& text) {
+    try {
+        (void)decodeEnvelope(edition, text);
+        (void)WorkspaceReader::read(edition, text);
+    } catch (const FormatError& error) {
+        qFatal("a save would store text that the start refuses: %s", qPrintable(error.message()));
+    }
+}
+void checkStored(SqlConnection& connection, const std::string& text) {
+    if (readEnvelope(connection) != text) qFatal("the stored pieces do not join into the saved text");
+}
+#endif
+
+void saveEnvelope(SqlConnection& connection, StoredPieces& pieces, const std::string& edition,
+                  EncodedText workspace, [[maybe_unused]] bool checkReader) {
+    const EncodedText envelope = envelopeOf(edition, std::move(workspace));
+#ifdef PDV_CHECK_SAVES
+    const std::string text = envelope.text();
+    if (checkReader) checkBeforeStoring(edition, text);
+#endif
+    storePieces(connection, pieces, envelope);
+#ifdef PDV_CHECK_SAVES
+    checkStored(connection, text);
+#endif
 }
 
 }  // namespace
@@ -92,15 +442,15 @@ LocalStore::LocalStore(QString storageId, LockFile lock, std::unique_ptr<Databas
       edition_(storageId_.toStdString()),
       lock_(std::move(lock)),
       database_(std::move(database)),
-      sizeHint_(std::make_shared<std::atomic<std::size_t>>(0)) {}
+      sizeHint_(std::make_shared<std::atomic<std::size_t>>(0)),
+      pieces_(std::make_shared<StoredPieces>()) {}
 
 LocalStore::~LocalStore() = default;
 
 QFuture<LocalStorePtr> LocalStore::open(const StoreLocation& location) {
     try {
         PlatformStore platform = openPlatformStore(location);
-        auto database = std::make_unique<Database>(
-            platform.databasePath, DatabaseSchema{.version = schemaVersion, .creation = {createStatement}});
+        auto database = std::make_unique<Database>(platform.databasePath, schema);
         LocalStorePtr store(
             new LocalStore(location.storageId, std::move(platform.lock), std::move(database)));
         // The probe is the first request, so it is what opens the file and prepares the schema.
@@ -121,39 +471,45 @@ QFuture<LocalStorePtr> LocalStore::open(const StoreLocation& location) {
 
 QFuture<std::optional<json::object>> LocalStore::load() {
     return database_->run([edition = edition_](SqlConnection& connection) -> std::optional<json::object> {
-        const auto row = connection.selectRow(loadStatement);
-        if (!row) return std::nullopt;
-        const auto* text = row->empty() ? nullptr : std::get_if<std::string>(&row->front());
-        return decodeEnvelope(edition, text ? std::string_view(*text) : std::string_view());
+        const std::optional<std::string> text = readEnvelope(connection);
+        if (!text) return std::nullopt;
+        return decodeEnvelope(edition, *text);
     });
 }
 
 QFuture<std::optional<StoredWorkspace>> LocalStore::loadWorkspace() {
     return database_->run([edition = edition_](SqlConnection& connection) -> std::optional<StoredWorkspace> {
         WorkspaceReader reader(edition);
-        if (!connection.readCell("workspace", "data", 1,
-                                 [&reader](std::string_view piece) { reader.write(piece); }))
+        if (!readPieces(connection, [&reader](std::string_view piece) { reader.write(piece); }))
             return std::nullopt;
         return reader.finish();
     });
 }
 
 QFuture<void> LocalStore::save(json::object snapshot) {
-    return database_->run(
-        [edition = edition_, hint = sizeHint_, snapshot = std::move(snapshot)](SqlConnection& connection) {
-            connection.execute(saveStatement, envelopeParameter(encodeEnvelope(edition, snapshot, *hint)));
-        });
+    EncodedText workspace;
+    workspace.appendTree(json::value(std::move(snapshot)));
+    return database_->run([edition = edition_, pieces = pieces_,
+                           workspace = std::move(workspace)](SqlConnection& connection) mutable {
+        saveEnvelope(connection, *pieces, edition, std::move(workspace), false);
+    });
 }
 
 QFuture<void> LocalStore::save(EncodedText workspace) {
-    return database_->run([edition = edition_,
+    return database_->run([edition = edition_, pieces = pieces_,
                            workspace = std::move(workspace)](SqlConnection& connection) mutable {
-        connection.execute(saveStatement, envelopeParameter(encodeEnvelope(edition, std::move(workspace))));
+        saveEnvelope(connection, *pieces, edition, std::move(workspace), true);
     });
 }
 
 QFuture<void> LocalStore::clear() {
-    return database_->execute(clearStatement);
+    return database_->run([pieces = pieces_](SqlConnection& connection) {
+        connection.transaction([&connection] {
+            connection.execute("DELETE FROM layout");
+            connection.execute("DELETE FROM piece");
+        });
+        pieces->forget();
+    });
 }
 
 QFuture<void> LocalStore::close() {

@@ -17,10 +17,12 @@
 #include <string_view>
 
 class LocalStore;
+struct StoredPieces;
 using LocalStorePtr = std::shared_ptr<LocalStore>;
 
-// The workspace of one edition: one row of an SQLite file holding the snapshot inside the envelope
-// {"version": 1, "edition": storageId, "data": {...}}, guarded by the edition's lock file.
+// The workspace of one edition: the snapshot inside the envelope {"version": 1, "edition": storageId,
+// "data": {...}}, kept in an SQLite file as an ordered list of pieces of its text (a save writes only
+// the pieces the file does not hold yet), guarded by the edition's lock file.
 //
 // Requests run on the database worker and answer through futures; attach continuations that touch
 // engines or widgets with future.then(context, ...), and take big results with takeResult().
@@ -41,14 +43,15 @@ class LocalStore {
 
     // The stored snapshot, or nothing when no row is stored. Decoded on the worker.
     QFuture<std::optional<json::object>> load();
-    // The same, read the way the register starts: the row is streamed from the file and the long
+    // The same, read the way the register starts: the pieces are streamed from the file and the long
     // lists are restored row by row on the worker (WorkspaceReader), so neither the text nor its
     // whole tree is held. Same errors as load().
     QFuture<std::optional<StoredWorkspace>> loadWorkspace();
-    // Encodes on the worker and upserts row 1; a failure leaves the stored row as it was.
+    // Encodes on the worker and stores the envelope in one transaction; a failure leaves the stored
+    // envelope as it was. The commit is on disk when the future answers.
     QFuture<void> save(json::object snapshot);
-    // The same row from a workspace already in pieces (WorkspaceSaver::capture); the pieces are joined
-    // into the envelope on the worker.
+    // The same from a workspace already in pieces (WorkspaceSaver::capture): the shared blocks the file
+    // already holds are not written again.
     QFuture<void> save(EncodedText workspace);
     QFuture<void> clear();
     // Closes the database, then releases the lock, in every case; a closing error is raised after.
@@ -71,4 +74,5 @@ class LocalStore {
     std::unique_ptr<Database> database_;
     std::shared_ptr<std::atomic<std::size_t>>
         sizeHint_;  // length of the last envelope, shared with the worker
+    std::shared_ptr<StoredPieces> pieces_;  // used on the worker only
 };

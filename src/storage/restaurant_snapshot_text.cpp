@@ -78,41 +78,40 @@ RestaurantSnapshotText::RestaurantSnapshotText(RestaurantController& restaurant)
 }
 
 RestaurantSnapshotText::~RestaurantSnapshotText() {
-    if (prepared_.valid()) prepared_.wait();
+    prepared_.wait();
     restaurant_.inPlace_.unfollow();  // and it no longer waits for this text
 }
 
 void RestaurantSnapshotText::prepare() {
     RestaurantController& r = restaurant_;
-    if (prepared_.valid()) adopt();
+    if (prepared_.isValid()) adopt();
     history_ = History();
     settlements_.reset();
     r.inPlace_.clear();
     generation_ = r.restores_;
     started_ = true;
     // Copies share the records; the engine appends to its own lists and waits before changing one.
-    prepared_ =
-        std::async(std::launch::async, [closed = r.closed_, issues = r.kitchenIssues_, parties = r.parties_,
-                                        incoming = r.incoming_, inventory = r.inventory_] {
-            History out;
-            const Sources sources{closed, issues, parties, incoming, inventory};
-            for (const ListText& list : listsOf(out, sources)) list.extend(out.places);
-            return out;
-        });
+    prepared_ = AsideResult<History>::run([closed = r.closed_, issues = r.kitchenIssues_, parties = r.parties_,
+                          incoming = r.incoming_, inventory = r.inventory_] {
+        History out;
+        const Sources sources{closed, issues, parties, incoming, inventory};
+        for (const ListText& list : listsOf(out, sources)) list.extend(out.places);
+        return out;
+    });
     r.inPlace_.setWaitForReader([this] {
-        if (prepared_.valid()) prepared_.wait();
+        prepared_.wait();
     });
 }
 
 void RestaurantSnapshotText::adopt() {
-    History done = prepared_.get();
+    History done = prepared_.take();
     restaurant_.inPlace_.setWaitForReader(nullptr);
     if (started_ && generation_ == restaurant_.restores_) history_ = std::move(done);
 }
 
 EncodedText RestaurantSnapshotText::capture() {
     RestaurantController& r = restaurant_;
-    if (prepared_.valid()) adopt();
+    if (prepared_.isValid()) adopt();
     if (!started_ || generation_ != r.restores_) {
         history_ = History();
         settlements_.reset();

@@ -4,7 +4,7 @@
 
 #include <QHash>
 
-#include <future>
+#include <QFuture>
 
 class RestaurantController;
 
@@ -22,6 +22,7 @@ class RestaurantSnapshotText {
     // Encodes the history held now on a thread of its own, so the first capture after a start finds
     // it done; until it ends, the engine waits for it before changing a record of it in place.
     void prepare();
+    QFuture<void> prepared() const { return prepared_.finished(); }  // a capture before then would wait
     // Byte for byte json::serialize(restaurant.snapshot()).
     EncodedText capture();
 
@@ -40,5 +41,5 @@ class RestaurantSnapshotText {
     bool started_ = false;
     History history_;
     EncodedText::Block settlements_;  // redone whenever they change
-    std::future<History> prepared_;
+    AsideResult<History> prepared_;
 };

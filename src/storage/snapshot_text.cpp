@@ -123,13 +123,22 @@ void EncodedText::writeTo(std::string& out) const {
 }
 
 void EncodedText::serializeTrees() {
-    for (auto& piece : pieces_)
+    std::vector<std::variant<std::string, Block, Packed, json::value>> joined;
+    joined.reserve(pieces_.size());
+    for (auto& piece : pieces_) {
         if (const auto* tree = std::get_if<json::value>(&piece)) {
             std::string text;
             appendJson(text, *tree);
             size_ += text.size();
             piece = std::move(text);
         }
+        std::string* previous = joined.empty() ? nullptr : std::get_if<std::string>(&joined.back());
+        if (const auto* text = std::get_if<std::string>(&piece); text && previous)
+            previous->append(*text);
+        else
+            joined.push_back(std::move(piece));
+    }
+    pieces_ = std::move(joined);
 }
 
 std::string EncodedText::text() const {
@@ -253,8 +262,7 @@ void PosSnapshotText::prepare() {
     generation_ = pos.restores_;
     started_ = true;
     // Copies of the lists share their records, which are never changed once recorded.
-    prepared_ = std::async(std::launch::async,
-                           [sales = pos.sales_, receipts = pos.receipts_, closings = pos.closings_,
+    prepared_ = AsideResult<History>::run([sales = pos.sales_, receipts = pos.receipts_, closings = pos.closings_,
                             movements = pos.movements_, returns = pos.returns_] {
                                History out;
                                extend(out.sales, sales, recordWriter);
@@ -268,8 +276,8 @@ void PosSnapshotText::prepare() {
 
 EncodedText PosSnapshotText::capture() {
     const PosController& pos = pos_;
-    if (prepared_.valid()) {
-        History done = prepared_.get();
+    if (prepared_.isValid()) {
+        History done = prepared_.take();
         if (started_ && generation_ == pos.restores_) {
             sales_ = std::move(done.sales);
             receipts_ = std::move(done.receipts);
@@ -317,7 +325,7 @@ ManagementSnapshotText::ManagementSnapshotText(ManagementController& management)
 }
 
 ManagementSnapshotText::~ManagementSnapshotText() {
-    if (prepared_.valid()) prepared_.wait();
+    prepared_.wait();
     management_.inPlace_.unfollow();  // and it no longer waits for this text
 }
 
@@ -330,8 +338,7 @@ void ManagementSnapshotText::prepare() {
     m.inPlace_.clear();
     generation_ = m.restores_;
     started_ = true;
-    prepared_ = std::async(std::launch::async,
-                           [stock = m.stock_, contacts = m.contacts_, documents = m.documents_,
+    prepared_ = AsideResult<History>::run([stock = m.stock_, contacts = m.contacts_, documents = m.documents_,
                             titles = m.titles_, prints = m.prints_, audit = m.audit_,
                             sales = m.registeredSales_.values(), receipts = m.registeredReceipts_.values()] {
                                History out;
@@ -351,12 +358,12 @@ void ManagementSnapshotText::prepare() {
                            });
     // Held rows are copied on write, but titles and documents are changed where they are.
     m.inPlace_.setWaitForReader([this] {
-        if (prepared_.valid()) prepared_.wait();
+        prepared_.wait();
     });
 }
 
 void ManagementSnapshotText::adopt() {
-    History done = prepared_.get();
+    History done = prepared_.take();
     management_.inPlace_.setWaitForReader(nullptr);
     if (!started_ || generation_ != management_.restores_) return;
     stock_ = std::move(done.stock);
@@ -375,7 +382,7 @@ EncodedText ManagementSnapshotText::capture() {
     const auto& document = documentWriter;
     const auto& title = titleWriter;
     const auto& number = numberWriter;
-    if (prepared_.valid()) adopt();
+    if (prepared_.isValid()) adopt();
 
     if (!started_ || generation_ != m.restores_) {
         for (ArrayText* text : {&stock_, &contacts_, &documents_, &titles_, &prints_, &audit_,

@@ -2,11 +2,17 @@
 
 #include "pos/common/json_util.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
+#include <QPromise>
+#include <QThreadPool>
 
-#include <future>
+#include <type_traits>
+#include <exception>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -15,9 +21,58 @@
 class PosController;
 class ManagementController;
 
+// The result of work run on a pooled thread. finished() is a future to attach continuations to; the
+// result itself is kept aside, taken once on the owner's thread.
+template <class T>
+class AsideResult {
+  public:
+    template <class F>
+    static AsideResult run(F work) {
+        AsideResult out;
+        auto state = std::make_shared<State>();
+        auto promise = std::make_shared<QPromise<void>>();
+        out.state_ = state;
+        out.done_ = promise->future();
+        promise->start();
+        QThreadPool::globalInstance()->start([state, promise, work = std::move(work)]() mutable {
+            try {
+                state->value.emplace(work());
+            } catch (...) {
+                state->error = std::current_exception();
+            }
+            promise->finish();
+        });
+        return out;
+    }
+
+    bool isValid() const { return state_ != nullptr; }
+    QFuture<void> finished() const { return done_; }
+    void wait() const {
+        if (!state_) return;
+        QFuture<void> done = done_;
+        done.waitForFinished();
+    }
+    // Waits, then hands the result over (or raises the work's exception); invalid after.
+    T take() {
+        wait();
+        const std::shared_ptr<State> state = std::exchange(state_, nullptr);
+        done_ = QFuture<void>();
+        if (state->error) std::rethrow_exception(state->error);
+        return std::move(*state->value);
+    }
+
+  private:
+    struct State {
+        std::optional<T> value;
+        std::exception_ptr error;
+    };
+    std::shared_ptr<State> state_;
+    QFuture<void> done_;
+};
+
 // JSON text in pieces: text written on the calling thread, shared blocks of text encoded earlier, and
 // trees still to be serialised. Joining the pieces gives exactly what json::serialize gives for the
-// tree they stand for; the joining (and the trees' serialising) is left to the store's worker.
+// tree they stand for; the trees' serialising (and any joining) is left to the store's worker.
 class EncodedText {
   public:
     using Block = std::shared_ptr<const std::string>;
@@ -30,8 +85,22 @@ class EncodedText {
     void appendAll(EncodedText&& other);
 
     std::size_t sizeHint() const { return size_; }  // text and blocks; trees not counted
-    // Turns the trees into text, after which sizeHint() is the exact size.
+    // Turns the trees into text, after which sizeHint() is the exact size and text next to text is
+    // one run.
     void serializeTrees();
+
+    // A piece as the store keeps it: a run of text written for this capture (no block), or a block
+    // shared with the saver, whose text never changes; `bytes` are LZ4 when `packed`, `size` is the
+    // length of the text.
+    struct Piece {
+        std::string_view bytes;
+        const Block* block = nullptr;
+        bool packed = false;
+        std::size_t size = 0;
+    };
+    // After serializeTrees().
+    template <class Visit>
+    void forEachPiece(Visit visit) const;
     void writeTo(std::string& out) const;
     std::string text() const;
 
@@ -43,6 +112,20 @@ class EncodedText {
     std::vector<std::variant<std::string, Block, Packed, json::value>> pieces_;
     std::size_t size_ = 0;
 };
+
+template <class Visit>
+void EncodedText::forEachPiece(Visit visit) const {
+    for (const auto& piece : pieces_) {
+        if (const auto* text = std::get_if<std::string>(&piece))
+            visit(Piece{.bytes = *text, .size = text->size()});
+        else if (const auto* block = std::get_if<Block>(&piece))
+            visit(Piece{.bytes = **block, .block = block, .size = (*block)->size()});
+        else if (const auto* packed = std::get_if<Packed>(&piece))
+            visit(Piece{.bytes = *packed->bytes, .block = &packed->bytes, .packed = true, .size = packed->size});
+        else
+            throw std::logic_error("EncodedText: trees not serialised");
+    }
+}
 
 class ArrayText;
 
@@ -110,9 +193,11 @@ class ArrayText {
 class PosSnapshotText {
   public:
     explicit PosSnapshotText(const PosController& pos) : pos_(pos) {}
-    // Encodes the history held now on a thread of its own (its records never change), so the first
-    // capture after a start finds it done; a capture made before it ends waits for it.
+    // Encodes the history held now on a pooled thread (its records never change), so the first
+    // capture after a start finds it done; a capture made before it ends waits for it, so the saver
+    // captures only once prepared() has finished.
     void prepare();
+    QFuture<void> prepared() const { return prepared_.finished(); }
     EncodedText capture();
 
   private:
@@ -123,7 +208,7 @@ class PosSnapshotText {
     quint64 generation_ = 0;
     bool started_ = false;
     ArrayText sales_, receipts_, closings_, movements_, returns_;
-    std::future<History> prepared_;
+    AsideResult<History> prepared_;
 };
 
 // The "management" object of one back office, with the history encoded once. Titles and documents
@@ -138,6 +223,7 @@ class ManagementSnapshotText {
     // As for the counter engine; titles and documents change in place, so until the encoding ends
     // the engine waits for it before changing one.
     void prepare();
+    QFuture<void> prepared() const { return prepared_.finished(); }
     EncodedText capture();
 
   private:
@@ -154,5 +240,5 @@ class ManagementSnapshotText {
     ArrayText stock_, contacts_, documents_, titles_, prints_, audit_;
     ArrayText registeredSales_{4096}, registeredReceipts_{4096};
     QHash<const void*, qsizetype> places_;  // title or document -> index in its list
-    std::future<History> prepared_;
+    AsideResult<History> prepared_;
 };

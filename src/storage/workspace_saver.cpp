@@ -10,12 +10,26 @@
 #include <QPromise>
 
 WorkspaceSaver::WorkspaceSaver(PosController& pos, ManagementController& management)
-    : pos_(std::make_unique<PosSnapshotText>(pos)),
+    : posEngine_(pos),
+      managementEngine_(management),
+      pos_(std::make_unique<PosSnapshotText>(pos)),
       management_(std::make_unique<ManagementSnapshotText>(management)) {
     // Made right after the engines are restored: the history read at start is encoded beside the
-    // screens, not in the first save.
+    // screens, not in the first save, which waits for it as it would for a write in flight.
     pos_->prepare();
     management_->prepare();
+    writing_ = pos_->prepared();
+    waitFor(management_->prepared());
+}
+
+void WorkspaceSaver::waitFor(QFuture<void> prepared) {
+    if (!prepared.isValid() || prepared.isFinished()) return;
+    if (!writing_.isValid() || writing_.isFinished()) {
+        writing_ = prepared;
+        return;
+    }
+    QList<QFuture<void>> both{writing_, prepared};
+    writing_ = QtFuture::whenAll(both.begin(), both.end()).then([](const QList<QFuture<void>>&) {});
 }
 
 WorkspaceSaver::~WorkspaceSaver() = default;
@@ -48,9 +62,36 @@ EncodedText WorkspaceSaver::capture() {
     return out;
 }
 
+#ifdef PDV_CHECK_SAVES
+// Test builds: every save is checked against the engines' own snapshots, so every test that saves
+// checks the save path too.
+void WorkspaceSaver::checkCapture(const EncodedText& captured) {
+    const auto section = [](const Section& producer, const Snapshot& snapshot) -> std::string {
+        if (snapshot) return jsonText(snapshot());
+        if (producer) return producer().text();
+        return "null";
+    };
+    std::string expected = "{\"pos\":" + jsonText(json::value(posEngine_.snapshot())) +
+                           ",\"management\":" + jsonText(json::value(managementEngine_.snapshot())) +
+                           ",\"tables\":" + section(tables_, tablesSnapshot_) +
+                           ",\"segment\":" + section(segment_, segmentSnapshot_) + "}";
+    const std::string text = captured.text();
+    if (text == expected) return;
+    std::size_t at = 0;
+    while (at < text.size() && at < expected.size() && text[at] == expected[at]) ++at;
+    const std::size_t from = at > 80 ? at - 80 : 0;
+    qFatal("the saved text differs from the engines' snapshots at byte %zu:\n saved: %s\n wanted: %s", at,
+           text.substr(from, 200).c_str(), expected.substr(from, 200).c_str());
+}
+#else
+void WorkspaceSaver::checkCapture(const EncodedText&) {}
+#endif
+
 QFuture<void> WorkspaceSaver::write(const LocalStorePtr& store) {
     try {
-        writing_ = store->save(capture());
+        EncodedText captured = capture();
+        checkCapture(captured);
+        writing_ = store->save(std::move(captured));
     } catch (...) {
         writing_ = failedFuture(std::current_exception());
     }

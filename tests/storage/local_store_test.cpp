@@ -29,9 +29,10 @@ TEST_F(StoreTest, FirstOpenCreatesFolderFilesTableAndVersion) {
     EXPECT_FALSE(await(store->load()).has_value());
     await(store->close());
 
-    EXPECT_EQ(rawQuery(databasePath(), "PRAGMA user_version"), "1");
-    EXPECT_EQ(rawQuery(databasePath(), "SELECT sql FROM sqlite_master WHERE name = 'workspace'"),
-              "CREATE TABLE workspace (id INTEGER PRIMARY KEY, data TEXT NOT NULL)");
+    EXPECT_EQ(rawQuery(databasePath(), "PRAGMA user_version"), "2");
+    EXPECT_EQ(rawQuery(databasePath(), "SELECT group_concat(name, ' ') FROM sqlite_master WHERE type = 'table'"),
+              "piece layout");
+    EXPECT_EQ(rawQuery(databasePath(), "PRAGMA journal_mode"), "wal");
     EXPECT_EQ(QFile(location().lockPath()).size(), 0);
 
     // A second run opens the same file unchanged.
@@ -39,13 +40,13 @@ TEST_F(StoreTest, FirstOpenCreatesFolderFilesTableAndVersion) {
     EXPECT_FALSE(await(again->load()).has_value());
 }
 
-TEST_F(StoreTest, SaveUpsertsOneRowAndClearEmptiesIt) {
+TEST_F(StoreTest, SaveStoresTheEnvelopeInPiecesAndClearEmptiesIt) {
     LocalStorePtr store = openStore();
     await(store->save(sample(1)));
     await(store->save(sample(2)));
-    EXPECT_EQ(rawQuery(databasePath(), "SELECT count(*) || ':' || min(id) FROM workspace"), "1:1");
-    EXPECT_EQ(rawQuery(databasePath(), "SELECT data FROM workspace"),
-              QString::fromStdString(store->encode(sample(2))));
+    EXPECT_EQ(rawEnvelope(databasePath()), store->encode(sample(2)));
+    // The first save's text is gone with it.
+    EXPECT_EQ(rawQuery(databasePath(), "SELECT count(*) FROM piece"), "1");
 
     const auto loaded = await(store->load());
     ASSERT_TRUE(loaded.has_value());
@@ -53,8 +54,10 @@ TEST_F(StoreTest, SaveUpsertsOneRowAndClearEmptiesIt) {
 
     await(store->clear());
     EXPECT_FALSE(await(store->load()).has_value());
+    EXPECT_EQ(rawQuery(databasePath(), "SELECT (SELECT count(*) FROM piece) + (SELECT count(*) FROM layout)"),
+              "0");
     await(store->save(sample(3)));
-    EXPECT_EQ(rawQuery(databasePath(), "SELECT id FROM workspace"), "1");
+    EXPECT_EQ(rawEnvelope(databasePath()), store->encode(sample(3)));
     await(store->close());
 
     LocalStorePtr reopened = openStore();
@@ -89,7 +92,9 @@ TEST_F(StoreTest, EnvelopeEncodesInKeyOrderAndDecodesOnlyThisEdition) {
 TEST_F(StoreTest, StoredTextOfAnotherEditionLoadsAsFormatErrorNotStorageError) {
     LocalStorePtr store = openStore();
     await(store->save(sample(1)));
-    rawExecute(databasePath(), R"(UPDATE workspace SET data = '{"version":1,"edition":"x","data":{}}')");
+    rawExecute(databasePath(), R"(DELETE FROM piece;
+        INSERT INTO piece (id, data) VALUES (1, '{"version":1,"edition":"x","data":{}}');
+        UPDATE layout SET pieces = X'01')");
     try {
         await(store->load());
         FAIL() << "load answered";

@@ -119,15 +119,22 @@ TEST_F(StoreTest, FileSizeLimitIsAStorageErrorAndKeepsTheStoredDocument) {
     rlimit limited = before;
     limited.rlim_cur = rlim_t(QFileInfo(databasePath()).size() + 64 * 1024);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    // Text that does not compress, as the store compresses what it writes.
+    std::string payload(1024 * 1024, ' ');
+    quint32 seed = 1;
+    for (char& c : payload) c = char('a' + ((seed = seed * 1103515245u + 12345u) >> 16) % 26);
     bool refused = false;
     try {
-        await(store->save(json::object{{"n", 2}, {"payload", std::string(1024 * 1024, 'x')}}));
+        await(store->save(json::object{{"n", 2}, {"payload", payload}}));
     } catch (const StorageError&) {
         refused = true;
     }
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
     EXPECT_TRUE(refused);
     EXPECT_EQ(requireInt(*await(store->load()), "n"), 1);
+    // What the failed save meant to write is written by the next one.
+    await(store->save(json::object{{"n", 2}, {"payload", payload}}));
+    EXPECT_EQ(requireString(*await(store->load()), "payload").toStdString(), payload);
     await(store->close());
 }
 
@@ -145,11 +152,11 @@ TEST_F(StoreTest, FileThatIsNotOursIsRefusedUntouchedAndTheLockFreed) {
              file.write(QByteArray("not a database at all\n").repeated(300));
          },
          StorageError::Kind::notDatabase},
-        {"schema version 2",
+        {"a newer schema version",
          [](const QString& path) {
              rawExecute(path,
                         "CREATE TABLE workspace (id INTEGER PRIMARY KEY, data TEXT NOT NULL);"
-                        "INSERT INTO workspace VALUES (1, 'kept'); PRAGMA user_version = 2;");
+                        "INSERT INTO workspace VALUES (1, 'kept'); PRAGMA user_version = 3;");
          },
          StorageError::Kind::otherVersion},
     };

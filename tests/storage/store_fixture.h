@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <lz4.h>
 #include <sqlite3.h>
+
+#include <optional>
 
 inline const QString testEdition = QStringLiteral("quamira.pdv.padarias.v1");
 
@@ -58,4 +61,52 @@ inline void rawExecute(const QString& path, const char* sql) {
     ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
+}
+
+// The stored envelope joined straight from the file, without the store: the ids in the layout
+// (LEB128), each piece's text, expanded when its size is set. Nothing when no layout is stored.
+inline std::optional<std::string> rawEnvelope(const QString& path) {
+    sqlite3* db = nullptr;
+    std::optional<std::string> out;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return out;
+    }
+    sqlite3_stmt* layout = nullptr;
+    sqlite3_stmt* piece = nullptr;
+    sqlite3_prepare_v2(db, "SELECT pieces FROM layout WHERE id = 1", -1, &layout, nullptr);
+    sqlite3_prepare_v2(db, "SELECT data, size FROM piece WHERE id = ?", -1, &piece, nullptr);
+    if (layout && piece && sqlite3_step(layout) == SQLITE_ROW) {
+        const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(layout, 0));
+        const int count = sqlite3_column_bytes(layout, 0);
+        out.emplace();
+        quint64 id = 0;
+        int shift = 0;
+        for (int i = 0; i < count; ++i) {
+            id |= quint64(bytes[i] & 0x7f) << shift;
+            shift += 7;
+            if (bytes[i] & 0x80) continue;
+            sqlite3_reset(piece);
+            sqlite3_bind_int64(piece, 1, sqlite3_int64(id));
+            if (sqlite3_step(piece) != SQLITE_ROW) {
+                out->append("<missing piece>");
+            } else {
+                const auto* data = static_cast<const char*>(sqlite3_column_blob(piece, 0));
+                const int n = sqlite3_column_bytes(piece, 0);
+                if (sqlite3_column_type(piece, 1) == SQLITE_NULL) {
+                    out->append(data ? data : "", std::size_t(n));
+                } else {
+                    std::string text(std::size_t(sqlite3_column_int64(piece, 1)), '\0');
+                    LZ4_decompress_safe(data, text.data(), n, int(text.size()));
+                    out->append(text);
+                }
+            }
+            id = 0;
+            shift = 0;
+        }
+    }
+    sqlite3_finalize(layout);
+    sqlite3_finalize(piece);
+    sqlite3_close(db);
+    return out;
 }

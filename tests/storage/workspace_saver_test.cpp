@@ -171,7 +171,7 @@ TEST_F(SaverTest, EarlierCaptureKeepsItsTextWhileTheHistoryGrows) {
 
 TEST_F(SaverTest, StoredRowReadsBackToTheSameEngines) {
     ASSERT_NO_FATAL_FAILURE(saveOddDay());
-    EXPECT_EQ(rawQuery(databasePath(), "SELECT data FROM workspace").toStdString(), expected());
+    EXPECT_EQ(rawEnvelope(databasePath()), expected());
 
     const auto loaded = await(store->load());
     ASSERT_TRUE(loaded.has_value());
@@ -195,7 +195,7 @@ TEST_F(SaverTest, SavesAskedDuringAWriteShareOneLaterWriteOfTheNewestState) {
     const QFuture<void> third = saver.save(store);
     await(third);
     EXPECT_TRUE(first.isFinished() && second.isFinished());
-    EXPECT_EQ(rawQuery(databasePath(), "SELECT data FROM workspace").toStdString(), expected());
+    EXPECT_EQ(rawEnvelope(databasePath()), expected());
 
     // A failed write reaches the caller.
     await(store->close());
@@ -350,4 +350,75 @@ TEST_F(SaverTest, SaverMadeOnARestoredHistoryEncodesItBesideTheEngines) {
         EXPECT_EQ(store->encode(late.capture()), expected());
     }
     EXPECT_EQ(captured(), expected());
+}
+
+// The backup and the stored pieces are json::serialize of the envelope itself, not of a serializer of
+// ours, at every point of a busy day.
+TEST_F(SaverTest, BackupAndStoredPiecesAreTheSerializedEnvelopeThroughABusyDay) {
+    const auto envelope = [this] {
+        return json::serialize(json::object{
+            {"version", 1}, {"edition", testEdition.toStdString()}, {"data", snapshots()}});
+    };
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const std::string wanted = envelope();
+        EXPECT_EQ(store->encode(saver.capture()), wanted);
+        await(saver.save(store));
+        EXPECT_EQ(rawEnvelope(databasePath()), wanted);
+    };
+    check("new");
+    ASSERT_NO_FATAL_FAILURE(saveOddDay());
+    check("a busy day with odd values");
+    ASSERT_TRUE(sell(management.products()[1], 1, PaymentMethod::card));
+    check("one more sale");
+}
+
+// What a save writes: the pieces the file lacks, never the history already there, and after a start
+// (a new store and saver on the same file) the first save finds the blocks it already holds.
+TEST_F(SaverTest, ASaveWritesOnlyWhatChangedAlsoAfterAStart) {
+    ASSERT_NO_FATAL_FAILURE(busyDay());
+    await(saver.save(store));
+    const auto written = [this](const QString& since) {
+        return rawQuery(databasePath(), ("SELECT count(*) || ' ' || coalesce(sum(length(CAST(data AS BLOB))), 0) "
+                                         "FROM piece WHERE id > " + since.toStdString()).c_str())
+            .split(' ');
+    };
+    const std::size_t size = expected().size();
+    const QString before = rawQuery(databasePath(), "SELECT max(id) FROM piece");
+    const int pieces = rawQuery(databasePath(), "SELECT count(*) FROM piece").toInt();
+    ASSERT_TRUE(sell(management.products()[1], 1, PaymentMethod::card));
+    await(saver.save(store));
+    EXPECT_EQ(rawEnvelope(databasePath()), expected());
+    const QStringList sale = written(before);
+    EXPECT_LE(sale[0].toInt(), 12);
+    EXPECT_LT(sale[1].toLongLong(), qint64(size / 8)) << size;
+    // The rest of the history is still the pieces it was.
+    const int kept = rawQuery(databasePath(), ("SELECT count(*) FROM piece WHERE id <= " + before.toStdString()).c_str())
+                         .toInt();
+    EXPECT_GE(kept, pieces - sale[0].toInt());
+    EXPECT_GT(pieces, 20);
+
+    await(store->close());
+    store = openStore();
+    const std::optional<StoredWorkspace> stored = await(store->loadWorkspace());
+    ASSERT_TRUE(stored);
+    PosController pos2("Ana");
+    ManagementController management2(pos2, {});
+    OrdersController orders2(pos2, management2);
+    pos2.restore(stored->map.at("pos").as_object(), stored->posHistory());
+    management2.restore(stored->map.at("management").as_object(), stored->managementHistory());
+    orders2.restore(stored->map.at("segment").as_object());
+    WorkspaceSaver saver2(pos2, management2);
+    saver2.setSegment(WorkspaceSaver::sectionOf([&orders2] { return json::value(orders2.snapshot()); }));
+    const QString started = rawQuery(databasePath(), "SELECT max(id) FROM piece");
+    pos2.addCounterProduct(management2.products()[0], 1);
+    await(saver2.save(store));
+    const QStringList first = written(started);
+    EXPECT_LE(first[0].toInt(), 3);
+    EXPECT_LT(first[1].toLongLong(), 4096);
+    EXPECT_EQ(rawEnvelope(databasePath()),
+              store->encode(json::object{{"pos", pos2.snapshot()},
+                                         {"management", management2.snapshot()},
+                                         {"tables", nullptr},
+                                         {"segment", orders2.snapshot()}}));
 }

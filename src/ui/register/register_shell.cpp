@@ -62,8 +62,9 @@ RegisterShell::RegisterShell(PdvEdition edition, StoreProfile profile, SaveProfi
     // The one save path: history encoded once, joined into the envelope on the store's worker.
     saver_ = std::make_unique<WorkspaceSaver>(*pos_, *management_);
     if (RestaurantWorkspace* tables = tables_.get()) {
-        tables->prepareCapture();
-        saver_->setTables([tables] { return tables->capture(); });
+        saver_->waitFor(tables->prepareCapture());
+        saver_->setTables([tables] { return tables->capture(); },
+                          [tables] { return json::value(tables->snapshot()); });
     }
     if (SegmentWorkspace* operations = operations_.get())
         saver_->setSegment(

@@ -67,9 +67,10 @@ void RestaurantWorkspace::startEmptyFloor() {
 json::object RestaurantWorkspace::snapshot() const {
     return state_->controller.snapshot();
 }
-void RestaurantWorkspace::prepareCapture() {
+QFuture<void> RestaurantWorkspace::prepareCapture() {
     if (!state_->text) state_->text = std::make_unique<RestaurantSnapshotText>(state_->controller);
     state_->text->prepare();
+    return state_->text->prepared();
 }
 EncodedText RestaurantWorkspace::capture() {
     if (!state_->text) state_->text = std::make_unique<RestaurantSnapshotText>(state_->controller);

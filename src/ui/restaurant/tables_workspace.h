@@ -36,8 +36,9 @@ class RestaurantWorkspace {
     void startEmptyFloor();
     json::object snapshot() const;
     // The text of snapshot() for the workspace's save, costing what changed since the previous call.
-    // prepareCapture() encodes the history held now beside the screens, for the first capture.
-    void prepareCapture();
+    // prepareCapture() encodes the history held now beside the screens, for the first capture; a
+    // capture made before the answer waits for it.
+    QFuture<void> prepareCapture();
     EncodedText capture();
     // Raises FormatError for a map it cannot read.
     void restore(const json::object& map);

@@ -1,0 +1,105 @@
+#include "store_fixture.h"
+
+namespace {
+
+const std::string edition = testEdition.toStdString();
+
+std::string envelope(const std::string& data) {
+    return R"({"version":1,"edition":")" + edition + R"(","data":)" + data + "}";
+}
+
+// A file as the one-row layout left it.
+void writeOneRowFile(const QString& path, const std::optional<std::string>& row) {
+    rawExecute(path, "CREATE TABLE workspace (id INTEGER PRIMARY KEY, data TEXT NOT NULL); PRAGMA user_version = 1;");
+    if (!row) return;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO workspace (id, data) VALUES (1, ?)", -1, &insert, nullptr);
+    sqlite3_bind_text(insert, 1, row->data(), int(row->size()), SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+}
+
+}  // namespace
+
+TEST_F(StoreTest, OneRowFileMovesToPiecesAtFirstOpenKeepingItsDocument) {
+    const std::string data = R"({"pos":{"n":1,"text":")" + std::string(100000, 'p') + R"("},"tables":null})";
+    ASSERT_TRUE(QDir().mkpath(location().folder()));
+    writeOneRowFile(databasePath(), envelope(data));
+
+    LocalStorePtr store = openStore();
+    EXPECT_EQ(rawQuery(databasePath(), "PRAGMA user_version"), "2");
+    EXPECT_EQ(rawEnvelope(databasePath()), envelope(data));
+    EXPECT_EQ(serializeJson(await(store->load()).value()), data);
+    const std::optional<StoredWorkspace> read = await(store->loadWorkspace());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(serializeJson(read->map), data);
+
+    // The first save replaces the moved row with pieces of its own.
+    await(store->save(parseJson(std::string_view(R"({"pos":{"n":2}})")).as_object()));
+    EXPECT_EQ(rawEnvelope(databasePath()), envelope(R"({"pos":{"n":2}})"));
+    EXPECT_EQ(rawQuery(databasePath(), "SELECT count(*) FROM piece WHERE id = 1"), "0");
+    await(store->close());
+    EXPECT_EQ(serializeJson(await(openStore()->load()).value()), R"({"pos":{"n":2}})");
+}
+
+TEST_F(StoreTest, OneRowFilesWithNothingOrSomethingOddMoveAsTheyAre) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> row;
+        QString loadError;  // empty: loads as `row` holds it
+    };
+    const Case cases[] = {
+        {"no row", std::nullopt, {}},
+        {"another edition", R"({"version":1,"edition":"outra","data":{}})",
+         QStringLiteral("Arquivo de outra edição ou versão.")},
+        {"not JSON", "{\"version\":1,", QStringLiteral("Arquivo inválido: o texto não é JSON.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(location().folder()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(location().folder()));
+        writeOneRowFile(databasePath(), c.row);
+        LocalStorePtr store = openStore();
+        EXPECT_EQ(rawEnvelope(databasePath()), c.row);
+        try {
+            const auto loaded = await(store->load());
+            EXPECT_TRUE(c.loadError.isEmpty());
+            EXPECT_FALSE(loaded.has_value());
+        } catch (const FormatError& error) {
+            EXPECT_EQ(error.message(), c.loadError);
+        }
+        await(store->save(json::object{{"n", 1}}));
+        EXPECT_EQ(rawEnvelope(databasePath()), envelope(R"({"n":1})"));
+        await(store->close());
+    }
+}
+
+TEST_F(StoreTest, AMissingOrDamagedPieceIsAStorageErrorNotAnEmptyStore) {
+    const std::string big(5000, 'x');
+    const struct {
+        const char* name;
+        const char* damage;
+    } cases[] = {
+        {"piece deleted", "DELETE FROM piece WHERE size IS NOT NULL"},
+        {"compressed bytes cut", "UPDATE piece SET data = substr(data, 1, 5) WHERE size IS NOT NULL"},
+        {"size wrong", "UPDATE piece SET size = size + 1 WHERE size IS NOT NULL"},
+        {"layout cut inside an id", "UPDATE layout SET pieces = X'80'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(location().folder()).removeRecursively();
+        {
+            LocalStorePtr store = openStore();
+            await(store->save(json::object{{"a", big}}));
+            await(store->close());
+        }
+        rawExecute(databasePath(), c.damage);
+        LocalStorePtr store = openStore();
+        EXPECT_THROW(await(store->load()), StorageError);
+        EXPECT_THROW(await(store->loadWorkspace()), StorageError);
+        await(store->close());
+    }
+}
