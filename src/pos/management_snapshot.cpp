@@ -216,4 +216,6 @@ void ManagementController::restore(const json::object& management, ManagementHis
         if (ok) highestTitle = std::max(highestTitle, number);
     }
     nextTitle_ = pastHighest(nextTitle_, highestTitle);
+    // Stock is counted from the restored history now, at start, rather than at the first scan.
+    balances();
 }

@@ -28,7 +28,6 @@ QVBoxLayout* ManagementArea::freshColumn() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     layout_->addWidget(content_);
-    content_->show();  // children made after their parent was shown stay hidden otherwise
     return column;
 }
 

@@ -106,6 +106,7 @@ void SettingsArea::refresh() {
     QVBoxLayout* column = freshColumn();
     build(content(), column);
     column->addStretch(1);
+    content()->show();
 }
 
 void SettingsArea::build(QWidget* content, QVBoxLayout* column) {

@@ -144,7 +144,9 @@ TEST_F(ReportsAreaTest, FiguresClosingsAndActivityFollowTheEngines) {
     // A closing reaches only the counter engine; the area hears of it too.
     pos.openCash(5000);
     pos.closeCash(5000);
-    EXPECT_EQ(panelTexts(area, "report-closings")[1], "Turno #0002");
+    const QStringList after = panelTexts(area, "report-closings");
+    ASSERT_GE(after.size(), 2) << after.join(" / ").toStdString();
+    EXPECT_EQ(after[1], "Turno #0002");
 }
 
 TEST_F(ReportsAreaTest, PeriodDialogRefusesBadRangesAndKeepsThePeriodAcrossRebuilds) {
@@ -252,6 +254,7 @@ TEST_F(ReportsAreaTest, ExportsThePeriodSalesAsVendasCsv) {
     sell({{piece("P2"), 1}});
     auto* area = show(new ReportsArea(management));
     clickButton(area, "Exportar CSV");
+    flushDeletes();
     EXPECT_EQ(dialogs.lastSuggestedName, "vendas.csv");
     QFile saved(*dialogs.pathToSave);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
