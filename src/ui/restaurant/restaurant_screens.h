@@ -6,7 +6,6 @@
 
 #include "pos/restaurant/restaurant.h"
 #include "ui/common/design.h"
-#include "ui/common/screen_area.h"
 
 #include <QWidget>
 
@@ -93,20 +92,19 @@ class RestaurantSummaryPage : public QWidget {
 
 // ---- reports and inventory counts (restaurant_reports.cpp) ------------------------------------------
 struct RestaurantReportData;
+class ShownRefresh;
 class QProgressBar;
 // The reports of a period. The history is worked through on a worker; the panel keeps showing what
 // it had until the result comes back, with a progress bar when that takes a while.
-class RestaurantReports : public ScreenArea {
+class RestaurantReports : public QWidget {
     Q_OBJECT
   public:
     RestaurantReports(RestaurantController& controller, SelectAccount select, QWidget* parent = nullptr);
     ~RestaurantReports() override;
 
-  protected:
-    void refresh() override;
-
   private:
     void queueRefresh();
+    void rebuild();
     void showReport(const RestaurantReportData& data);
     void working(int delta);
     bool within(const std::optional<Moment>& moment) const;
@@ -120,6 +118,8 @@ class RestaurantReports : public ScreenArea {
     std::optional<std::pair<QDate, QDate>> period_;
     QWidget* body_ = nullptr;
     QProgressBar* progress_ = nullptr;
+    ShownRefresh* refresh_ = nullptr;
+    Observable::Handle listener_ = 0;
     int jobs_ = 0;
     bool computing_ = false;
     bool again_ = false;

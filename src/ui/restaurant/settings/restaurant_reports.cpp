@@ -8,6 +8,7 @@
 #include "ui/management/management_area_kit.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
+#include "ui/restaurant/paged_rows.h"
 
 #include <QDateEdit>
 #include <QEvent>
@@ -403,7 +404,7 @@ QString visitsCsv(RestaurantController& controller, const std::optional<std::pai
 // ---- reports panel ----------------------------------------------------------------------------------
 
 RestaurantReports::RestaurantReports(RestaurantController& controller, SelectAccount select, QWidget* parent)
-    : ScreenArea(parent), controller_(controller), select_(std::move(select)) {
+    : QWidget(parent), controller_(controller), select_(std::move(select)) {
     setObjectName(QStringLiteral("restaurant-reports"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 16, 0, 0);
@@ -415,14 +416,17 @@ RestaurantReports::RestaurantReports(RestaurantController& controller, SelectAcc
     progress_->setAccessibleName(QStringLiteral("Calculando relatório"));
     progress_->hide();
     layout->addWidget(progress_);
-    listen(controller_);
-    refresh();
+    refresh_ = new ShownRefresh(this, [this] { rebuild(); });
+    listener_ = controller_.addListener([this] { refresh_->request(); });
+    rebuild();
 }
 
-RestaurantReports::~RestaurantReports() = default;
+RestaurantReports::~RestaurantReports() {
+    controller_.removeListener(listener_);
+}
 
 void RestaurantReports::queueRefresh() {
-    invalidate();
+    refresh_->request();
 }
 
 bool RestaurantReports::within(const std::optional<Moment>& moment) const {
@@ -445,7 +449,7 @@ void RestaurantReports::working(int delta) {
         });
 }
 
-void RestaurantReports::refresh() {
+void RestaurantReports::rebuild() {
     // One report at a time: notices while it runs ask for one more afterwards.
     if (computing_) {
         again_ = true;
@@ -462,7 +466,7 @@ void RestaurantReports::refresh() {
             working(-1);
             if (again_) {
                 again_ = false;
-                refresh();
+                rebuild();
                 return;
             }
             showReport(data);
@@ -470,7 +474,10 @@ void RestaurantReports::refresh() {
 }
 
 void RestaurantReports::showReport(const ReportData& data) {
-    retire(body_);
+    if (body_) {
+        body_->hide();
+        body_->deleteLater();
+    }
     body_ = new QWidget(this);
     layout()->addWidget(body_);
     auto* column = new QVBoxLayout(body_);
