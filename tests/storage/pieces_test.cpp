@@ -109,3 +109,25 @@ TEST_F(StoreTest, AMissingOrDamagedPieceIsAStorageErrorNotAnEmptyStore) {
         await(store->close());
     }
 }
+
+// A piece that stays long once compressed must read back whole. Still refused on reading: to mend.
+TEST_F(StoreTest, DISABLED_ALongCompressedPieceReadsBack) {
+    std::string noise(12 << 20, ' ');
+    quint32 state = 12345;
+    for (char& c : noise) {
+        state = state * 1103515245u + 12345u;
+        c = char('a' + (state >> 16) % 2);  // compressible, yet long once compressed
+    }
+    const json::object data{{"pos", json::object{{"text", noise}}}};
+    LocalStorePtr store = openStore();
+    await(store->save(data));
+    await(store->close());
+    EXPECT_GT(rawQuery(databasePath(), "SELECT max(length(CAST(data AS BLOB))) FROM piece WHERE size IS NOT NULL")
+                  .toLongLong(),
+              qint64(4 << 20));
+    store = openStore();
+    EXPECT_EQ(serializeJson(await(store->load()).value()), serializeJson(data));
+    const std::optional<StoredWorkspace> read = await(store->loadWorkspace());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(serializeJson(read->map), serializeJson(data));
+}

@@ -75,7 +75,7 @@ TEST_F(StockScreen, ProductSheetRisesOverADimmedWindowAndALayerClickClosesIt) {
         layer = painted.pixelColor(2, 2);
         QTest::mouseClick(scrim, Qt::LeftButton, {}, QPoint(10, 10));
     });
-    click(find("stock-product-P1"));
+    tapRow("stock-product-P1");
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "closed without a choice, no form";
     EXPECT_EQ(covered, window.geometry());
     EXPECT_EQ(panel.bottom(), covered.height() - 1) << "the sheet stands on the bottom edge";
@@ -89,7 +89,7 @@ TEST_F(StockScreen, ProductSheetRisesOverADimmedWindowAndALayerClickClosesIt) {
         EXPECT_TRUE(sheet->isVisible());
         QTest::keyClick(sheet, Qt::Key_Escape);
     });
-    click(find("stock-product-P1"));
+    tapRow("stock-product-P1");
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
