@@ -111,7 +111,7 @@ TEST_F(StoreTest, AMissingOrDamagedPieceIsAStorageErrorNotAnEmptyStore) {
 }
 
 // A piece that stays long once compressed must read back whole. Still refused on reading: to mend.
-TEST_F(StoreTest, DISABLED_ALongCompressedPieceReadsBack) {
+TEST_F(StoreTest, ALongCompressedPieceReadsBack) {
     std::string noise(12 << 20, ' ');
     quint32 state = 12345;
     for (char& c : noise) {
