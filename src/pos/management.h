@@ -147,7 +147,6 @@ class ManagementController : public Observable {
     void log(const QString& action, const QString& detail);
     void createTitleUnchecked(const QString& name, qint64 amount, bool payable, const Moment& due,
                               const QString& category);
-    bool ownsTitle(const FinanceTitlePtr& title) const;
     bool ownsDocument(const FiscalDocumentPtr& document) const;
     json::object* findVoucher(const QString& code);
     const json::object* findVoucher(const QString& code) const;
@@ -190,8 +189,8 @@ class ManagementController : public Observable {
     QString operator_ = QStringLiteral("Operador de teste");
     qint64 printWidth_ = 80;
 
-    // For the saved-state text: restores replace the history, and titles and documents changed in
-    // place are collected (only while such a text follows this engine) so it redoes just those.
+    // For the saved-state text: restores replace the history, and documents changed in place are
+    // collected (only while such a text follows this engine) so it redoes just those.
     void aboutToChangeInPlace() const { inPlace_.aboutToChange(); }
     void changedInPlace(const void* record) { inPlace_.changed(record); }
     quint64 restores_ = 0;

@@ -32,7 +32,7 @@ QString fiscalModelCode(FiscalModel model);
 QString fiscalStatusLabel(FiscalStatus status);
 
 // ---- finance title ---------------------------------------------------------------------------------
-// A payable or a receivable. Mutable: settlements and reversals are added in place by the back office.
+// A payable or a receivable. Held const: a settlement or reversal replaces the title with a changed copy.
 struct FinanceTitle {
     QString
         id;  // "M" + number for manual and purchase titles, "C" + receipt + "-" + part for card receivables
@@ -53,7 +53,7 @@ struct FinanceTitle {
     // Raises FormatError on malformed input. The settlements are kept on `held`.
     static std::shared_ptr<FinanceTitle> restore(const json::object& object, json::storage_ptr held = {});
 };
-using FinanceTitlePtr = std::shared_ptr<FinanceTitle>;
+using FinanceTitlePtr = std::shared_ptr<const FinanceTitle>;
 
 // ---- simulated fiscal document ---------------------------------------------------------------------
 struct FiscalDocument {

@@ -50,7 +50,7 @@ json::object FinanceTitle::snapshot() const {
     };
 }
 
-FinanceTitlePtr FinanceTitle::restore(const json::object& object, json::storage_ptr held) {
+std::shared_ptr<FinanceTitle> FinanceTitle::restore(const json::object& object, json::storage_ptr held) {
     auto title = std::make_shared<FinanceTitle>(FinanceTitle{
         .id = requireString(object, "id"),
         .name = requireString(object, "name"),

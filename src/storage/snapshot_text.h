@@ -211,8 +211,14 @@ class PosSnapshotText {
     AsideResult<History> prepared_;
 };
 
-// The "management" object of one back office, with the history encoded once. Titles and documents
-// changed in place are re-encoded by block, as the engine reports them.
+// The records an ArrayText was encoded from, held so that a record replaced in its list (records are
+// immutable: a change is a new pointer at the same place) is told apart from the one encoded, even
+// when the new one is allocated where a freed one was.
+using RecordsSeen = std::vector<std::shared_ptr<const void>>;
+
+// The "management" object of one back office, with the history encoded once. A title replaced where it
+// stands (a settlement, a reversal) has its block redone, as has a document the engine reports changed
+// in place (a fiscal event or edit).
 class ManagementSnapshotText {
   public:
     explicit ManagementSnapshotText(ManagementController& management);
@@ -220,8 +226,8 @@ class ManagementSnapshotText {
     ManagementSnapshotText(const ManagementSnapshotText&) = delete;
     ManagementSnapshotText& operator=(const ManagementSnapshotText&) = delete;
 
-    // As for the counter engine; titles and documents change in place, so until the encoding ends
-    // the engine waits for it before changing one.
+    // As for the counter engine; documents change in place, so until the encoding ends the engine
+    // waits for it before changing one.
     void prepare();
     QFuture<void> prepared() const { return prepared_.finished(); }
     EncodedText capture();
@@ -230,6 +236,7 @@ class ManagementSnapshotText {
     struct History {
         ArrayText stock, contacts, documents, titles, prints, audit;
         ArrayText registeredSales{4096}, registeredReceipts{4096};
+        RecordsSeen titlesSeen;
         QHash<const void*, qsizetype> places;
     };
     void adopt();
@@ -239,6 +246,7 @@ class ManagementSnapshotText {
     bool started_ = false;
     ArrayText stock_, contacts_, documents_, titles_, prints_, audit_;
     ArrayText registeredSales_{4096}, registeredReceipts_{4096};
-    QHash<const void*, qsizetype> places_;  // title or document -> index in its list
+    RecordsSeen titlesSeen_;                // what titles_ was encoded from
+    QHash<const void*, qsizetype> places_;  // document -> index in its list
     AsideResult<History> prepared_;
 };

@@ -169,6 +169,29 @@ TEST_F(SaverTest, EarlierCaptureKeepsItsTextWhileTheHistoryGrows) {
     EXPECT_EQ(captured(), expected());
 }
 
+TEST_F(SaverTest, TitleReplacedInAFullBlockIsSavedEvenWhenReplacedTwiceBetweenCaptures) {
+    busyDay();
+    // An old title still open, in a full block.
+    const QList<FinanceTitlePtr> titles = management.titles();  // newest first
+    qsizetype place = titles.size() - 1;
+    while (place >= 0 && titles[place]->openBalance() < 3) --place;
+    ASSERT_GE(place, 128);  // so among the oldest 128 of more
+    const auto settleIt = [&] { return management.settle(management.titles()[place], 1); };
+    const std::string before = captured();
+    ASSERT_EQ(before, expected());
+
+    ASSERT_TRUE(settleIt());
+    const std::string once = captured();
+    EXPECT_NE(once, before);
+    EXPECT_EQ(once, expected());
+
+    // The second copy may be allocated where the first, now freed, was.
+    for (int n = 0; n < 2; ++n) ASSERT_TRUE(settleIt());
+    const std::string thrice = captured();
+    EXPECT_NE(thrice, once);
+    EXPECT_EQ(thrice, expected());
+}
+
 TEST_F(SaverTest, StoredRowReadsBackToTheSameEngines) {
     ASSERT_NO_FATAL_FAILURE(saveOddDay());
     EXPECT_EQ(rawEnvelope(databasePath()), expected());
