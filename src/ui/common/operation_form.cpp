@@ -98,11 +98,12 @@ class OperationForm : public PosDialog {
         submit->setObjectName(QStringLiteral("operation-form-confirm"));
         connect(submit, &QPushButton::clicked, this, [this] { this->submit(); });
 
-        const bool firstIsText = !fields_.isEmpty() && fields_.first().options.isEmpty();
-        if (firstIsText && !PosViewport::of(context).isPhone()) {
+        confirm_ = submit;
+        // The first field takes the keyboard, a drop-down too; on a phone no field does, so that
+        // the on-screen keyboard stays closed until the operator taps one.
+        if (!fields_.isEmpty() && !PosViewport::of(context).isPhone()) {
             inputs_.first()->editor()->setFocus(Qt::OtherFocusReason);
         } else {
-            // Keeps the first input from taking the focus when the dialog opens.
             setFocus(Qt::OtherFocusReason);
         }
     }
@@ -140,8 +141,12 @@ class OperationForm : public PosDialog {
             submit();
             return;
         }
-        // In a longer form Enter only moves on to the next field.
-        if (index + 1 < inputs_.size()) inputs_[index + 1]->editor()->setFocus(Qt::TabFocusReason);
+        // In a longer form Enter only moves on: to the next field, and from the last one to the
+        // confirm button, where a second Enter confirms.
+        if (index + 1 < inputs_.size())
+            inputs_[index + 1]->editor()->setFocus(Qt::TabFocusReason);
+        else
+            confirm_->setFocus(Qt::TabFocusReason);
     }
 
     void submit() {
@@ -175,6 +180,7 @@ class OperationForm : public PosDialog {
     QList<OperationField> fields_;
     QStringList values_;
     QList<PosField*> inputs_;
+    QPushButton* confirm_ = nullptr;
     std::optional<QStringList> answer_;
 };
 

@@ -1,6 +1,8 @@
 #include "ui/common/platform_dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStandardPaths>
@@ -33,7 +35,10 @@ PlatformDialogs systemPlatformDialogs() {
             },
         .choosePathToSave =
             [](QWidget* context, const QString& title, const QString& suggestedName) {
-                const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+                // A new user may have no Documents folder yet; the dialog would then open in the
+                // program's own folder.
+                QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+                if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
                 return answer(
                     QFileDialog::getSaveFileName(context, title, folder + QLatin1Char('/') + suggestedName));
             },

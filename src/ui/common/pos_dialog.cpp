@@ -2,7 +2,11 @@
 
 #include "ui/common/design.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -10,6 +14,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -88,6 +93,48 @@ PosDialog::PosDialog(QWidget* context, const QString& title, int contentWidth)
     actions_->setSpacing(8);
     actions_->addStretch(1);
     layout->addLayout(actions_);
+
+    // Buttons that a dialog adds or rebuilds after it opened are watched once they take the focus.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (auto* button = qobject_cast<QAbstractButton*>(now); button && isAncestorOf(button))
+            button->installEventFilter(this);
+    });
+}
+
+void PosDialog::watchButtons() {
+    // Installing a filter again does not install it twice.
+    for (QAbstractButton* button : findChildren<QAbstractButton*>()) button->installEventFilter(this);
+}
+
+bool PosDialog::eventFilter(QObject* watched, QEvent* event) {
+    // No button is auto-default, so that Enter in a field presses nothing; a button with the
+    // focus still answers Enter and Return, as Space.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (button && enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            // A held key confirms once.
+            if (!key->isAutoRepeat() && button->isEnabled() && button->isVisible()) button->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void PosDialog::showEvent(QShowEvent* event) {
+    watchButtons();
+    QDialog::showEvent(event);
+}
+
+void PosDialog::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    if (event->spontaneous()) return;
+    // Not every window system gives the keyboard back to the window below once a modal closes;
+    // without it the next keys (a scan) would go nowhere.
+    QWidget* below = parentWidget() ? parentWidget()->window() : nullptr;
+    if (below && below->isVisible() && windowHandle() && QGuiApplication::focusWindow() == windowHandle())
+        below->activateWindow();
 }
 
 QPushButton* PosDialog::addAction(const QString& label, ActionStyle style) {
@@ -102,7 +149,8 @@ void PosDialog::fitContent() {
     auto* scroll = static_cast<FittedScrollArea*>(scroll_);
     const int contentHeight = content_->hasHeightForWidth() ? content_->heightForWidth(contentWidth_)
                                                             : content_->sizeHint().height();
-    const int bar = contentHeight > scroll->maxHeight
+    // A steady dialog keeps the bar's room whether or not the bar shows, so its content never shifts.
+    const int bar = steady_ || contentHeight > scroll->maxHeight
                         ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll)
                         : 0;
     scroll_->setMinimumWidth(contentWidth_ + 2 * scroll_->frameWidth() + bar);
@@ -111,7 +159,13 @@ void PosDialog::fitContent() {
     scroll_->updateGeometry();
     layout()->activate();
     // Not adjustSize(): it caps windows at two thirds of the screen.
-    resize(sizeHint().expandedTo(minimumSizeHint()));
+    QSize size = sizeHint().expandedTo(minimumSizeHint());
+    if (steady_) {
+        size = size.expandedTo(steadySize_);
+        if (isVisible() && size == steadySize_) return;
+        steadySize_ = size;
+    }
+    resize(size);
     if (QWidget* parent = parentWidget()) {
         const QRect area = parent->window()->geometry();
         move(area.center() - rect().center());

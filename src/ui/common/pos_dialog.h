@@ -13,8 +13,9 @@ class QVBoxLayout;
 // The frame shared by the system's modal dialogs: a white dialog over the calling screen's
 // window with a title, a scrollable content column and a row of actions at the end.
 // Its outer margin follows posDialogInsets of the calling screen. Buttons are never default
-// or auto-default, so Enter in a field presses nothing unless the dialog wires it.
-// Escape and closing the window reject it.
+// or auto-default, so Enter in a field presses nothing unless the dialog wires it; Enter, Return
+// and Space press the button that has the focus. Escape and closing the window reject it, and the
+// window it was opened over gets the keyboard back.
 class PosDialog : public QDialog {
     Q_OBJECT
   public:
@@ -35,11 +36,21 @@ class PosDialog : public QDialog {
 
     // Sizes the dialog to its content again (after messages appeared in it), over the window.
     void fitContent();
+    // While open the dialog then neither shrinks nor moves, and keeps room for the scroll bar, so
+    // that its buttons stay where the operator's hand is; it grows only when its content must.
+    void setSteadySize(bool steady) { steady_ = steady; }
 
     // Opens the dialog modally; answers its result code.
     int exec() override;
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
   private:
+    void watchButtons();
+
     QPointer<QWidget> context_;
     QLabel* title_;
     QScrollArea* scroll_;
@@ -47,6 +58,8 @@ class PosDialog : public QDialog {
     QVBoxLayout* contentLayout_;
     QHBoxLayout* actions_;
     int contentWidth_;
+    bool steady_ = false;
+    QSize steadySize_;
 };
 
 // Paints a button in one of the dialog styles (the theme's stylesheet reads the "variant" property).

@@ -47,8 +47,13 @@ std::optional<QString> readBackup(const QString& path) {
 
 void choosePosBackup(QWidget* context, std::function<QFuture<void>(const QString&)> restore) {
     QPointer<QWidget> guard(context);
-    const auto tell = [guard](const QString& text) {
-        if (guard) posMessage(guard, text);
+    // A restore rebuilds the shell's areas, this one included: its outcome is told on the window.
+    QPointer<QWidget> window(context ? context->window() : nullptr);
+    const auto tell = [guard, window](const QString& text) {
+        if (guard)
+            posMessage(guard, text);
+        else if (window)
+            posMessage(window, text);
     };
     const QString refused = QStringLiteral("Confira se o backup pertence a esta edição e tente novamente.");
     QFuture<void> done;

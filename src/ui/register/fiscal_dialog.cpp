@@ -126,9 +126,10 @@ class FiscalDialog : public PosDialog {
             lines->setContentsMargins(0, 0, 0, 0);
             lines->setSpacing(2);
             lines->addWidget(plainLabel(looseString(*it, "status"), event, false, true));
-            lines->addWidget(plainLabel(
-                (moment ? timeLabel(*moment) : at) + QStringLiteral(" · ") + looseString(*it, "detail"),
-                event, true));
+            const QString detail = looseString(*it, "detail");
+            lines->addWidget(plainLabel((moment ? timeLabel(*moment) : at) +
+                                            (detail.isEmpty() ? QString() : QStringLiteral(" · ") + detail),
+                                        event, true));
             layout->addWidget(event);
         }
 

@@ -275,6 +275,8 @@ PaymentDialog::PaymentDialog(QWidget* context, CheckoutPtr checkout, ManagementC
     content->addStretch(1);
 
     back_ = addAction(QStringLiteral("Voltar à venda"), ActionStyle::text);
+    // At the start of the row, so that it stays put whichever action stands at the end.
+    actionLayout()->insertWidget(0, back_);
     connect(back_, &QPushButton::clicked, this, [this] { done(Rejected); });
     confirmCash_ = addAction(QStringLiteral("Confirmar recebimento"), ActionStyle::filled);
     connect(confirmCash_, &QPushButton::clicked, this, [this] {
@@ -302,6 +304,29 @@ PaymentDialog::PaymentDialog(QWidget* context, CheckoutPtr checkout, ManagementC
     connect(approve_, &QPushButton::clicked, this, [this] {
         if (const auto value = amount()) approve(*value, std::nullopt);
     });
+
+    // Enter in the cash field confirms nothing; Tab goes straight on to the confirmation.
+    setTabOrder(cash_->lineEdit(), confirmCash_);
+
+    // The dialog opens at the size of its fullest arrangement and keeps it, so that no button moves
+    // under the operator's hand as sections come and go.
+    setSteadySize(true);
+    paid_->show(QStringLiteral("Já recebido"), 0, false);
+    voucherBalance_->show(QStringLiteral("Saldo do vale"), 0, false);
+    cashRow_->show(QStringLiteral("Falta receber"), 0, false);
+    pill_ = new StatusPill(QStringLiteral("Confirmação pendente"), StatusTone::caution, digital_);
+    pill_->setObjectName(QStringLiteral("payment-status"));
+    pillSlot_->addWidget(pill_);
+    pillText_ = QStringLiteral("Confirmação pendente");
+    for (QWidget* section : std::initializer_list<QWidget*>{partialButton_, part_, voucher_,
+                                                            installmentsField_, cash_, digital_})
+        section->show();
+    // Of the buttons, those of the widest state.
+    for (QPushButton* button : {notReceived_, confirmCash_, useVoucher_, consult_, retry_, approve_})
+        button->hide();
+    fitContent();
+
+    if (!viewport.isPhone()) chips_[0]->setFocus(Qt::OtherFocusReason);
 
     QPointer<PaymentDialog> self(this);
     posListener_ = pos_.addListener([self] {
@@ -476,6 +501,8 @@ void PaymentDialog::finish(const SaleRecordPtr& record, bool saved) {
         consulted_ = false;
         cash_->setText(QString());
         refresh();
+        // The next part starts from the methods.
+        if (!PosViewport::of(parentWidget()).isPhone()) chips_[0]->setFocus(Qt::OtherFocusReason);
         return;
     }
     result_ = saved ? record : nullptr;

@@ -11,6 +11,8 @@
 #include "ui/register/sale_widgets.h"
 
 #include <QAction>
+#include <QHash>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -50,6 +52,7 @@ void SalePage::rebuildBasket() {
         layout->addWidget(divider(pane));
     }
     if (!draft) {
+        basketShown_.clear();
         layout->addWidget(new EmptyState(QStringLiteral("shopping_basket"), QStringLiteral("Carrinho vazio"),
                                          QStringLiteral("Adicione um produto pela busca."), pane),
                           1);
@@ -63,15 +66,36 @@ void SalePage::rebuildBasket() {
         auto* linesLayout = new QVBoxLayout(lines);
         linesLayout->setContentsMargins(0, 0, 0, 0);
         linesLayout->setSpacing(0);
+        // The line just added or changed is the one the operator looks for.
+        QWidget* changed = nullptr;
+        QHash<QString, std::pair<qint64, qint64>> shown;
         for (qsizetype i = 0; i < draft->lines.size(); ++i) {
+            const SaleLine& line = draft->lines[i];
             if (i > 0) linesLayout->addWidget(divider(lines));
-            linesLayout->addWidget(basketLine(draft->lines[i], editable));
+            QWidget* widget = basketLine(line, editable);
+            linesLayout->addWidget(widget);
+            const std::pair state{line.quantity, line.discount};
+            shown.insert(line.product.code, state);
+            const auto before = basketShown_.constFind(line.product.code);
+            if (before == basketShown_.cend() || *before != state) changed = widget;
         }
+        basketShown_ = shown;
         linesLayout->addStretch(1);
         scroll->setWidget(lines);
         layout->addWidget(scroll, 1);
         lines->adjustSize();
-        scroll->verticalScrollBar()->setValue(scrolled);
+        // The bar learns its range only once the pane is laid out; until the operator scrolls, the
+        // changed line stays in view, or else the basket stays where it was.
+        QScrollBar* bar = scroll->verticalScrollBar();
+        const QPointer<QWidget> target = changed;
+        const QMetaObject::Connection follow =
+            connect(bar, &QScrollBar::rangeChanged, scroll, [scroll, bar, target, scrolled] {
+                if (target)
+                    scroll->ensureWidgetVisible(target, 0, 0);
+                else
+                    bar->setValue(scrolled);
+            });
+        connect(bar, &QScrollBar::actionTriggered, scroll, [follow] { disconnect(follow); });
     }
     retire(basket_);
     basket_ = pane;
@@ -291,7 +315,9 @@ void SalePage::discount(const std::optional<SaleLine>& line) {
     QPointer<SalePage> self(this);
     const auto answers = showOperationForm(
         this, line ? QStringLiteral("Desconto no item") : QStringLiteral("Desconto na venda"), fields);
-    if (!answers || !self) return;
+    if (!self) return;
+    returnToSearch();
+    if (!answers) return;
     const auto value = parseMoney(answers->at(1));
     if (!value) return;
     const QString refused = QStringLiteral("O desconto ultrapassa o valor disponível.");
@@ -330,8 +356,9 @@ void SalePage::resumeHeld() {
     connect(back, &QPushButton::clicked, &dialog, &QDialog::reject);
     QPointer<SalePage> self(this);
     dialog.exec();
-    if (!self || !chosen) return;
-    pos_.resumeSuspended(*chosen);
+    if (!self) return;
+    if (chosen) pos_.resumeSuspended(*chosen);
+    returnToSearch();
 }
 
 void SalePage::cancelSale() {
@@ -340,12 +367,9 @@ void SalePage::cancelSale() {
         confirmPosAction(this, QStringLiteral("Cancelar venda"),
                          QStringLiteral("A venda será registrada como cancelada no histórico."),
                          QStringLiteral("Cancelar venda?"), true);
-    if (!confirmed || !self) return;
-    if (!pos_.cancelSale()) return;
-    if (PosViewport::of(this).isPhone())
-        setShowingBasket(false);
-    else
-        focusSearch();
+    if (!self) return;
+    if (confirmed && pos_.cancelSale() && PosViewport::of(this).isPhone()) setShowingBasket(false);
+    returnToSearch();
 }
 
 void SalePage::receive() {
@@ -360,9 +384,11 @@ void SalePage::receive() {
     const SaleRecordPtr record = showPaymentDialog(this, checkout, management_, pos_);
     if (!self) return;
     pos_.resumeSale(checkout);
-    if (!record) return;
-    search_->clear();
-    setShowingBasket(false);
-    showSaleConfirmation(this, record, management_);
-    if (self && !PosViewport::of(this).isPhone()) focusSearch();
+    if (record) {
+        search_->clear();
+        setShowingBasket(false);
+        showSaleConfirmation(this, record, management_);
+        if (!self) return;
+    }
+    returnToSearch();
 }

@@ -258,6 +258,15 @@ std::function<void()> SalePage::action(std::function<void()> step) {
 
 void SalePage::retire(QWidget* widget) {
     if (!widget) return;
+    // A control that held the keyboard goes away: the keyboard stays in the screen, so that its
+    // shortcuts and the scanner keep working.
+    if (QWidget* focused = window()->focusWidget();
+        focused && (focused == widget || widget->isAncestorOf(focused))) {
+        if (search_->isVisibleTo(this) && !PosViewport::of(this).isPhone())
+            search_->setFocus(Qt::OtherFocusReason);
+        else
+            setFocus(Qt::OtherFocusReason);
+    }
     widget->hide();
     if (QWidget* parent = widget->parentWidget())
         if (parent->layout()) parent->layout()->removeWidget(widget);
@@ -478,6 +487,15 @@ void SalePage::focusSearch() {
     });
 }
 
+void SalePage::returnToSearch() {
+    if (!isVisible() || !pos_.session() || PosViewport::of(this).isPhone()) return;
+    if (showingBasket_) setShowingBasket(false);
+    if (!search_->isVisibleTo(this)) return;
+    // At once, not after the next frame: a scan may follow right behind the closing dialog.
+    search_->setFocus(Qt::OtherFocusReason);
+    search_->selectAll();
+}
+
 void SalePage::openCash() {
     QPointer<SalePage> self(this);
     const bool opened = showCashOpening(this, pos_);
@@ -537,7 +555,9 @@ void SalePage::add(const Product& product, bool fromSearchSubmission, std::optio
         }
         QPointer<SalePage> self(this);
         const auto answers = showOperationForm(this, product.name, fields, QStringLiteral("Adicionar"));
-        if (!answers || !self) return;
+        if (!self) return;
+        returnToSearch();
+        if (!answers) return;
         const auto gross = parseQuantity(answers->at(0), unit);
         if (!gross) return;
         qint64 net = *gross;

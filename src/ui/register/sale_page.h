@@ -3,6 +3,7 @@
 #include "pos/models.h"
 #include "pos/common/observable.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -68,6 +69,9 @@ class SalePage : public QWidget {
     // Runs a control's action; widgets replaced meanwhile are deleted only once it returns.
     std::function<void()> action(std::function<void()> step);
     void retire(QWidget* widget);
+    // After a form or dialog of the screen closes: the search field takes the keyboard back with
+    // its text selected, so that the next scan replaces what was left in it (not on a phone).
+    void returnToSearch();
     void openCash();
     void setShowingBasket(bool showing);
     void rebuildResults();
@@ -91,6 +95,7 @@ class SalePage : public QWidget {
     bool resultsQueued_ = false;
     QList<QPointer<QWidget>> retired_;
     QString arrangement_;  // what the last refresh laid out for
+    QHash<QString, std::pair<qint64, qint64>> basketShown_;  // quantity and discount per line shown
 
     QWidget* closed_ = nullptr;
     QPushButton* openCashButton_ = nullptr;

@@ -660,11 +660,9 @@ void RestaurantPage::receive(const RestaurantAccountPtr& account) {
         return;
     }
     whenFinished(pos.persist(), qApp, afterSave([self, account] {
-                     if (account->isTable() && account->closed) {
-                         self->selectOverview();
-                         return;
-                     }
-                     if (account->balanceCents() == 0)
+                     const bool archived = account->isTable() && account->closed;
+                     if (archived) self->selectOverview();
+                     if (archived || account->balanceCents() == 0)
                          self->notify(account->isTable() && !account->fulfilled()
                                           ? QStringLiteral("Conta quitada · confira os pedidos na cozinha.")
                                           : QStringLiteral("Conta quitada"));

@@ -5,7 +5,10 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QLayout>
 #include <QLineEdit>
@@ -72,6 +75,53 @@ TEST_F(OperationFormTest, LongerFormsAndChoiceFieldsNeverSubmitOnEnter) {
     });
     EXPECT_EQ(showOperationForm(&window, "Largura", {{.label = "Bobina", .options = {"58 mm", "80 mm"}}}),
               QStringList("58 mm"));
+}
+
+// Enter and Space press the button that has the focus; Enter in a field of a longer form only
+// moves on, from the last field to the confirm button.
+TEST_F(OperationFormTest, EnterAndSpacePressTheFocusedButton) {
+    struct Case {
+        Qt::Key key;
+        const char* focused;
+        bool answer;
+    };
+    for (const Case& c :
+         {Case{Qt::Key_Return, "confirm-action", true}, Case{Qt::Key_Enter, "confirm-back", false},
+          Case{Qt::Key_Space, "confirm-action", true}, Case{Qt::Key_Enter, "confirm-action", true}}) {
+        onNextModal([&](QWidget* modal) {
+            auto* button = modal->findChild<QPushButton*>(c.focused);
+            button->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(button, c.key);
+        });
+        EXPECT_EQ(confirmPosAction(&window, "Excluir", "Excluir a categoria?", "Excluir"), c.answer)
+            << c.focused << " " << c.key;
+    }
+
+    onNextModal([](QWidget* modal) {
+        edit(modal, 0)->setText("Ana");
+        QTest::keyClick(edit(modal, 0), Qt::Key_Return);
+        QTest::keyClick(edit(modal, 1), Qt::Key_Return);
+        EXPECT_TRUE(modal->isVisible());
+        auto* confirm = modal->findChild<QPushButton*>("operation-form-confirm");
+        ASSERT_EQ(modal->focusWidget(), confirm);
+        QTest::keyClick(confirm, Qt::Key_Return);
+    });
+    EXPECT_EQ(showOperationForm(&window, "Cliente", {textField("Nome"), textField("Telefone")}),
+              QStringList({"Ana", ""}));
+
+    // A held key repeats: only its first press counts.
+    int presses = 0;
+    onNextModal([&](QWidget* modal) {
+        auto* button = modal->findChild<QPushButton*>("confirm-back");
+        QObject::connect(button, &QPushButton::clicked, [&] { ++presses; });
+        button->setFocus(Qt::TabFocusReason);
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(button, &repeat);
+        EXPECT_TRUE(modal->isVisible());
+        QTest::keyClick(button, Qt::Key_Return);
+    });
+    EXPECT_FALSE(confirmPosAction(&window, "Excluir", "Excluir a categoria?", "Excluir"));
+    EXPECT_EQ(presses, 1);
 }
 
 TEST_F(OperationFormTest, RequiredAndValidatedFieldsShowTheirErrorsUnderTheField) {
@@ -181,7 +231,7 @@ TEST_F(OperationFormTest, TextsShowAsTypedNeverAsMarkup) {
     PosMessageArea::of(&window)->dismiss();
 }
 
-TEST_F(OperationFormTest, FirstTextFieldTakesFocusOnlyOnWideWindows) {
+TEST_F(OperationFormTest, FirstFieldTakesFocusOnlyOnWideWindows) {
     const auto focusOnOpening = [this](QSize size, const QList<OperationField>& fields) {
         window.resize(size);
         bool fieldFocused = false;
@@ -196,7 +246,8 @@ TEST_F(OperationFormTest, FirstTextFieldTakesFocusOnlyOnWideWindows) {
     const QList<OperationField> texts = {textField("Nome"), textField("Código")};
     EXPECT_TRUE(focusOnOpening({640, 700}, texts));
     EXPECT_FALSE(focusOnOpening({639, 700}, texts));
-    EXPECT_FALSE(focusOnOpening({1000, 700}, {{.label = "Tipo", .options = {"A", "B"}}, textField("Nome")}));
+    EXPECT_TRUE(focusOnOpening({1000, 700}, {{.label = "Tipo", .options = {"A", "B"}}, textField("Nome")}));
+    EXPECT_FALSE(focusOnOpening({639, 700}, {{.label = "Tipo", .options = {"A", "B"}}, textField("Nome")}));
 }
 
 TEST_F(OperationFormTest, GoingBackAnswersNothing) {
@@ -332,6 +383,39 @@ TEST(PlatformDialogs, FakesStandInForTheSystemDialogsAndRestoreThem) {
     // The system's dialogs are back.
     EXPECT_TRUE(platformDialogs().chooseFileToOpen);
     EXPECT_TRUE(platformDialogs().choosePrinter);
+}
+
+// A new user may have no Documents folder: the save dialog then starts in the home folder, with
+// the suggested name, never in the program's folder.
+TEST(PlatformDialogs, SaveDialogsStartInDocumentsOrTheHomeFolder) {
+    QTemporaryDir home;
+    const QByteArray savedHome = qgetenv("HOME"), savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(".config")));
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    const auto startsIn = [&] {
+        QString folder, name;
+        onNextModal([&](QWidget* modal) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                folder = QFileInfo(dialog->directory().absolutePath()).canonicalFilePath();
+                name = dialog->selectedFiles().value(0).section(QLatin1Char('/'), -1);
+            }
+            modal->close();
+        });
+        systemPlatformDialogs().choosePathToSave(&window, "Exportar CSV", "vendas.csv");
+        return std::pair{folder, name};
+    };
+    const QString homePath = QFileInfo(home.path()).canonicalFilePath();
+    EXPECT_EQ(startsIn(), std::pair(homePath, QStringLiteral("vendas.csv")));
+    ASSERT_TRUE(QDir(home.path()).mkdir("Documents"));
+    EXPECT_EQ(startsIn(), std::pair(homePath + "/Documents", QStringLiteral("vendas.csv")));
+    qputenv("HOME", savedHome);
+    if (savedConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", savedConfig);
 }
 
 }  // namespace

@@ -222,6 +222,31 @@ TEST_F(BackupTest, SettingsButtonsExportAndRestore) {
     EXPECT_EQ(restored, QStringList{"{}"});
 }
 
+// A restore rebuilds the shell's areas, the settings area included: the outcome is told on the
+// window, which outlives it.
+TEST_F(BackupTest, TheOutcomeOutlivesTheAreaThatAskedForIt) {
+    for (const bool good : {true, false}) {
+        QPromise<void> restoring;
+        restoring.start();
+        QPointer<SettingsArea> area = show(new SettingsArea(
+            management, {.onImportBackup = [&](const QString&) { return restoring.future(); },
+                         .storageLabel = "Dados salvos neste dispositivo"}));
+        ASSERT_TRUE(waitUntil([&] { return buttonWithText(area, "Restaurar backup") != nullptr; }));
+        dialogs.fileToOpen = file("{}");
+        onNextModal([](QWidget* dialog) { clickButton(dialog, "Restaurar"); });
+        clickButton(area, "Restaurar backup");
+        delete area.data();
+        if (!good) restoring.setException(std::make_exception_ptr(FormatError("refused")));
+        restoring.finish();
+        EXPECT_TRUE(waitUntil([&] {
+            return floatingMessage(&window) ==
+                   (good ? "Backup restaurado."
+                         : "Confira se o backup pertence a esta edição e tente novamente.");
+        })) << good;
+        PosMessageArea::of(&window)->dismiss();
+    }
+}
+
 TEST_F(SettingsAreaTest, PrinterTestPreviewsARollPageAndLogsItsPrint) {
     FakePlatformDialogs dialogs;
     auto* area = show(new SettingsArea(management, {.storageLabel = "Sessão de teste"}));

@@ -117,6 +117,15 @@ TEST_F(FiscalDialogTest, SimulatedStepsShowInPlace) {
         for (QWidget* event : events)
             if (event->isVisible()) visible.append(event->findChild<QLabel*>()->text());
         EXPECT_EQ(visible.value(0), "Autorizada · teste");
+        // The authorisation has no detail: its time stands alone; the rejection keeps its note.
+        QStringList when;
+        for (QWidget* event : events)
+            if (event->isVisible()) when.append(event->findChildren<QLabel*>().value(1)->text());
+        ASSERT_EQ(when.size(), 3);
+        EXPECT_TRUE(QRegularExpression("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d$").match(when[0]).hasMatch())
+            << when[0].toStdString();
+        EXPECT_TRUE(when[2].endsWith(" · Confira os dados fiscais do destinatário."))
+            << when[2].toStdString();
     });
 }
 

@@ -4,6 +4,9 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace {
@@ -261,4 +264,101 @@ TEST_F(SaleTest, Shots) {
     });
     QTest::keyClick(search(), Qt::Key_F4);
     settle();
+}
+
+// Whatever form or dialog the screen opened, and however it closed, the search field has the focus
+// again with its text selected, so that the next scan replaces what was left in it.
+TEST_F(SaleTest, EveryDialogHandsTheFocusBackToTheSearchWithItsTextSelected) {
+    openPage();
+    const auto pressed = [](QWidget* control) {
+        ASSERT_NE(control, nullptr);
+        control->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(control, Qt::Key_Space);
+    };
+    const auto lineButton = [this](const char* key) -> QWidget* {
+        QWidget* line = page->findChild<QWidget*>("basket-line-2001");
+        return line ? line->findChild<QToolButton*>(key) : nullptr;
+    };
+    const auto back = [](QWidget* modal) { clickButton(modal, "Voltar"); };
+    const auto escape = [](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); };
+    struct Case {
+        const char* name;
+        QString searchText;
+        std::function<void()> open;
+        std::function<void(QWidget*)> answer;
+    };
+    const Case cases[] = {
+        {"item discount saved", "caf", [&] { pressed(lineButton("line-discount")); },
+         [](QWidget* modal) {
+             formField(modal, 1)->setText("1");
+             clickButton(modal, "Salvar");
+         }},
+        {"item discount left", "caf", [&] { pressed(lineButton("line-discount")); }, back},
+        {"sale discount escaped", "caf", [&] { chooseOption(page.get(), "discount"); }, escape},
+        {"quantity form left", "fita", [&] { pressed(row("3001")->findChild<QToolButton*>("quantity-add")); },
+         back},
+        {"tare refused", "1001", [&] { QTest::keyClick(search(), Qt::Key_Return); },
+         [](QWidget* modal) {
+             formField(modal, 0)->setText("1");
+             formField(modal, 1)->setText("1");
+             clickButton(modal, "Adicionar");
+         }},
+        {"weight form escaped", "1001", [&] { QTest::keyClick(search(), Qt::Key_Return); }, escape},
+        {"cancel left", "caf", [&] { pressed(page->findChild<QToolButton*>("cancel-sale")); }, back},
+        {"payment left", "caf", [&] { pressed(page->findChild<QPushButton*>("receive")); },
+         [](QWidget* modal) { clickButton(modal, "Voltar à venda"); }},
+        {"held sale resumed", "caf",
+         [&] {
+             pos.suspendSale();
+             settle();
+             pressed(page->findChild<QPushButton*>("held-sales"));
+         },
+         [](QWidget* modal) {
+             QTest::keyClick(modal->findChildren<QPushButton*>(QRegularExpression("^held-\\d+$")).value(0),
+                             Qt::Key_Space);
+         }},
+    };
+    for (const Case& c : cases) {
+        if (!pos.draft()) pos.addCounterProduct(products[1]);
+        search()->setText(c.searchText);
+        settle();
+        onNextModal(c.answer);
+        c.open();
+        settle();
+        EXPECT_TRUE(holdsFocus(search())) << c.name;
+        EXPECT_EQ(search()->text(), c.searchText) << c.name;
+        EXPECT_EQ(search()->selectedText(), c.searchText) << c.name;
+        if (auto* area = PosMessageArea::of(page.get(), false)) area->dismiss();
+    }
+    EXPECT_EQ(pos.draft()->lines.first().discount, 100);
+}
+
+// In a low window the basket shows a couple of lines: the one just added or changed scrolls into view.
+TEST_F(SaleTest, TheLineJustAddedOrChangedIsInView) {
+    openPage({800, 600});
+    const auto inView = [this](const QString& code) {
+        settle();
+        auto* scroll = page->findChild<QScrollArea*>("basket-lines");
+        QWidget* line = page->findChild<QWidget*>("basket-line-" + code);
+        if (!scroll || !line) return false;
+        const QRect shown(line->mapTo(scroll->viewport(), QPoint(0, 0)), line->size());
+        return scroll->viewport()->rect().contains(shown);
+    };
+    for (const Product& product : products) {
+        pos.addCounterProduct(product,
+                              product.scale() > 1 ? std::optional<qint64>(product.scale()) : std::nullopt);
+        EXPECT_TRUE(inView(product.code)) << product.code.toStdString();
+    }
+    pos.addCounterProduct(products[1]);
+    EXPECT_TRUE(inView(products[1].code));
+    pos.setDiscount(100, products[2].code);
+    EXPECT_TRUE(inView(products[2].code));
+    // A refresh that changes no line leaves the basket where the operator scrolled it.
+    auto* bar = page->findChild<QScrollArea*>("basket-lines")->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    page->refresh();
+    settle();
+    EXPECT_EQ(page->findChild<QScrollArea*>("basket-lines")->verticalScrollBar()->value(),
+              page->findChild<QScrollArea*>("basket-lines")->verticalScrollBar()->maximum());
 }

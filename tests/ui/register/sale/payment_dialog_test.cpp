@@ -132,6 +132,60 @@ TEST_F(PaymentTest, PartsStayOpenAndResetAfterEachAcceptedPart) {
     EXPECT_FALSE(record->attempt) << "paid in parts";
 }
 
+// The dialog keeps its size, place and buttons where they are while its sections come and go, and
+// opens again at the same size on a charge left pending.
+TEST_F(PaymentTest, SizeAndButtonsStayPutWhileOpen) {
+    beginSale(2);
+    QRect frame;
+    int contentLeft = -1;
+    pay([&](QWidget* modal) {
+        frame = modal->geometry();
+        auto* content = modal->findChild<QWidget*>("dialog-content");
+        contentLeft = content->mapTo(modal, QPoint()).x();
+        QPushButton* back = buttonWithText(modal, "Voltar à venda");
+        const QPoint backAt = back->mapTo(modal, QPoint());
+        QPoint approveAt;
+        const auto steady = [&](const char* step) {
+            settle();
+            EXPECT_EQ(modal->geometry(), frame) << step;
+            EXPECT_EQ(back->mapTo(modal, QPoint()), backAt) << step;
+            EXPECT_EQ(content->mapTo(modal, QPoint()).x(), contentLeft) << step;
+            if (QPushButton* approve = buttonWithText(modal, "Simular aprovação")) {
+                if (approveAt.isNull()) approveAt = approve->mapTo(modal, QPoint());
+                EXPECT_EQ(approve->mapTo(modal, QPoint()), approveAt) << step;
+            }
+        };
+        clickButton(modal, "Pix");
+        steady("pix");
+        clickButton(modal, "Receber em partes");
+        steady("in parts");
+        clickButton(modal, "Simular recusa");
+        steady("declined");
+        clickButton(modal, "Tentar novamente");
+        steady("again");
+        clickButton(modal, "Receber saldo total");
+        steady("whole balance");
+        clickButton(modal, "Cartão");
+        steady("card");
+        clickButton(modal, "Dinheiro");
+        modal->findChild<QLineEdit*>("cash-tendered")->setText("5");
+        steady("cash short");
+        clickButton(modal, "Vale");
+        modal->findChild<QLineEdit*>("voucher-code")->setText("VALE-1");
+        steady("voucher");
+        clickButton(modal, "Pix");
+        clickButton(modal, "Simular timeout");
+        steady("pending");
+        clickButton(modal, "Voltar à venda");
+    });
+    pay([&](QWidget* modal) {
+        EXPECT_TRUE(shows(modal, "Consultar pagamento"));
+        EXPECT_EQ(modal->geometry(), frame);
+        EXPECT_EQ(modal->findChild<QWidget*>("dialog-content")->mapTo(modal, QPoint()).x(), contentLeft);
+        clickButton(modal, "Voltar à venda");
+    });
+}
+
 TEST_F(PaymentTest, TimedOutChargeIsConsultedAndSettledLater) {
     beginSale(1, 1);  // R$ 14,00
     const SaleRecordPtr first = pay([&](QWidget* modal) {

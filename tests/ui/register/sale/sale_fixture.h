@@ -8,6 +8,7 @@
 #include "ui/ui_test_support.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPromise>
@@ -70,6 +71,71 @@ inline QString floatingMessage(QWidget* context) {
     PosMessageArea* area = PosMessageArea::of(context, false);
     return area ? area->currentText() : QString();
 }
+
+// A keyboard and a scanner: each key goes to the window that has the focus, through the window
+// system, so shortcuts, modal dialogs and focus routing decide where it lands, as for a user.
+// A pressed key comes once the screen has shown what is pending; the keys of a burst (typed text,
+// a scan) come without running the events queued in between, as a scanner types faster than the
+// screen gets to them.
+class Keyboard {
+  public:
+    void press(Qt::Key key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QApplication::processEvents();
+        send(key, text, modifiers);
+        QApplication::processEvents();
+    }
+    // Keys typed while the screen is still busy (a dialog closing): they queue for the window
+    // and are handled once the screen gets back to its events.
+    static void typeAhead(QWidget* window, const QString& text) {
+        for (QChar c : text) {
+            const Qt::Key key = c == QLatin1Char('\r') ? Qt::Key_Return : keyOf(c);
+            for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                QCoreApplication::postEvent(window->windowHandle(),
+                                            new QKeyEvent(type, key, Qt::NoModifier, QString(c)));
+        }
+    }
+    // Printable text, one key per character, as one burst.
+    void type(const QString& text) {
+        for (QChar c : text) send(keyOf(c), QString(c), Qt::NoModifier);
+        QApplication::processEvents();
+    }
+    // A code read by the scanner: its characters and Enter in one burst.
+    void scan(const QString& code) {
+        for (QChar c : code) send(keyOf(c), QString(c), Qt::NoModifier);
+        send(Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier);
+        QApplication::processEvents();
+    }
+    // Presses Tab until the focus reaches target; false when it never does.
+    bool tabTo(QWidget* target, int limit = 60) {
+        for (int i = 0; i < limit; ++i) {
+            if (QApplication::focusWidget() == target) return true;
+            press(Qt::Key_Tab);
+        }
+        return QApplication::focusWidget() == target;
+    }
+
+  private:
+    static Qt::Key keyOf(QChar c) {
+        if (c.isDigit()) return Qt::Key(Qt::Key_0 + c.digitValue());
+        const char16_t upper = c.toUpper().unicode();
+        if (upper >= u'A' && upper <= u'Z') return Qt::Key(Qt::Key_A + (upper - u'A'));
+        if (c == QLatin1Char(' ')) return Qt::Key_Space;
+        if (c == QLatin1Char(',')) return Qt::Key_Comma;
+        return Qt::Key_unknown;
+    }
+    static void send(Qt::Key key, const QString& text, Qt::KeyboardModifiers modifiers) {
+        QWindow* window = QGuiApplication::focusWindow();
+        if (!window) {
+            ADD_FAILURE() << "a key was typed while no window had the focus";
+            return;
+        }
+        QPointer<QWindow> target(window);
+        qt_handleKeyEvent(window, QEvent::KeyPress, key, modifiers, text);
+        // The press may have closed the window; the release then goes where the focus went.
+        QWindow* release = target ? target.data() : QGuiApplication::focusWindow();
+        if (release) qt_handleKeyEvent(release, QEvent::KeyRelease, key, modifiers, text);
+    }
+};
 
 class SaleTest : public ::testing::Test {
   protected:

@@ -145,6 +145,8 @@ TEST_F(RestaurantScreen, ServesATableFromOpeningToPayment) {
 
     EXPECT_TRUE(account->closed);
     EXPECT_EQ(page->selected(), nullptr) << "a settled table returns to the floor";
+    EXPECT_EQ(shownMessage(page.get()), QStringLiteral("Conta quitada · confira os pedidos na cozinha."))
+        << "its order is still in the queue";
     EXPECT_TRUE(r.floor().canSeat(r.floor().tableAccount(1)));
     ASSERT_FALSE(pos.sales().isEmpty());
     const QList<PaymentReceipt> receipts = pos.sales().first()->receipts;
@@ -153,6 +155,29 @@ TEST_F(RestaurantScreen, ServesATableFromOpeningToPayment) {
     EXPECT_EQ(receipts[1].method, PaymentMethod::card);
     EXPECT_EQ(receipts[0].amount + receipts[1].amount, total);
     saveShot(page.get(), QStringLiteral("restaurant-after-payment-1280"));
+}
+
+TEST_F(RestaurantScreen, ATableSettledAfterItsOrdersWereServedSaysSo) {
+    ASSERT_TRUE(pos.openCash(0));
+    const RestaurantAccountPtr account = openTable(2);
+    r.adjust(account, seedMenu().first(), seedMenu().first()->asProduct().scale());
+    r.send(account);
+    ASSERT_EQ(account->orders.size(), 1);
+    while (account->orders.first()->status() != KitchenStatus::served)
+        r.advance(account, account->orders.first());
+    r.requestBill(account);
+    show({1280, 720}, account);
+    onNextModal([](QWidget* dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("service-pay-card")),
+                          Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("confirm-service-payment")),
+                          Qt::LeftButton);
+    });
+    tap(QStringLiteral("receive-bill"));
+    settle();
+    EXPECT_TRUE(account->closed);
+    EXPECT_EQ(page->selected(), nullptr);
+    EXPECT_EQ(shownMessage(page.get()), QStringLiteral("Conta quitada"));
 }
 
 TEST_F(RestaurantScreen, PanesShareTheWidthFrom780) {

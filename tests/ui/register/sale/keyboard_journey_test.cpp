@@ -1,0 +1,125 @@
+#include "sale_fixture.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The sale screen in a top-level window of its own, under a header with a button of its own, as
+// in the register, so that a focus that falls out of the screen shows.
+class KeyboardJourney : public SaleTest {
+  protected:
+    QWidget window;
+    Keyboard keys;
+
+    void SetUp() override {
+        pos.openCash(10000);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new QPushButton(QStringLiteral("Menu"), &window));
+        auto* sale = new SalePage(pos, products, management, {}, &window);
+        layout->addWidget(sale, 1);
+        window.resize(1024, 700);
+        window.show();
+        window.activateWindow();
+        settle();
+        sale_ = sale;
+    }
+    void TearDown() override {
+        if (QWidget* message = PosMessageArea::of(&window, false)) message->deleteLater();
+        settle();
+    }
+
+    QLineEdit* searchField() const { return sale_->searchField(); }
+    QWidget* line(const QString& code) const {
+        return sale_->findChild<QWidget*>(QStringLiteral("basket-line-") + code);
+    }
+    qint64 discountOf(const QString& code) const {
+        for (const SaleLine& line : pos.draft()->lines)
+            if (line.product.code == code) return line.discount;
+        return -1;
+    }
+
+    SalePage* sale_ = nullptr;
+};
+
+TEST_F(KeyboardJourney, ASaleByKeyboardAndScannerAlone) {
+    ASSERT_EQ(QApplication::focusWidget(), searchField());
+    keys.scan(QStringLiteral("7891000100103"));  // café coado
+    ASSERT_EQ(quantityOf("2001"), 1);
+
+    // A discount on the item: Tab to its "%" and press it.
+    ASSERT_TRUE(keys.tabTo(line("2001")->findChild<QToolButton*>("line-discount")));
+    onNextModal([&](QWidget* form) {
+        settle();
+        EXPECT_TRUE(qobject_cast<QComboBox*>(QApplication::focusWidget())) << "the first field is the kind";
+        keys.press(Qt::Key_Tab);
+        keys.type(QStringLiteral("1,50"));
+        keys.press(Qt::Key_Return);  // on to "Salvar"
+        EXPECT_TRUE(form->isVisible()) << "Enter in a field of a longer form confirms nothing";
+        EXPECT_EQ(QApplication::focusWidget(), buttonWithText(form, QStringLiteral("Salvar")));
+        keys.press(Qt::Key_Return);
+    });
+    keys.press(Qt::Key_Space);
+    EXPECT_EQ(discountOf("2001"), 150);
+
+    keys.scan(QStringLiteral("7891000100110"));  // cappuccino, right after the form
+    EXPECT_EQ(quantityOf("2002"), 1);
+
+    // One more café from its line's plus button, then a length of ribbon through its form.
+    ASSERT_TRUE(keys.tabTo(line("2001")->findChild<QToolButton*>("quantity-increase")));
+    keys.press(Qt::Key_Space);
+    EXPECT_EQ(quantityOf("2001"), 2);
+    onNextModal([&](QWidget*) {
+        settle();
+        keys.type(QStringLiteral("2,5"));
+        keys.press(Qt::Key_Return);
+    });
+    keys.scan(QStringLiteral("3001"));
+    EXPECT_EQ(quantityOf("3001"), 2500);
+    const qint64 total = pos.balanceCents();
+    ASSERT_EQ(total, 2 * 500 - 150 + 900 + 625);
+
+    // F4, cash, Enter on "Confirmar recebimento", Enter on "Nova venda".
+    onNextModal([&](QWidget* payment) {
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), payment->findChild<QPushButton*>("pay-cash"));
+        keys.press(Qt::Key_Return);
+        auto* tendered = payment->findChild<QLineEdit*>("cash-tendered");
+        EXPECT_EQ(QApplication::focusWidget(), tendered);
+        keys.type(QStringLiteral("50"));
+        keys.press(Qt::Key_Return);
+        EXPECT_TRUE(payment->isVisible()) << "Enter in the cash field confirms nothing";
+        keys.press(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(),
+                  buttonWithText(payment, QStringLiteral("Confirmar recebimento")));
+        onNextModal([&](QWidget* confirmation) {
+            settle();
+            EXPECT_EQ(QApplication::focusWidget(),
+                      buttonWithText(confirmation, QStringLiteral("Nova venda")));
+            // Enter, and the next customer's first product typed right behind it.
+            keys.press(Qt::Key_Return);
+            Keyboard::typeAhead(&window, QStringLiteral("bolo\r"));
+        });
+        keys.press(Qt::Key_Return);
+    });
+    keys.press(Qt::Key_F4);
+    ASSERT_EQ(pos.sales().size(), 1);
+    EXPECT_EQ(pos.sales().first()->sale.status, SaleStatus::completed);
+    EXPECT_EQ(pos.sales().first()->sale.totalCents(), total);
+    ASSERT_TRUE(pos.draft());
+    EXPECT_NE(pos.draft()->number, pos.sales().first()->sale.number);
+
+    // The next customer: the typed product, then a scan.
+    settle();
+    EXPECT_EQ(quantityOf("4001"), 1);
+    keys.scan(QStringLiteral("7891000100103"));
+    EXPECT_EQ(quantityOf("4001"), 1);
+    EXPECT_EQ(quantityOf("2001"), 1);
+    EXPECT_EQ(QApplication::focusWidget(), searchField());
+    EXPECT_TRUE(searchField()->text().isEmpty());
+}
+
+}  // namespace
