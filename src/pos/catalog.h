@@ -2,18 +2,58 @@
 
 #include "pos/models.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
+// The text as the search compares names: trimmed, lower-cased, the common Portuguese accents dropped.
+QString searchableText(const QString& text);
+
 // The products whose code or barcode contains the folded query, or whose folded name does.
-// Folding trims, lower-cases and drops the common Portuguese accents. An empty query answers the
-// given list itself.
+// An empty query answers the given list itself.
 QList<Product> searchCatalog(const QString& query, const QList<Product>& products);
 
 // A scale label: "20", a four-character product code, six digits of grams and the EAN-13 check
 // digit. Answers the first kilogram product with that code and the quantity, or nothing.
 std::optional<std::pair<Product, qint64>> readWeightLabel(const QString& text,
                                                           const QList<Product>& products);
+
+// The catalogue kept ready for searching: the products in order, each with its folded name, so a
+// keystroke folds only the query. The back-office engine keeps one up to date with every product
+// change; the sale screen searches a filtered copy, which shares the folded names.
+class CatalogIndex {
+  public:
+    CatalogIndex() = default;
+    explicit CatalogIndex(const QList<Product>& products);
+
+    void assign(const QList<Product>& products);
+    // Replaces the product with the same code in its place, or appends a new one.
+    void put(const Product& product);
+
+    qsizetype size() const { return qsizetype(entries_.size()); }
+    bool isEmpty() const { return entries_.isEmpty(); }
+    const Product& product(qsizetype position) const { return entries_[position].product; }
+    QList<Product> products() const;
+    std::optional<qsizetype> positionOf(const QString& code) const;
+
+    // The positions of the products that searchCatalog answers, in the same order.
+    QList<qsizetype> search(const QString& query) const;
+    // readWeightLabel over these products.
+    std::optional<std::pair<Product, qint64>> readWeightLabel(const QString& text) const;
+    // The products that keep passes, in order.
+    CatalogIndex filtered(const std::function<bool(const Product&)>& keep) const;
+
+  private:
+    struct Entry {
+        Product product;
+        QString folded;
+    };
+    void append(Entry entry);
+
+    QList<Entry> entries_;
+    QHash<QString, qsizetype> byCode_;  // the first position of each code
+};

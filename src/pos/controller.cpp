@@ -94,7 +94,8 @@ qsizetype PosController::lineIndex(const QString& code) const {
 
 bool PosController::addCounterProduct(const Product& product, std::optional<qint64> quantity) {
     const qint64 added = quantity.value_or(product.scale());
-    if (!canEditSale() || added < 1) return false;
+    // A product from a damaged backup may carry a negative price; no line may sell below nothing.
+    if (!canEditSale() || added < 1 || product.price < 0 || product.offerPrice < 0) return false;
     QList<SaleLine> lines = draft_ ? draft_->lines : QList<SaleLine>{};
     const qsizetype index = lineIndex(product.code);
     if (index < 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pos/common/json_util.h"
+#include "pos/newest_first.h"
 #include "pos/models.h"
 #include "pos/common/observable.h"
 #include "pos/common/ordered_map.h"
@@ -45,6 +46,9 @@ class PosController : public Observable {
     QList<PaymentReceipt> receipts() const;       // acceptance order
     QList<PaymentReceipt> draftReceipts() const;  // parts accepted for the sale being paid
     QList<CashClosing> closings() const;          // newest first
+    // The same lists newest first, read in place: for screens that show a row at a time.
+    NewestFirst<SaleRecordPtr> salesView() const { return NewestFirst(sales_); }
+    NewestFirst<CashClosing> closingsView() const { return NewestFirst(closings_); }
     QList<CashMovement> movements() const;        // newest first
     QList<SaleReturn> returns() const;            // recording order
     QList<Sale> suspended() const;                // parking order
@@ -138,6 +142,8 @@ class PosController : public Observable {
     // The conditions an approval of the current checkout puts on its amount, instalments and cash.
     bool approvalFits(PaymentMethod method, qint64 amount, qint64 installments,
                       std::optional<qint64> tenderedCents) const;
+    // Whether the open drawer's expected cash stays within 0 and the money type after the amount.
+    bool drawerTakes(qint64 amount) const;
     SaleRecordPtr applyApproval(PaymentMethod method, qint64 amount, qint64 installments,
                                 std::optional<qint64> tenderedCents);
     PaymentReceipt newReceipt(qint64 session, PaymentMethod method, SaleMode origin, qint64 amount,

@@ -20,11 +20,15 @@ std::optional<CashTotals> PosController::totals() const {
     return CashTotals{.opening = session_->opening, .byMethod = byMethod, .movement = movement};
 }
 
+bool PosController::drawerTakes(qint64 amount) const {
+    if (!session_) return false;
+    const WideInt expected = WideInt(totals()->expectedCashCents()) + amount;
+    return expected >= 0 && fitsInt64(expected);
+}
+
 bool PosController::moveCash(qint64 amount, const QString& reason) {
     const QString trimmed = reason.trimmed();
-    if (!session_ || amount == 0 || trimmed.isEmpty()) return false;
-    const WideInt expected = WideInt(totals()->expectedCashCents()) + amount;
-    if (expected < 0 || !fitsInt64(expected)) return false;
+    if (!session_ || amount == 0 || trimmed.isEmpty() || !drawerTakes(amount)) return false;
     movements_.append(
         CashMovement{.session = session_->number, .amount = amount, .reason = trimmed, .at = Moment::now()});
     notifyListeners();

@@ -61,6 +61,7 @@ bool PosController::approvalFits(PaymentMethod method, qint64 amount, qint64 ins
     if (amount == 0 && balance != 0) return false;
     if (installments < 1 || installments > kMaxInstallments) return false;
     if (method == PaymentMethod::cash && (!tenderedCents || *tenderedCents < amount)) return false;
+    if (method == PaymentMethod::cash && !drawerTakes(amount)) return false;
     // The receipt needs a number, and a completing part also needs the sale's total to be exact.
     if (nextReceipt_ == std::numeric_limits<qint64>::max()) return false;
     if (amount == balance && draft_ && !payableTotal(draft_->lines)) return false;

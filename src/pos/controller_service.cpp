@@ -49,6 +49,7 @@ std::optional<PaymentReceipt> PosController::recordServicePayment(
     if (amount > due || !numbersLeft(nextReceipt_) || (amount == due && !numbersLeft(nextSale_)))
         return std::nullopt;
     if (method == PaymentMethod::cash && (!tendered || *tendered < amount)) return std::nullopt;
+    if (method == PaymentMethod::cash && !drawerTakes(amount)) return std::nullopt;
 
     const PaymentReceipt receipt =
         newReceipt(session_->number, method, origin, amount, tendered, installments);

@@ -54,12 +54,13 @@ void PosController::restore(const json::object& pos, PosHistory* read) {
     }
 
     const auto fill = [&pos](auto& list, std::string_view key, auto restoreRow, auto* readList) {
+        const SnapshotRows stored = rows(pos, key);  // what stands under the key is checked either way
         if (readList) {
             list = std::move(*readList);
             return;
         }
         list.clear();
-        for (const json::object& row : rows(pos, key)) list.append(restoreRow(row));
+        for (const json::object& row : stored) list.append(restoreRow(row));
     };
     fill(sales_, "sales", restoreRecord, read ? &read->sales : nullptr);
     fill(receipts_, "receipts", restoreReceipt, read ? &read->receipts : nullptr);

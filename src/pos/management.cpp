@@ -26,6 +26,7 @@ bool hasCode(const json::object& voucher, const QString& key) {
 
 ManagementController::ManagementController(PosController& pos, const QList<Product>& catalogue) : pos_(pos) {
     for (const Product& product : catalogue) products_.insert(product.code, product);
+    catalog_.assign(products());
     const QString now = Moment::now().toText();
     for (const Product& product : catalogue) {
         if (product.unit == ProductUnit::service) continue;
@@ -68,6 +69,7 @@ bool ManagementController::saveProduct(const Product& product, bool editing) {
             if (code != product.code && other.barcode == product.barcode) return false;
     }
     products_.insert(product.code, product);
+    catalog_.put(product);
     log(editing ? QStringLiteral("Produto atualizado") : QStringLiteral("Produto cadastrado"), product.code);
     notifyListeners();
     return true;

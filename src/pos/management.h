@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pos/catalog.h"
 #include "pos/in_place_changes.h"
 #include "pos/common/json_util.h"
 #include "pos/management_records.h"
@@ -42,10 +43,17 @@ class ManagementController : public Observable {
     // Empty means nothing reserved.
     ReservationHook reservedQuantityHook;
     ReservationHook reservedDuringPaymentHook;
+    // Called when a receipt, sale or return of the counter engine could not be booked. It stays
+    // waiting and is booked again at the counter engine's next notification. Empty: nobody is told.
+    std::function<void()> bookingFailedHook;
+    // Receipts, sales and returns waiting for another try.
+    qsizetype unbooked() const;
 
     // ---- catalogue --------------------------------------------------------------------------------
     // Order of first insertion; an edited product keeps its place.
     QList<Product> products() const;
+    // The same products, ready for searching; follows every product change.
+    const CatalogIndex& catalog() const { return catalog_; }
     qsizetype productCount() const { return qsizetype(products_.size()); }
     // The product at this place of products(), read in place.
     const Product& productAt(qsizetype i) const { return (products_.begin() + i)->second; }
@@ -151,17 +159,28 @@ class ManagementController : public Observable {
     json::object* findVoucher(const QString& code);
     const json::object* findVoucher(const QString& code) const;
 
-    // Books what is new in the counter engine; notifies once when anything was booked.
+    // Books what is new in the counter engine and what waits from before; notifies once when anything
+    // was booked.
     void onSaleChange();
-    // Each answers whether it booked something.
-    bool bookReceipt(const PaymentReceipt& receipt);
-    bool bookSale(const SaleRecord& record);
+    enum class Booking { booked, nothing, refused };
+    // Answers refused, or throws, when the booking could not be made; then nothing was booked.
+    Booking bookReceipt(const PaymentReceipt& receipt);
+    Booking bookSale(const SaleRecord& record);
     void reconcileReturn(const SaleReturn& saleReturn);
+
+    friend struct ManagementTestAccess;
+    // Lets tests make a booking fail: runs before each one with what it books, and a throw fails it.
+    std::function<void(const QString& what)> bookingFault_;
+    // Booked again at the next notification. Returns are booked in order and wait at processedReturns_.
+    QList<PaymentReceipt> unbookedReceipts_;
+    QList<SaleRecordPtr> unbookedSales_;
+    bool returnWaiting_ = false;
 
     PosController& pos_;
     std::optional<Observable::Handle> posListener_;
 
     OrderedMap<QString, Product> products_;
+    CatalogIndex catalog_;
     QList<json::object> stock_;
     QList<json::object> contacts_;
     QList<FiscalDocumentPtr> documents_;

@@ -50,8 +50,8 @@ struct FinanceTitle {
     qint64 openBalance() const { return saturated(WideInt(amount) - paid() - reversed); }
 
     json::object snapshot() const;
-    // Raises FormatError on malformed input. The settlements are kept on `held`.
-    static std::shared_ptr<FinanceTitle> restore(const json::object& object, json::storage_ptr held = {});
+    // Raises FormatError on malformed input. The settlements are copied onto the default heap.
+    static std::shared_ptr<FinanceTitle> restore(const json::object& object);
 };
 using FinanceTitlePtr = std::shared_ptr<const FinanceTitle>;
 
@@ -70,7 +70,7 @@ struct FiscalDocument {
     QString reference() const;
 
     json::object snapshot() const;
-    // Raises FormatError on malformed input. The events are kept on `held`.
-    static std::shared_ptr<FiscalDocument> restore(const json::object& object, json::storage_ptr held = {});
+    // Raises FormatError on malformed input. The events are copied onto the default heap.
+    static std::shared_ptr<FiscalDocument> restore(const json::object& object);
 };
 using FiscalDocumentPtr = std::shared_ptr<FiscalDocument>;

@@ -1,9 +1,13 @@
 #include "pos/controller.h"
 #include "pos/management.h"
 
+#include <QLoggingCategory>
+
 #include <algorithm>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcManagement, "pdv.management")
 
 constexpr qint64 kDaySecs = 24 * 60 * 60;
 
@@ -23,39 +27,92 @@ bool isCardLike(PaymentMethod method) {
 }  // namespace
 
 void ManagementController::onSaleChange() {
-    bool changed = false;
+    bool booked = false;
+    bool failed = false;
+    // One booking; a failure is logged and answers false, so the caller keeps it for the next try.
+    const auto attempt = [&](const QString& what, const auto& book) {
+        try {
+            if (bookingFault_) bookingFault_(what);
+            const Booking result = book();
+            if (result == Booking::booked) booked = true;
+            if (result != Booking::refused) return true;
+            qCWarning(lcManagement).noquote() << what << "not booked: no fiscal document numbers left";
+        } catch (const std::exception& error) {
+            qCWarning(lcManagement).noquote() << what << "not booked:" << error.what();
+        } catch (...) {
+            qCWarning(lcManagement).noquote() << what << "not booked";
+        }
+        failed = true;
+        return false;
+    };
     // Runs inside the counter engine's notification: nothing may escape from here.
     try {
         const QList<PaymentReceipt> receipts = pos_.receipts();
         const QList<SaleRecordPtr>& sales = pos_.recordedSales();
         if (walkedPosRestores_ != pos_.restoreCount() || walkedReceipts_ > receipts.size() ||
             walkedSales_ > sales.size()) {
+            // The walk starts over and finds again whatever is not booked.
             walkedPosRestores_ = pos_.restoreCount();
             walkedReceipts_ = 0;
             walkedSales_ = 0;
+            unbookedReceipts_.clear();
+            unbookedSales_.clear();
         }
+        const auto receiptBooking = [&](const PaymentReceipt& receipt) {
+            return attempt(QStringLiteral("Receipt #%1").arg(receipt.id),
+                           [&] { return bookReceipt(receipt); });
+        };
+        const auto saleBooking = [&](const SaleRecordPtr& record) {
+            return attempt(QStringLiteral("Sale #%1").arg(record->sale.number),
+                           [&] { return bookSale(*record); });
+        };
+        unbookedReceipts_.removeIf(receiptBooking);
         for (; walkedReceipts_ < receipts.size(); ++walkedReceipts_)
-            if (bookReceipt(receipts[walkedReceipts_])) changed = true;
+            if (!receiptBooking(receipts[walkedReceipts_]))
+                unbookedReceipts_.append(receipts[walkedReceipts_]);
+        unbookedSales_.removeIf(saleBooking);
         for (; walkedSales_ < sales.size(); ++walkedSales_)
-            if (bookSale(*sales[walkedSales_])) changed = true;
+            if (!saleBooking(sales[walkedSales_])) unbookedSales_.append(sales[walkedSales_]);
 
+        // A return reverses what earlier ones left, so a later one never goes before one that failed.
         const QList<SaleReturn> returns = pos_.returns();
+        returnWaiting_ = false;
         for (qsizetype i = std::max<qint64>(0, processedReturns_); i < returns.size(); ++i) {
             const SaleReturn& saleReturn = returns[i];
-            reconcileReturn(saleReturn);
-            log(QStringLiteral("Devolução registrada"), QLatin1Char('#') + QString::number(saleReturn.sale) +
-                                                            QStringLiteral(" · ") + saleReturn.reason);
-            changed = true;
+            const bool done = attempt(QStringLiteral("Return of sale #%1").arg(saleReturn.sale), [&] {
+                reconcileReturn(saleReturn);
+                log(QStringLiteral("Devolução registrada"), QLatin1Char('#') +
+                                                                QString::number(saleReturn.sale) +
+                                                                QStringLiteral(" · ") + saleReturn.reason);
+                return Booking::booked;
+            });
+            if (!done) {
+                returnWaiting_ = true;
+                break;
+            }
+            processedReturns_ = i + 1;
         }
-        processedReturns_ = returns.size();
+    } catch (const std::exception& error) {
+        qCWarning(lcManagement).noquote() << "Counter engine not walked:" << error.what();
+        failed = true;
     } catch (...) {
+        qCWarning(lcManagement).noquote() << "Counter engine not walked";
+        failed = true;
     }
-    if (changed) notifyListeners();
+    if (failed && bookingFailedHook) bookingFailedHook();
+    if (booked) notifyListeners();
 }
 
-bool ManagementController::bookReceipt(const PaymentReceipt& receipt) {
-    if (!registeredReceipts_.insert(receipt.id)) return false;
-    if (!isCardLike(receipt.method)) return false;
+qsizetype ManagementController::unbooked() const {
+    return unbookedReceipts_.size() + unbookedSales_.size() + (returnWaiting_ ? 1 : 0);
+}
+
+ManagementController::Booking ManagementController::bookReceipt(const PaymentReceipt& receipt) {
+    if (registeredReceipts_.contains(receipt.id)) return Booking::nothing;
+    if (!isCardLike(receipt.method)) {
+        registeredReceipts_.insert(receipt.id);
+        return Booking::nothing;
+    }
 
     const bool card = receipt.method == PaymentMethod::card;
     const qint64 net = netOfFee(receipt.amount, feeRate(receipt.method));
@@ -68,9 +125,11 @@ bool ManagementController::bookReceipt(const PaymentReceipt& receipt) {
     const QString receiptId = QString::number(receipt.id);
     // Parts after the remainder are empty when the share is 0.
     const qint64 lastPart = share != 0 ? parts : rest;
+    // Built aside and registered last, so a failure leaves the receipt to be booked whole later.
+    QList<FinanceTitlePtr> fresh;
     for (qint64 j = 1; j <= lastPart; ++j) {
         const qint64 amount = share + (j <= rest ? 1 : 0);
-        titles_.append(std::make_shared<FinanceTitle>(FinanceTitle{
+        fresh.append(std::make_shared<FinanceTitle>(FinanceTitle{
             .id = QStringLiteral("C%1-%2").arg(receiptId).arg(j),
             .name = (card ? QStringLiteral("Crédito") : QStringLiteral("Débito")) +
                     QStringLiteral(" · %1/%2").arg(j).arg(parts),
@@ -81,16 +140,17 @@ bool ManagementController::bookReceipt(const PaymentReceipt& receipt) {
             .source = QStringLiteral("Pagamento #") + receiptId,
         }));
     }
-    return true;
+    titles_.append(fresh);
+    registeredReceipts_.insert(receipt.id);
+    return Booking::booked;
 }
 
-bool ManagementController::bookSale(const SaleRecord& record) {
+ManagementController::Booking ManagementController::bookSale(const SaleRecord& record) {
     const Sale& sale = record.sale;
-    if (sale.status != SaleStatus::completed) return false;
-    if (registeredSales_.contains(sale.number)) return false;
+    if (sale.status != SaleStatus::completed || registeredSales_.contains(sale.number))
+        return Booking::nothing;
     // Two documents at most; without numbers left for them the sale waits, unbooked.
-    if (nextDocument_ > std::numeric_limits<qint64>::max() - 2) return false;
-    registeredSales_.insert(sale.number);
+    if (nextDocument_ > std::numeric_limits<qint64>::max() - 2) return Booking::refused;
 
     QList<SaleLine> goods;
     QList<SaleLine> services;
@@ -108,9 +168,12 @@ bool ManagementController::bookSale(const SaleRecord& record) {
     // The service document takes the rounding, so both add up to the sale total. The product of two
     // totals passes 64 bits from about R$ 30 million.
     const qint64 consumerTotal = linesTotal != 0 ? saturated(goodsCents * saleTotal / linesTotal) : 0;
+    // Built aside and registered last, so a failure leaves the sale to be booked whole later.
+    QList<FiscalDocumentPtr> fresh;
+    qint64 number = nextDocument_;
     const auto addDocument = [&](FiscalModel model, const QList<SaleLine>& lines, qint64 total) {
-        documents_.append(std::make_shared<FiscalDocument>(FiscalDocument{
-            .id = nextDocument_++,
+        fresh.append(std::make_shared<FiscalDocument>(FiscalDocument{
+            .id = number++,
             .sale = sale.number,
             .model = model,
             .lines = lines,
@@ -120,8 +183,12 @@ bool ManagementController::bookSale(const SaleRecord& record) {
     if (!goods.isEmpty()) addDocument(FiscalModel::consumer, goods, consumerTotal);
     if (!services.isEmpty())
         addDocument(FiscalModel::service, services, saturated(WideInt(saleTotal) - consumerTotal));
-    log(QStringLiteral("Venda concluída"), QLatin1Char('#') + QString::number(sale.number));
-    return true;
+    const QString detail = QLatin1Char('#') + QString::number(sale.number);
+    documents_.append(fresh);
+    nextDocument_ = number;
+    registeredSales_.insert(sale.number);
+    log(QStringLiteral("Venda concluída"), detail);
+    return Booking::booked;
 }
 
 void ManagementController::reconcileReturn(const SaleReturn& saleReturn) {

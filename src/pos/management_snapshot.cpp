@@ -12,13 +12,13 @@ json::array objectsArray(const QList<json::object>& objects) {
 }
 
 // Entries held as read: each must be an object, kept with its own keys in its own order. Copied onto
-// `storage`, so a document parsed into one arena does not stay alive through them.
-QList<json::object> heldRows(const json::object& object, std::string_view key,
-                             const json::storage_ptr& storage = {}) {
+// the default heap: the engine and the saver's thread both copy them again, and a copy allocates where
+// its source lives, so they must not stay in the arena the document was parsed into.
+QList<json::object> heldRows(const json::object& object, std::string_view key) {
     QList<json::object> out;
     const SnapshotRows found = rows(object, key);
     out.reserve(qsizetype(found.size()));
-    for (const json::object& row : found) out.append(json::object(row, storage));
+    for (const json::object& row : found) out.append(json::object(row, json::storage_ptr()));
     return out;
 }
 
@@ -50,7 +50,7 @@ json::object FinanceTitle::snapshot() const {
     };
 }
 
-std::shared_ptr<FinanceTitle> FinanceTitle::restore(const json::object& object, json::storage_ptr held) {
+std::shared_ptr<FinanceTitle> FinanceTitle::restore(const json::object& object) {
     auto title = std::make_shared<FinanceTitle>(FinanceTitle{
         .id = requireString(object, "id"),
         .name = requireString(object, "name"),
@@ -60,7 +60,7 @@ std::shared_ptr<FinanceTitle> FinanceTitle::restore(const json::object& object, 
         .category = requireString(object, "category"),
         .source = optionalString(object, "source"),
     });
-    title->settlements = heldRows(object, "settlements", held);
+    title->settlements = heldRows(object, "settlements");
     title->reversed = intOr(object, "reversed", 0);
     return title;
 }
@@ -78,7 +78,7 @@ json::object FiscalDocument::snapshot() const {
     };
 }
 
-FiscalDocumentPtr FiscalDocument::restore(const json::object& object, json::storage_ptr held) {
+std::shared_ptr<FiscalDocument> FiscalDocument::restore(const json::object& object) {
     auto document = std::make_shared<FiscalDocument>();
     document->id = requireInt(object, "id");
     document->sale = requireInt(object, "sale");
@@ -86,7 +86,7 @@ FiscalDocumentPtr FiscalDocument::restore(const json::object& object, json::stor
     document->status = requireEnum<FiscalStatus>(object, "status");
     document->recipient = requireString(object, "recipient");
     document->total = requireInt(object, "total");
-    document->events = heldRows(object, "events", held);
+    document->events = heldRows(object, "events");
     const SnapshotRows lines = rows(object, "lines");
     document->lines.reserve(qsizetype(lines.size()));
     for (const json::object& line : lines) document->lines.append(restoreLine(line));
@@ -149,13 +149,19 @@ void ManagementController::restore(const json::object& management, ManagementHis
         catalogue.insert(code, std::move(product));
     }
     products_ = std::move(catalogue);
+    catalog_.assign(products());
 
-    stock_ = read ? std::move(read->stock) : heldRows(management, "stock");
-    contacts_ = read ? std::move(read->contacts) : heldRows(management, "contacts");
+    // Rows read ahead stand in for the list, but what stands under its key is checked as without them.
+    const auto readAhead = [&management](auto& list, std::string_view key) {
+        rows(management, key);
+        return std::move(list);
+    };
+    stock_ = read ? readAhead(read->stock, "stock") : heldRows(management, "stock");
+    contacts_ = read ? readAhead(read->contacts, "contacts") : heldRows(management, "contacts");
 
     if (read) {
-        documents_ = std::move(read->documents);
-        titles_ = std::move(read->titles);
+        documents_ = readAhead(read->documents, "documents");
+        titles_ = readAhead(read->titles, "titles");
     } else {
         QList<FiscalDocumentPtr> documents;
         for (const json::object& row : rows(management, "documents"))
@@ -166,8 +172,8 @@ void ManagementController::restore(const json::object& management, ManagementHis
         titles_ = std::move(titles);
     }
 
-    prints_ = read ? std::move(read->prints) : heldRows(management, "prints");
-    audit_ = read ? std::move(read->audit) : heldRows(management, "audit");
+    prints_ = read ? readAhead(read->prints, "prints") : heldRows(management, "prints");
+    audit_ = read ? readAhead(read->audit, "audit") : heldRows(management, "audit");
     vouchers_ = heldRows(management, "vouchers");
 
     registeredSales_ = integerSet(management, "registeredSales");
@@ -210,4 +216,6 @@ void ManagementController::restore(const json::object& management, ManagementHis
         if (ok) highestTitle = std::max(highestTitle, number);
     }
     nextTitle_ = pastHighest(nextTitle_, highestTitle);
+    // Stock is counted from the restored history now, at start, rather than at the first scan.
+    balances();
 }

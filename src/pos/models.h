@@ -2,6 +2,7 @@
 
 #include "pos/common/json_util.h"
 #include "pos/common/moment.h"
+#include "pos/common/money.h"
 #include "pos/common/ordered_map.h"
 
 #include <QList>
@@ -12,26 +13,6 @@
 #include <memory>
 #include <optional>
 
-// ---- wide arithmetic ----------------------------------------------------------------------------
-// Amounts and quantities are 64-bit. Products and sums are worked in 128 bits; figures over stored
-// history saturate, and operations refuse new input whose figures would not fit.
-__extension__ using WideInt = __int128;
-
-constexpr bool fitsInt64(WideInt value) {
-    return value >= std::numeric_limits<qint64>::min() && value <= std::numeric_limits<qint64>::max();
-}
-constexpr qint64 saturated(WideInt value) {
-    return value > std::numeric_limits<qint64>::max()   ? std::numeric_limits<qint64>::max()
-           : value < std::numeric_limits<qint64>::min() ? std::numeric_limits<qint64>::min()
-                                                        : qint64(value);
-}
-constexpr qint64 addSaturated(qint64 a, qint64 b) {
-    return saturated(WideInt(a) + b);
-}
-// a × b ÷ c truncated toward zero, saturated; c is not 0.
-constexpr qint64 mulDiv(qint64 a, qint64 b, qint64 c) {
-    return saturated(WideInt(a) * b / c);
-}
 // The next number of a counter, or nothing once it is used up; a number is never given twice.
 inline std::optional<qint64> takeNumber(qint64& next) {
     if (next == std::numeric_limits<qint64>::max()) return std::nullopt;

@@ -4,22 +4,6 @@
 
 namespace {
 
-json::value dateJson(const Moment& moment) {
-    return toJson(moment.toText());
-}
-
-json::value optionalJson(const std::optional<qint64>& value) {
-    return value ? json::value(*value) : json::value(nullptr);
-}
-
-json::value optionalJson(const std::optional<QString>& value) {
-    return value ? json::value(toJson(*value)) : json::value(nullptr);
-}
-
-json::value optionalJson(const std::optional<Moment>& value) {
-    return value ? dateJson(*value) : json::value(nullptr);
-}
-
 Recipe restoreRecipe(const json::object& object) {
     Recipe recipe;
     for (const auto& entry : object) {
@@ -103,7 +87,7 @@ json::object attemptSnapshot(const PaymentAttempt& attempt) {
     json::object out;
     out["method"] = enumJson(attempt.method);
     out["status"] = enumJson(attempt.status);
-    out["tendered"] = optionalJson(attempt.tendered);
+    out["tendered"] = nullable(attempt.tendered);
     out["change"] = attempt.change;
     out["installments"] = attempt.installments;
     return out;
@@ -117,7 +101,7 @@ json::object receiptSnapshot(const PaymentReceipt& receipt) {
     out["method"] = enumJson(receipt.method);
     out["origin"] = enumJson(receipt.origin);
     out["change"] = receipt.change;
-    out["at"] = optionalJson(receipt.at);
+    out["at"] = nullable(receipt.at);
     out["installments"] = receipt.installments;
     return out;
 }
@@ -148,7 +132,7 @@ json::object closingSnapshot(const CashClosing& closing) {
     out["session"] = sessionSnapshot(closing.session);
     out["at"] = dateJson(closing.at);
     out["counted"] = closing.counted;
-    out["reason"] = optionalJson(closing.reason);
+    out["reason"] = nullable(closing.reason);
     out["movement"] = closing.totals.movement;
     out["tender"] = tenderSnapshot(tender);
     return out;
@@ -185,8 +169,8 @@ json::object recordSnapshot(const SaleRecord& record) {
     receipts.reserve(std::size_t(record.receipts.size()));
     for (const PaymentReceipt& receipt : record.receipts) receipts.push_back(receiptSnapshot(receipt));
     out["receipts"] = std::move(receipts);
-    out["source"] = optionalJson(record.source);
-    out["operator"] = optionalJson(record.operator_);
+    out["source"] = nullable(record.source);
+    out["operator"] = nullable(record.operator_);
     return out;
 }
 

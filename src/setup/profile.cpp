@@ -1,6 +1,7 @@
 #include "setup/profile.h"
 
 #include "pos/common/json_util.h"
+#include "pos/common/logging.h"
 #include "storage/future_util.h"
 #include "storage/storage_error.h"
 
@@ -37,6 +38,7 @@ std::optional<StoreProfile> readProfile(const QString& text) {
     try {
         value = parseJson(text.toUtf8());
     } catch (const FormatError&) {
+        qCWarning(lcSetup) << "the stored profile is not JSON:" << caughtError();
         return std::nullopt;
     }
     if (!value.is_object()) return std::nullopt;

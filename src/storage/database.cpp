@@ -1,5 +1,7 @@
 #include "storage/database.h"
 
+#include "storage/storage_logging.h"
+
 #include <QThread>
 
 #include <sqlite3.h>
@@ -65,6 +67,22 @@ sqlite3* SqlConnection::handle() {
         throw StorageError(StorageError::Kind::unavailable,
                            QStringLiteral("Não foi possível abrir o banco de dados local: %1.").arg(detail));
     }
+    // SQLite's own lock as well as the lock file, taken at once and held while the connection is
+    // open: a second copy is refused even when the lock file was deleted.
+    if (sqlite3_exec(db_, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr,
+                     nullptr) != SQLITE_OK) {
+        const int failed = sqlite3_errcode(db_);
+        if ((failed & 0xff) == SQLITE_BUSY || (failed & 0xff) == SQLITE_LOCKED) {
+            closeQuietly();
+            throw StorageError::lockedByOther();
+        }
+        try {
+            fail(failed, "trava");
+        } catch (...) {
+            closeQuietly();
+            throw;
+        }
+    }
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     try {
         prepareSchema();
@@ -129,7 +147,8 @@ void SqlConnection::transaction(const std::function<void()>& work) {
         work();
         execute("COMMIT");
     } catch (...) {
-        if (db_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (db_ && sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
+            qCWarning(lcStorage) << "rolling back failed:" << sqliteText(sqlite3_errmsg(db_));
         throw;
     }
 }
@@ -356,7 +375,10 @@ void SqlConnection::close() {
 }
 
 void SqlConnection::closeQuietly() {
-    if (db_) sqlite3_close_v2(std::exchange(db_, nullptr));
+    if (!db_) return;
+    // Already after another failure, which the caller reports; this one only leaves a trace.
+    if (const int code = sqlite3_close_v2(std::exchange(db_, nullptr)); code != SQLITE_OK)
+        qCWarning(lcStorage) << "closing the database failed:" << sqliteText(sqlite3_errstr(code));
 }
 
 // ---- database --------------------------------------------------------------------------------------

@@ -86,7 +86,6 @@ class SqlConnection {
     // Runs `work` inside BEGIN IMMEDIATE ... COMMIT; any failure rolls the whole of it back.
     void transaction(const std::function<void()>& work);
 
-    bool isOpen() const { return db_ != nullptr; }
     void close();         // raises StorageError when SQLite refuses; the handle is gone either way
     void closeQuietly();  // for cleanup after another failure
 

@@ -6,25 +6,6 @@
 #include <exception>
 #include <utility>
 
-// Already finished futures, for requests answered without the worker.
-template <class T>
-QFuture<T> readyFuture(T value) {
-    QPromise<T> promise;
-    QFuture<T> future = promise.future();
-    promise.start();
-    promise.addResult(std::move(value));
-    promise.finish();
-    return future;
-}
-
-inline QFuture<void> readyFuture() {
-    QPromise<void> promise;
-    QFuture<void> future = promise.future();
-    promise.start();
-    promise.finish();
-    return future;
-}
-
 template <class T = void>
 QFuture<T> failedFuture(std::exception_ptr error) {
     QPromise<T> promise;
@@ -42,9 +23,9 @@ auto futureOf(F&& step) -> QFuture<decltype(step())> {
     try {
         if constexpr (std::is_void_v<T>) {
             step();
-            return readyFuture();
+            return QtFuture::makeReadyFuture();
         } else {
-            return readyFuture<T>(step());
+            return QtFuture::makeReadyFuture(step());
         }
     } catch (...) {
         return failedFuture<T>(std::current_exception());

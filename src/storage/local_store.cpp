@@ -159,7 +159,7 @@ bool readPieces(SqlConnection& connection, Write write) {
         ids = decodeLayout(layout->blob(0));
     }
     const auto piece = connection.prepare(pieceStatement);
-    const auto length = connection.prepare("SELECT length(CAST(data AS BLOB)) FROM piece WHERE id = ?");
+    const auto length = connection.prepare("SELECT length(CAST(data AS BLOB)), size IS NULL FROM piece WHERE id = ?");
     std::unordered_map<qint64, std::string> repeated;  // separators and such, met again and again
     std::string expanded;
     for (const qint64 id : ids) {
@@ -170,11 +170,8 @@ bool readPieces(SqlConnection& connection, Write write) {
         length->reset();
         length->bind(1, id);
         if (!length->step()) throw damaged();
-        if (length->integer(0) > streamFrom) {
-            piece->reset();
-            piece->bind(1, id);
-            if (!piece->step() || !piece->isNull(1)) throw damaged();
-            piece->reset();
+        // Only a raw piece is streamed; a compressed one, however long, is expanded whole.
+        if (length->integer(0) > streamFrom && length->integer(1) != 0) {
             if (!connection.readCell("piece", "data", id, write)) throw damaged();
             continue;
         }
@@ -513,7 +510,7 @@ QFuture<void> LocalStore::clear() {
 }
 
 QFuture<void> LocalStore::close() {
-    if (database_->isClosed()) return readyFuture();
+    if (database_->isClosed()) return QtFuture::makeReadyFuture();
     auto lock = std::make_shared<LockFile>(std::move(lock_));
     return database_->close([lock] { lock->release(); });
 }

@@ -41,8 +41,7 @@ StorageError lockUnavailable(const QString& path, const QString& detail) {
 }
 
 StorageError lockedError() {
-    return StorageError(StorageError::Kind::locked,
-                        QStringLiteral("Os dados locais desta edição estão em uso por outra janela."));
+    return StorageError::lockedByOther();
 }
 
 }  // namespace

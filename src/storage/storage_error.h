@@ -18,6 +18,12 @@ class StorageError : public FormatError {
     StorageError(Kind kind, const QString& message) : FormatError(message), kind_(kind) {}
     Kind kind() const { return kind_; }
 
+    // Another copy of the program holds this edition's data: its lock file, or the database itself.
+    static StorageError lockedByOther() {
+        return StorageError(Kind::locked,
+                            QStringLiteral("Os dados locais desta edição estão em uso por outra janela."));
+    }
+
   private:
     Kind kind_;
 };

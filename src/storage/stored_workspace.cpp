@@ -270,14 +270,13 @@ class Restorer {
         std::vector<Restored> restored;
         std::exception_ptr fatal;
     };
-    // What one restoring thread builds with.
+    // What one restoring thread builds with. Only rows that pass through are built in its arena:
+    // what an engine keeps as read (and copies again on its own thread, while the saver copies it
+    // on another) lives on the default heap, never on an allocator that is not thread-safe.
     struct Builder {
         std::array<unsigned char, 64 * 1024> buffer{};
         json::monotonic_resource arena{buffer.data(), buffer.size()};
         json::value_stack stack;
-        // The rows kept as read only ever grow in place (entries are appended, never rewritten), so
-        // one arena per thread holds them for the whole history without a heap block per key and text.
-        json::storage_ptr held = json::make_shared_resource<json::monotonic_resource>();
     };
     static constexpr std::size_t batchBytes = std::size_t(256) << 10;
 
@@ -352,14 +351,15 @@ class Restorer {
                     batch.restored.push_back(Restored{.list = of, .clear = true});
                 } else if (tag == Tape::Tag::row) {
                     list = of;
-                    builder.stack.reset(heldAsRead(list) ? builder.held : json::storage_ptr(&builder.arena));
+                    builder.stack.reset(heldAsRead(list) ? json::storage_ptr()
+                                                         : json::storage_ptr(&builder.arena));
                 } else {
                     Restored& restored = batch.restored.emplace_back(Restored{.list = list});
                     {
                         json::value row = builder.stack.release();
                         try {
                             asObject(row, keyOf(list));
-                            restored.record = record(list, row.get_object(), builder.held);
+                            restored.record = record(list, row.get_object());
                         } catch (const FormatError&) {
                             restored.failed = std::current_exception();
                         }
@@ -372,7 +372,7 @@ class Restorer {
         }
     }
 
-    static Record record(List list, json::object& row, const json::storage_ptr& held) {
+    static Record record(List list, json::object& row) {
         switch (list) {
             case List::sales:
                 return restoreRecord(row);
@@ -385,9 +385,9 @@ class Restorer {
             case List::returns:
                 return restoreReturn(row);
             case List::documents:
-                return FiscalDocument::restore(row, held);
+                return FiscalDocument::restore(row);
             case List::titles:
-                return FinanceTitle::restore(row, held);
+                return FinanceTitle::restore(row);
             case List::stock:
             case List::contacts:
             case List::prints:
@@ -635,12 +635,13 @@ struct WorkspaceReader::State {
             for (const ListKey& entry : listKeys)
                 if (entry.section == frame.role) restorer->tape().clear(entry.list);
         } else if (!object && (parent->role == Role::pos || parent->role == Role::management)) {
-            for (const ListKey& entry : listKeys)
-                if (entry.section == parent->role && entry.key == parent->key) {
-                    frame.role = Role::list;
-                    frame.list = entry.list;
-                    restorer->tape().clear(entry.list);  // a key given twice counts once, with its last value
-                }
+            if (const ListKey* entry = listUnder(*parent)) {
+                frame.role = Role::list;
+                frame.list = entry->list;
+                restorer->tape().clear(entry->list);  // a key given twice counts once, with its last value
+            }
+        } else if (object) {
+            notAList();
         }
         frames.push_back(std::move(frame));
         return true;
@@ -703,8 +704,24 @@ struct WorkspaceReader::State {
             if (elementDepth == 0) return endElement();
             return true;
         }
+        notAList();
         push(tree);
         return true;
+    }
+
+    // The list named by the key just read in a section, if it is one.
+    static const ListKey* listUnder(const Frame& section) {
+        if (section.role != Role::pos && section.role != Role::management) return nullptr;
+        for (const ListKey& entry : listKeys)
+            if (entry.section == section.role && entry.key == section.key) return &entry;
+        return nullptr;
+    }
+
+    // A list's key given something else than a list: the rows of an earlier list under the same key
+    // no longer count, as in a tree, and the engines judge the value that stands in the map.
+    void notAList() {
+        if (frames.empty()) return;
+        if (const ListKey* entry = listUnder(frames.back())) restorer->tape().clear(entry->list);
     }
 
     // Splitting rows off starts only once the envelope has shown this edition and version, so any

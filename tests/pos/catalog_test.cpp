@@ -1,4 +1,6 @@
 #include "pos/catalog.h"
+#include "pos/controller.h"
+#include "pos/management.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,12 @@ QStringList codesOf(const QList<Product>& products) {
     QStringList out;
     for (const Product& p : products) out << p.code + ":" + p.name;
     return out;
+}
+
+QStringList codesOf(const CatalogIndex& index, const QList<qsizetype>& positions) {
+    QList<Product> products;
+    for (qsizetype position : positions) products.append(index.product(position));
+    return codesOf(products);
 }
 
 TEST(SearchCatalog, EmptyQueryAnswersTheGivenList) {
@@ -71,6 +79,61 @@ TEST(ReadWeightLabel, RefusesAnythingElse) {
              QString::fromUtf8("205101000250٦"),  // Arabic-Indic six
          })
         EXPECT_FALSE(readWeightLabel(text, products)) << text.toStdString();
+}
+
+TEST(CatalogIndex, AnswersWhatTheFreeFunctionsAnswer) {
+    QList<Product> products = catalogue();
+    products.append(Product{.code = "7001", .name = "  Ç̃ãozinho ÍNDIO ", .price = 100, .barcode = "0051"});
+    const CatalogIndex index(products);
+    for (const QString& query :
+         {QString(), QStringLiteral(" PÃO "), QStringLiteral("frances"), QStringLiteral("agua com gas"),
+          QStringLiteral("pad"), QStringLiteral("PAD"), QStringLiteral("7891"), QStringLiteral("51"),
+          QStringLiteral("çaozinho indio"), QStringLiteral("caozinho"), QStringLiteral("cha")})
+        EXPECT_EQ(codesOf(index, index.search(query)), codesOf(searchCatalog(query, products)))
+            << query.toStdString();
+    for (const QString& text : {QStringLiteral("2051010002506"), QStringLiteral("2010010002503"),
+                                QStringLiteral("2051010002507")}) {
+        const auto fromIndex = index.readWeightLabel(text);
+        const auto fromList = readWeightLabel(text, products);
+        ASSERT_EQ(bool(fromIndex), bool(fromList)) << text.toStdString();
+        if (fromIndex) {
+            EXPECT_EQ(fromIndex->first.name, fromList->first.name);
+            EXPECT_EQ(fromIndex->second, fromList->second);
+        }
+    }
+    // A kilogram product behind a piece product of the same code is still found, as in the list.
+    const QList<Product> repeated{Product{.code = "5101", .name = "Peça", .price = 1},
+                                  Product{.code = "5101", .name = "Quilo", .price = 1, .unit = ProductUnit::kilogram}};
+    ASSERT_TRUE(CatalogIndex(repeated).readWeightLabel(QStringLiteral("2051010002506")));
+    EXPECT_EQ(CatalogIndex(repeated).readWeightLabel(QStringLiteral("2051010002506"))->first.name, "Quilo");
+
+    const CatalogIndex offered = index.filtered([](const Product& p) { return p.unit != ProductUnit::service; });
+    EXPECT_EQ(codesOf(offered.products()),
+              QStringList({"5101:Pão francês", "1001:Sonho", "PAD-9:Água com gás", "5101:Pão de queijo",
+                           "7001:  Ç̃ãozinho ÍNDIO "}));
+    EXPECT_EQ(codesOf(offered, offered.search("o")), codesOf(searchCatalog("o", offered.products())));
+}
+
+TEST(CatalogIndex, TheBackOfficeKeepsItsIndexWithEveryProductChange) {
+    PosController pos(QStringLiteral("Ana"));
+    ManagementController management(pos, {Product{.code = "1", .name = "Pão doce", .price = 500},
+                                           Product{.code = "2", .name = "Café", .price = 400}});
+    const auto found = [&](const QString& query) { return codesOf(management.catalog(), management.catalog().search(query)); };
+    EXPECT_EQ(found("pao"), QStringList{"1:Pão doce"});
+
+    Product renamed = management.products().first();
+    renamed.name = QStringLiteral("Sonho");
+    ASSERT_TRUE(management.saveProduct(renamed, true));
+    ASSERT_TRUE(management.saveProduct(Product{.code = "3", .name = "Pão na chapa", .price = 700}, false));
+    EXPECT_EQ(found("pao"), QStringList{"3:Pão na chapa"});
+    EXPECT_EQ(found(""), QStringList({"1:Sonho", "2:Café", "3:Pão na chapa"}));  // an edit keeps its place
+
+    // A restored workspace brings its own catalogue.
+    PosController otherPos(QStringLiteral("Ana"));
+    ManagementController other(otherPos, {});
+    other.restore(management.snapshot());
+    EXPECT_EQ(codesOf(other.catalog(), other.catalog().search("pao")), QStringList{"3:Pão na chapa"});
+    EXPECT_EQ(codesOf(other.catalog().products()), codesOf(other.products()));
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
+#include "pos/common/format_error.h"
 #include "pos/common/json_util.h"
+#include "pos/common/logging.h"
 #include "pos/common/moment.h"
 #include "pos/common/observable.h"
 #include "pos/common/ordered_map.h"
@@ -69,6 +71,47 @@ TEST(Observable, ListenerRemovingItselfAndThrowingListener) {
     c.change();
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(after, 2);
+}
+
+// Records the messages logged while it lives.
+class LogCapture {
+  public:
+    LogCapture() {
+        active_ = this;
+        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+            active_->lines.append(QString::fromLatin1(context.category) + QStringLiteral(": ") + text);
+        });
+    }
+    ~LogCapture() {
+        qInstallMessageHandler(previous_);
+        active_ = nullptr;
+    }
+    QStringList lines;
+
+  private:
+    static inline LogCapture* active_ = nullptr;
+    QtMessageHandler previous_;
+};
+
+TEST(Logging, AFailedListenerLeavesATraceAndCaughtErrorsSayWhat) {
+    LogCapture log;
+    Counter c;
+    c.addListener([] { throw FormatError(QStringLiteral("Código inválido.")); });
+    c.change();
+    ASSERT_EQ(log.lines.size(), 1);
+    EXPECT_TRUE(log.lines[0].startsWith(QStringLiteral("pdv.pos: a listener failed:"))) << log.lines[0].toStdString();
+    EXPECT_TRUE(log.lines[0].contains(QStringLiteral("Código inválido."))) << log.lines[0].toStdString();
+
+    const auto caught = [](auto thrown) {
+        try {
+            throw thrown;
+        } catch (...) {
+            return caughtError();
+        }
+    };
+    EXPECT_EQ(caught(std::runtime_error("disk full")), QStringLiteral("disk full"));
+    EXPECT_EQ(caught(42), QStringLiteral("unknown error"));
+    EXPECT_EQ(caughtError(nullptr), QStringLiteral("no error"));
 }
 
 TEST(Moment, TextRoundTripsWithMicroseconds) {

@@ -44,9 +44,12 @@ TEST_F(StoreTest, SaveStoresTheEnvelopeInPiecesAndClearEmptiesIt) {
     LocalStorePtr store = openStore();
     await(store->save(sample(1)));
     await(store->save(sample(2)));
-    EXPECT_EQ(rawEnvelope(databasePath()), store->encode(sample(2)));
+    const std::string encoded = store->encode(sample(2));
+    await(store->close());  // the open store holds the file locked; read it straight once closed
+    EXPECT_EQ(rawEnvelope(databasePath()), encoded);
     // The first save's text is gone with it.
     EXPECT_EQ(rawQuery(databasePath(), "SELECT count(*) FROM piece"), "1");
+    store = openStore();
 
     const auto loaded = await(store->load());
     ASSERT_TRUE(loaded.has_value());
@@ -54,11 +57,13 @@ TEST_F(StoreTest, SaveStoresTheEnvelopeInPiecesAndClearEmptiesIt) {
 
     await(store->clear());
     EXPECT_FALSE(await(store->load()).has_value());
+    await(store->close());
     EXPECT_EQ(rawQuery(databasePath(), "SELECT (SELECT count(*) FROM piece) + (SELECT count(*) FROM layout)"),
               "0");
+    store = openStore();
     await(store->save(sample(3)));
-    EXPECT_EQ(rawEnvelope(databasePath()), store->encode(sample(3)));
     await(store->close());
+    EXPECT_EQ(rawEnvelope(databasePath()), store->encode(sample(3)));
 
     LocalStorePtr reopened = openStore();
     EXPECT_EQ(serializeJson(await(reopened->load()).value()), serializeJson(sample(3)));
@@ -92,9 +97,11 @@ TEST_F(StoreTest, EnvelopeEncodesInKeyOrderAndDecodesOnlyThisEdition) {
 TEST_F(StoreTest, StoredTextOfAnotherEditionLoadsAsFormatErrorNotStorageError) {
     LocalStorePtr store = openStore();
     await(store->save(sample(1)));
+    await(store->close());
     rawExecute(databasePath(), R"(DELETE FROM piece;
         INSERT INTO piece (id, data) VALUES (1, '{"version":1,"edition":"x","data":{}}');
         UPDATE layout SET pieces = X'01')");
+    store = openStore();
     try {
         await(store->load());
         FAIL() << "load answered";

@@ -30,8 +30,11 @@ TEST_F(StoreTest, OneRowFileMovesToPiecesAtFirstOpenKeepingItsDocument) {
     writeOneRowFile(databasePath(), envelope(data));
 
     LocalStorePtr store = openStore();
-    EXPECT_EQ(rawQuery(databasePath(), "PRAGMA user_version"), "2");
-    EXPECT_EQ(rawEnvelope(databasePath()), envelope(data));
+    whileClosed(store, [&] {
+        EXPECT_EQ(rawQuery(databasePath(), "PRAGMA user_version"), "2");
+        EXPECT_EQ(rawEnvelope(databasePath()), envelope(data));
+        return 0;
+    });
     EXPECT_EQ(serializeJson(await(store->load()).value()), data);
     const std::optional<StoredWorkspace> read = await(store->loadWorkspace());
     ASSERT_TRUE(read);
@@ -39,8 +42,11 @@ TEST_F(StoreTest, OneRowFileMovesToPiecesAtFirstOpenKeepingItsDocument) {
 
     // The first save replaces the moved row with pieces of its own.
     await(store->save(parseJson(std::string_view(R"({"pos":{"n":2}})")).as_object()));
-    EXPECT_EQ(rawEnvelope(databasePath()), envelope(R"({"pos":{"n":2}})"));
-    EXPECT_EQ(rawQuery(databasePath(), "SELECT count(*) FROM piece WHERE id = 1"), "0");
+    whileClosed(store, [&] {
+        EXPECT_EQ(rawEnvelope(databasePath()), envelope(R"({"pos":{"n":2}})"));
+        EXPECT_EQ(rawQuery(databasePath(), "SELECT count(*) FROM piece WHERE id = 1"), "0");
+        return 0;
+    });
     await(store->close());
     EXPECT_EQ(serializeJson(await(openStore()->load()).value()), R"({"pos":{"n":2}})");
 }
@@ -63,7 +69,7 @@ TEST_F(StoreTest, OneRowFilesWithNothingOrSomethingOddMoveAsTheyAre) {
         ASSERT_TRUE(QDir().mkpath(location().folder()));
         writeOneRowFile(databasePath(), c.row);
         LocalStorePtr store = openStore();
-        EXPECT_EQ(rawEnvelope(databasePath()), c.row);
+        EXPECT_EQ(whileClosed(store, [&] { return rawEnvelope(databasePath()); }), c.row);
         try {
             const auto loaded = await(store->load());
             EXPECT_TRUE(c.loadError.isEmpty());
@@ -72,7 +78,7 @@ TEST_F(StoreTest, OneRowFilesWithNothingOrSomethingOddMoveAsTheyAre) {
             EXPECT_EQ(error.message(), c.loadError);
         }
         await(store->save(json::object{{"n", 1}}));
-        EXPECT_EQ(rawEnvelope(databasePath()), envelope(R"({"n":1})"));
+        EXPECT_EQ(whileClosed(store, [&] { return rawEnvelope(databasePath()); }), envelope(R"({"n":1})"));
         await(store->close());
     }
 }
@@ -102,4 +108,26 @@ TEST_F(StoreTest, AMissingOrDamagedPieceIsAStorageErrorNotAnEmptyStore) {
         EXPECT_THROW(await(store->loadWorkspace()), StorageError);
         await(store->close());
     }
+}
+
+// A piece that stays long once compressed must read back whole. Still refused on reading: to mend.
+TEST_F(StoreTest, ALongCompressedPieceReadsBack) {
+    std::string noise(12 << 20, ' ');
+    quint32 state = 12345;
+    for (char& c : noise) {
+        state = state * 1103515245u + 12345u;
+        c = char('a' + (state >> 16) % 2);  // compressible, yet long once compressed
+    }
+    const json::object data{{"pos", json::object{{"text", noise}}}};
+    LocalStorePtr store = openStore();
+    await(store->save(data));
+    await(store->close());
+    EXPECT_GT(rawQuery(databasePath(), "SELECT max(length(CAST(data AS BLOB))) FROM piece WHERE size IS NOT NULL")
+                  .toLongLong(),
+              qint64(4 << 20));
+    store = openStore();
+    EXPECT_EQ(serializeJson(await(store->load()).value()), serializeJson(data));
+    const std::optional<StoredWorkspace> read = await(store->loadWorkspace());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(serializeJson(read->map), serializeJson(data));
 }

@@ -32,6 +32,15 @@ class StoreTest : public ::testing::Test {
 
     QString databasePath() const { return location().databasePath(); }
 
+    // The open store holds the file locked: read it straight between a close and a reopen.
+    template <typename Read>
+    auto whileClosed(LocalStorePtr& store, Read read) {
+        await(store->close());
+        auto out = read();
+        store = openStore();
+        return out;
+    }
+
     QByteArray fileBytes(const QString& path) const {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) return {};

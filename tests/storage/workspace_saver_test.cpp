@@ -194,7 +194,9 @@ TEST_F(SaverTest, TitleReplacedInAFullBlockIsSavedEvenWhenReplacedTwiceBetweenCa
 
 TEST_F(SaverTest, StoredRowReadsBackToTheSameEngines) {
     ASSERT_NO_FATAL_FAILURE(saveOddDay());
+    await(store->close());  // the open store holds the file locked; read it straight once closed
     EXPECT_EQ(rawEnvelope(databasePath()), expected());
+    store = openStore();
 
     const auto loaded = await(store->load());
     ASSERT_TRUE(loaded.has_value());
@@ -218,10 +220,10 @@ TEST_F(SaverTest, SavesAskedDuringAWriteShareOneLaterWriteOfTheNewestState) {
     const QFuture<void> third = saver.save(store);
     await(third);
     EXPECT_TRUE(first.isFinished() && second.isFinished());
+    await(store->close());
     EXPECT_EQ(rawEnvelope(databasePath()), expected());
 
     // A failed write reaches the caller.
-    await(store->close());
     EXPECT_THROW(await(saver.save(store)), StorageError);
 }
 
@@ -387,7 +389,7 @@ TEST_F(SaverTest, BackupAndStoredPiecesAreTheSerializedEnvelopeThroughABusyDay) 
         const std::string wanted = envelope();
         EXPECT_EQ(store->encode(saver.capture()), wanted);
         await(saver.save(store));
-        EXPECT_EQ(rawEnvelope(databasePath()), wanted);
+        EXPECT_EQ(whileClosed(store, [&] { return rawEnvelope(databasePath()); }), wanted);
     };
     check("new");
     ASSERT_NO_FATAL_FAILURE(saveOddDay());
@@ -407,10 +409,16 @@ TEST_F(SaverTest, ASaveWritesOnlyWhatChangedAlsoAfterAStart) {
             .split(' ');
     };
     const std::size_t size = expected().size();
-    const QString before = rawQuery(databasePath(), "SELECT max(id) FROM piece");
-    const int pieces = rawQuery(databasePath(), "SELECT count(*) FROM piece").toInt();
+    const auto [before, pieces] = whileClosed(store, [&] {
+        return std::pair{rawQuery(databasePath(), "SELECT max(id) FROM piece"),
+                         rawQuery(databasePath(), "SELECT count(*) FROM piece").toInt()};
+    });
+    // The reopened store learns the file's pieces with this save, so the sale's save is one of a
+    // store that remembers what it wrote.
+    await(saver.save(store));
     ASSERT_TRUE(sell(management.products()[1], 1, PaymentMethod::card));
     await(saver.save(store));
+    await(store->close());
     EXPECT_EQ(rawEnvelope(databasePath()), expected());
     const QStringList sale = written(before);
     EXPECT_LE(sale[0].toInt(), 12);
@@ -421,7 +429,7 @@ TEST_F(SaverTest, ASaveWritesOnlyWhatChangedAlsoAfterAStart) {
     EXPECT_GE(kept, pieces - sale[0].toInt());
     EXPECT_GT(pieces, 20);
 
-    await(store->close());
+    const QString started = rawQuery(databasePath(), "SELECT max(id) FROM piece");
     store = openStore();
     const std::optional<StoredWorkspace> stored = await(store->loadWorkspace());
     ASSERT_TRUE(stored);
@@ -433,15 +441,15 @@ TEST_F(SaverTest, ASaveWritesOnlyWhatChangedAlsoAfterAStart) {
     orders2.restore(stored->map.at("segment").as_object());
     WorkspaceSaver saver2(pos2, management2);
     saver2.setSegment(WorkspaceSaver::sectionOf([&orders2] { return json::value(orders2.snapshot()); }));
-    const QString started = rawQuery(databasePath(), "SELECT max(id) FROM piece");
     pos2.addCounterProduct(management2.products()[0], 1);
     await(saver2.save(store));
+    const std::string wanted = store->encode(json::object{{"pos", pos2.snapshot()},
+                                                          {"management", management2.snapshot()},
+                                                          {"tables", nullptr},
+                                                          {"segment", orders2.snapshot()}});
+    await(store->close());
     const QStringList first = written(started);
     EXPECT_LE(first[0].toInt(), 3);
     EXPECT_LT(first[1].toLongLong(), 4096);
-    EXPECT_EQ(rawEnvelope(databasePath()),
-              store->encode(json::object{{"pos", pos2.snapshot()},
-                                         {"management", management2.snapshot()},
-                                         {"tables", nullptr},
-                                         {"segment", orders2.snapshot()}}));
+    EXPECT_EQ(rawEnvelope(databasePath()), wanted);
 }

@@ -4,6 +4,7 @@
 // opened by the code under test, typed text, fakes of the platform dialogs and screenshots.
 // Header-only so that every tests/ui_* folder can include "ui/ui_test_support.h".
 
+#include "ui/common/announce.h"
 #include "ui/common/design.h"
 #include "ui/common/platform_dialogs.h"
 
@@ -150,6 +151,35 @@ class FakePlatformDialogs {
   private:
     QTemporaryDir dir_;
     PlatformDialogs saved_;
+};
+
+// Records what the screens announce to assistive technology while it lives: the announcing
+// widget's object name and the text, in order.
+class AnnouncementLog {
+  public:
+    struct Entry {
+        QString widget;
+        QString text;
+        bool operator==(const Entry&) const = default;
+    };
+    QList<Entry> entries;
+
+    AnnouncementLog() {
+        announcementObserver() = [this](const QWidget* widget, const QString& text) {
+            entries.append({widget->objectName(), text});
+        };
+    }
+    ~AnnouncementLog() { announcementObserver() = nullptr; }
+    AnnouncementLog(const AnnouncementLog&) = delete;
+    AnnouncementLog& operator=(const AnnouncementLog&) = delete;
+
+    // The texts announced by widgets of this object name, in order.
+    QStringList texts(const QString& widget) const {
+        QStringList found;
+        for (const Entry& entry : entries)
+            if (entry.widget == widget) found.append(entry.text);
+        return found;
+    }
 };
 
 // When PDV_SHOTS is set (to a folder, or to 1 for /tmp/pdv-shots), saves the widget as

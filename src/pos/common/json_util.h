@@ -53,6 +53,20 @@ json::string enumJson(E value) {
     return json::string(enumName(value));
 }
 
+// Writers of the stored documents: a moment as its text, an optional value or null.
+inline json::value dateJson(const Moment& moment) {
+    return toJson(moment.toText());
+}
+inline json::value nullable(const std::optional<qint64>& value) {
+    return value ? json::value(*value) : json::value(nullptr);
+}
+inline json::value nullable(const std::optional<QString>& value) {
+    return value ? json::value(toJson(*value)) : json::value(nullptr);
+}
+inline json::value nullable(const std::optional<Moment>& value) {
+    return value ? dateJson(*value) : json::value(nullptr);
+}
+
 // Parses JSON text; text that is not JSON raises FormatError.
 json::value parseJson(std::string_view text);
 json::value parseJson(const QByteArray& text);

@@ -21,7 +21,7 @@ qint64 lastDay() {
 Moment::Moment(QDate date, QTime time, int microsecondOfMillisecond) {
     if (!date.isValid()) return;
     *this =
-        normalized(date.toJulianDay(), Wide(time.msecsSinceStartOfDay()) * 1000 + microsecondOfMillisecond);
+        normalized(date.toJulianDay(), WideInt(time.msecsSinceStartOfDay()) * 1000 + microsecondOfMillisecond);
 }
 
 Moment Moment::fromMicros(QDate date, qint64 microsecondsOfDay) {
@@ -29,8 +29,8 @@ Moment Moment::fromMicros(QDate date, qint64 microsecondsOfDay) {
     return normalized(date.toJulianDay(), microsecondsOfDay);
 }
 
-Moment Moment::normalized(Wide julianDay, Wide micros) {
-    Wide days = micros / kMicrosPerDay;
+Moment Moment::normalized(WideInt julianDay, WideInt micros) {
+    WideInt days = micros / kMicrosPerDay;
     micros %= kMicrosPerDay;
     if (micros < 0) {
         micros += kMicrosPerDay;
@@ -71,26 +71,26 @@ QDateTime Moment::toDateTime() const {
     return QDateTime(date_, time());
 }
 
-Moment::Wide Moment::epochMicros() const {
-    return Wide(toDateTime().toMSecsSinceEpoch()) * 1000 + micros_ % 1000;
+WideInt Moment::epochMicros() const {
+    return WideInt(toDateTime().toMSecsSinceEpoch()) * 1000 + micros_ % 1000;
 }
 
 Moment Moment::addDays(qint64 days) const {
-    return normalized(Wide(date_.toJulianDay()) + days, micros_);
+    return normalized(WideInt(date_.toJulianDay()) + days, micros_);
 }
 
 Moment Moment::addMicroseconds(qint64 micros) const {
-    return normalized(date_.toJulianDay(), Wide(micros_) + micros);
+    return normalized(date_.toJulianDay(), WideInt(micros_) + micros);
 }
 
 Moment Moment::addSecs(qint64 seconds) const {
     static const Moment earliest = normalized(firstDay(), 0);
     static const Moment latest = normalized(lastDay(), kMicrosPerDay - 1);
-    const Wide target = epochMicros() + Wide(seconds) * 1000000;
+    const WideInt target = epochMicros() + WideInt(seconds) * 1000000;
     if (target <= earliest.epochMicros()) return earliest;
     if (target >= latest.epochMicros()) return latest;
-    Wide millis = target / 1000;
-    Wide rest = target % 1000;
+    WideInt millis = target / 1000;
+    WideInt rest = target % 1000;
     if (rest < 0) {
         rest += 1000;
         --millis;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pos/common/money.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -53,11 +55,10 @@ class Moment {
     std::strong_ordering operator<=>(const Moment& other) const;
 
   private:
-    __extension__ using Wide = __int128;
     // The moment `micros` after the start of the given Julian day, kept within the years.
-    static Moment normalized(Wide julianDay, Wide micros);
+    static Moment normalized(WideInt julianDay, WideInt micros);
     // Microseconds since the epoch of this local wall-clock time.
-    Wide epochMicros() const;
+    WideInt epochMicros() const;
 
     QDate date_{1970, 1, 1};
     qint64 micros_ = 0;  // microseconds since local midnight

@@ -1,5 +1,7 @@
 #include "pos/common/observable.h"
 
+#include "pos/common/logging.h"
+
 #include <algorithm>
 #include <exception>
 
@@ -23,6 +25,7 @@ void Observable::notifyListeners() {
             (*entry.listener)();
         } catch (const std::exception&) {
             // One faulty listener must not keep the others from hearing of the change.
+            qCWarning(lcPos) << "a listener failed:" << caughtError();
         }
     }
 }

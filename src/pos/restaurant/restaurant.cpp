@@ -69,7 +69,7 @@ qint64 RestaurantController::reservedDuringPayment(const QString& code) const {
         if (account->closed || account->sale || !paymentUnderway(*account)) return;
         QList<SaleLine> lines;
         for (const RestaurantBillLine& line : account->billLines()) lines.append(line.saleLine);
-        held = saturatingAdd(held, management_.stockNeeded(lines).value(code, 0));
+        held = addSaturated(held, management_.stockNeeded(lines).value(code, 0));
     };
     for (const auto& [id, account] : tables_) count(account);
     for (const RestaurantAccountPtr& account : outbound_) count(account);
@@ -119,7 +119,7 @@ void RestaurantController::archive(const RestaurantAccountPtr& account) {
 
 void RestaurantController::open(const RestaurantAccountPtr& account, std::optional<qint64> reservationId) {
     if (!floor_.canSeat(account, reservationId)) return;
-    if (!configuration_.channelAccepts(SaleMode::table)) return;
+    if (!configuration_.channelAccepts(SaleMode::table) || !hasRoom(nextVisit_)) return;
     account->status = TableStatus::open;
     configuration_.startVisit(*account);
     changed();

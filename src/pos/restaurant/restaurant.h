@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <limits>
 #include <optional>
 
 class PosController;
@@ -270,6 +271,8 @@ class RestaurantReporting {
     bool reconcileMarketplace(const IncomingRestaurantOrderPtr& order, qint64 amount);
     // Service fee and tip the account earned, less its share of the money returned.
     qint64 serviceFor(const RestaurantAccountPtr& account) const;
+    // The same from the money returned on the account's sale; reads nothing else of the engine.
+    static qint64 serviceShare(const RestaurantAccount& account, qint64 returned);
     // Closed newest first, then the table visits in service, then open outbound newest first.
     QList<RestaurantAccountPtr> visits() const;
 
@@ -395,6 +398,12 @@ class RestaurantController : public Observable {
 
     // Ends every change of the engine and its groups.
     void changed() { notifyListeners(); }
+    // Ids come from counters that only grow and stay below the top of the type, so a stored counter
+    // can always be read back; a step that would leave no room is refused before anything changes.
+    static bool hasRoom(qint64 counter, qint64 steps = 1) {
+        constexpr qint64 top = std::numeric_limits<qint64>::max() - 1;
+        return steps >= 0 && steps <= top && counter <= top - steps;
+    }
     // Called before a record of a list that grows with the history (an archived account, a party, a
     // digital order, a count, the settlements) is changed where it stands: waits for an encoding of the
     // history still reading it on another thread, and has the record's saved text redone.

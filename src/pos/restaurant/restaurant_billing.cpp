@@ -8,7 +8,6 @@
 
 namespace {
 
-__extension__ using Wide = __int128;
 
 bool inService(TableStatus status) {
     return status == TableStatus::open || status == TableStatus::billing;
@@ -42,7 +41,7 @@ std::optional<BillAllocation> RestaurantBilling::allocation(const RestaurantAcco
                                                             const std::optional<BillAllocation>& items) {
     const QList<RestaurantBillLine> lines = account.billLines();
     const BillAllocation candidate = items ? *items : allocateRemaining(account, amount);
-    Wide sum = 0;
+    WideInt sum = 0;
     for (const auto& [id, cents] : candidate) {
         qint64 due = 0;
         for (const RestaurantBillLine& line : lines)
@@ -64,7 +63,7 @@ bool RestaurantBilling::validShare(const RestaurantAccount& account, qint64 amou
 void RestaurantBilling::settleAllocation(RestaurantAccount& account, const BillAllocation& allocation,
                                          qint64 amount, std::optional<qint64> person) {
     for (const auto& [id, cents] : allocation)
-        account.paid.insert(id, saturatingAdd(account.paid.value(id, 0), cents));
+        account.paid.insert(id, addSaturated(account.paid.value(id, 0), cents));
     const QList<qint64> balances = account.splitBalances();
     qint64 remaining = amount;
     for (qsizetype k = 0; k < balances.size() && remaining > 0; ++k) {
@@ -159,7 +158,7 @@ bool RestaurantBilling::changeBill(const RestaurantAccountPtr& account, std::opt
     const qint64 items = account->itemTotalCents();
     if (discountCents > 0 && discountCents >= items) return false;
     // The bill total must stay exact, or its splits and payments would not add up.
-    const Wide tab = Wide(items) + account->serviceFeeCents() + tipCents + account->freight - discountCents;
+    const WideInt tab = WideInt(items) + account->serviceFeeCents() + tipCents + account->freight - discountCents;
     if (tab > std::numeric_limits<qint64>::max()) return false;
     const QString why = reason.trimmed();
     const QString detail = why.isEmpty() ? QString() : account->label() + QStringLiteral(" · ") + why;
@@ -189,14 +188,14 @@ bool RestaurantBilling::setEqualSplit(const RestaurantAccountPtr& account, qint6
 qint64 RestaurantBilling::loyaltyPoints(const QString& contact) const {
     if (contact.isEmpty()) return 0;
     const QList<SaleReturn> returns = c_.pos_.returns();
-    Wide points = 0;
+    WideInt points = 0;
     for (const RestaurantAccountPtr& account : c_.closed_) {
         if (account->contact != contact || !account->sale) continue;
-        const Wide paid = account->paidCents();
-        Wide returned = 0;
+        const WideInt paid = account->paidCents();
+        WideInt returned = 0;
         for (const SaleReturn& back : returns)
             if (back.sale == *account->sale) returned += back.amount;
-        returned = std::clamp<Wide>(returned, 0, paid);
+        returned = std::clamp<WideInt>(returned, 0, paid);
         // Points redeemed on a returned share come back in proportion.
         points += (paid - returned) / 100 + (paid != 0 ? account->redeemed * returned / paid : 0) -
                   account->redeemed;
@@ -206,7 +205,7 @@ qint64 RestaurantBilling::loyaltyPoints(const QString& contact) const {
     };
     for (const auto& [id, account] : c_.tables_) held(account);
     for (const RestaurantAccountPtr& account : c_.outbound_) held(account);
-    return qint64(std::clamp<Wide>(points, 0, std::numeric_limits<qint32>::max()));
+    return qint64(std::clamp<WideInt>(points, 0, std::numeric_limits<qint32>::max()));
 }
 
 bool RestaurantBilling::redeemLoyalty(const RestaurantAccountPtr& account, qint64 points) {

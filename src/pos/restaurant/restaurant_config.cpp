@@ -184,7 +184,7 @@ bool RestaurantConfiguration::saveStation(const QString& name, PrepOutput output
     const QString trimmed = name.trimmed();
     if (!canManage() || trimmed.isEmpty() || (width != 58 && width != 80)) return false;
     // Ids are never handed out twice, so an edit must name a station that exists.
-    if (id && !c_.stations_.contains(*id)) return false;
+    if (id ? !c_.stations_.contains(*id) : !RestaurantController::hasRoom(c_.nextStation_)) return false;
     for (const auto& [otherId, other] : c_.stations_) {
         if (id && otherId == *id) continue;
         if (sameName(other.name, trimmed)) return false;
@@ -224,7 +224,7 @@ bool RestaurantConfiguration::saveStaff(const QString& name, RestaurantRole role
                                         const QString& shift, std::optional<qint64> id) {
     const QString trimmed = name.trimmed();
     if (!canManage() || trimmed.isEmpty()) return false;
-    if (id && !c_.staff_.contains(*id)) return false;
+    if (id ? !c_.staff_.contains(*id) : !RestaurantController::hasRoom(c_.nextStaff_)) return false;
     bool otherManager = false;
     for (const auto& [otherId, other] : c_.staff_) {
         if (id && otherId == *id) continue;

@@ -4,6 +4,7 @@ namespace {
 
 const QString kTablesManager = QStringLiteral("Use o perfil de gerente para configurar as mesas.");
 const QString kNoTable = QStringLiteral("Mesa indisponível.");
+const QString kNoNumbers = QStringLiteral("Numeração esgotada.");
 const QString kNumberInUse = QStringLiteral("Esse número já está em uso.");
 
 }  // namespace
@@ -114,7 +115,7 @@ bool RestaurantFloor::isActiveArea(qint64 area) const {
 
 std::optional<qint64> RestaurantFloor::saveArea(const QString& name, std::optional<qint64> area) {
     if (!c_.configuration_.canManage() || validateAreaName(name, area)) return std::nullopt;
-    if (area && !c_.areas_.contains(*area)) return std::nullopt;
+    if (area ? !c_.areas_.contains(*area) : !RestaurantController::hasRoom(c_.nextArea_)) return std::nullopt;
     const qint64 id = area ? *area : c_.nextArea_++;
     const bool archived = area ? c_.areas_.get(id)->archived : false;
     c_.areas_.insert(id, DiningArea{.id = id, .name = name.trimmed(), .archived = archived});
@@ -133,6 +134,7 @@ std::optional<QString> RestaurantFloor::saveTable(qint64 area, std::optional<qin
         if (auto issue = tableEditIssue(*table)) return issue;
     }
     if (auto issue = validateTableNumber(number, table)) return issue;
+    if (!table && !RestaurantController::hasRoom(c_.nextTable_)) return kNoNumbers;
 
     const qint64 id = table ? *table : c_.nextTable_++;
     const DiningTableState state = table ? c_.definitions_.get(id)->state : DiningTableState::active;
@@ -218,6 +220,7 @@ int RestaurantFloor::createTableRange(qint64 area, qint64 first, qint64 last, qi
         else if (!skipInUse)
             return 0;
     }
+    if (!RestaurantController::hasRoom(c_.nextTable_, qint64(free.size()))) return 0;
     for (qint64 number : free) {
         const qint64 id = c_.nextTable_++;
         const DiningTable table{.id = id, .area = area, .number = number, .seats = seats};

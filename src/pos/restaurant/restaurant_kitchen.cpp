@@ -7,17 +7,16 @@
 
 namespace {
 
-__extension__ using Wide = __int128;
-constexpr Wide kMax = std::numeric_limits<qint64>::max();
+constexpr WideInt kMax = std::numeric_limits<qint64>::max();
 
 // A line is only made when its quantity times its unit price fits 64 bits; totals are never computed
 // from a product that wrapped or saturated.
-bool lineFits(const MenuItem& menu, const QList<MenuAddon>& addons, Wide quantity) {
-    Wide unit = menu.price;
+bool lineFits(const MenuItem& menu, const QList<MenuAddon>& addons, WideInt quantity) {
+    WideInt unit = menu.price;
     for (const MenuAddon& addon : addons) unit += addon.price;
     if (quantity > kMax || quantity < -kMax || unit > kMax || unit < -kMax) return false;
-    const Wide scale = unitScale(menu.unit);
-    const Wide gross = unit * quantity + scale / 2;
+    const WideInt scale = unitScale(menu.unit);
+    const WideInt gross = unit * quantity + scale / 2;
     return gross <= kMax && gross >= -kMax;
 }
 
@@ -81,8 +80,9 @@ void RestaurantController::adjust(const RestaurantAccountPtr& account, const Men
         }
     }
     if (delta < 0 && !target) return;
+    if (!target && !hasRoom(nextLine_)) return;
 
-    const Wide quantity = Wide(target ? target->quantity : 0) + delta;
+    const WideInt quantity = WideInt(target ? target->quantity : 0) + delta;
     if (quantity > 0) {
         if (!lineFits(*item, target ? target->addons : QList<MenuAddon>{}, quantity)) return;
         if (target) {
@@ -123,6 +123,7 @@ void RestaurantController::customizeLine(const RestaurantAccountPtr& account, co
     const bool splitting = split && line->quantity > 1;
     const qint64 quantity = split ? 1 : line->quantity;
     if (!lineFits(*line->menu, chosen, quantity)) return;
+    if (splitting && !hasRoom(nextLine_)) return;
 
     QString key = *found;
     qint64 id = line->id;
@@ -146,7 +147,7 @@ void RestaurantController::customizeLine(const RestaurantAccountPtr& account, co
 void RestaurantController::send(const RestaurantAccountPtr& account) {
     if (!isCurrent(account) || account->status != TableStatus::open || account->draft.isEmpty()) return;
     if (account->tabNumber && blockedTabs_.contains(*account->tabNumber)) return;
-    if (configuration_.draftIssue(*account)) return;
+    if (configuration_.draftIssue(*account) || !hasRoom(ticket_)) return;
     QList<TableItemPtr> lines;
     for (const auto& [key, line] : account->draft)
         lines.append(line->copyWith({.station = configuration_.destination(*line->menu)}));
@@ -229,6 +230,7 @@ bool RestaurantController::cancelItem(const RestaurantAccountPtr& account, const
     const qsizetype index = account->orders.indexOf(order);
     if (index < 0 || !item || !order->items.contains(item) || item->canceled()) return false;
     if (quantity && (*quantity < 1 || *quantity > item->quantity)) return false;
+    if (quantity.value_or(item->quantity) < item->quantity && !hasRoom(nextLine_)) return false;
     const QString name = item->menu ? item->menu->name : QString();
     if (!configuration_.authorize(
             QStringLiteral("Item cancelado"),
@@ -251,9 +253,10 @@ bool RestaurantController::cancelItem(const RestaurantAccountPtr& account, const
         order->routing.isEmpty() ? std::nullopt : std::optional<qint64>(order->routing.begin()->first);
     KitchenRouting routing;
     for (const auto& [station, status] : order->routing) {
-        const bool active = std::any_of(items.begin(), items.end(), [&](const TableItemPtr& each) {
-            return !each->canceled() && (each->station ? each->station : first) == station;
-        });
+        const bool active =
+            std::any_of(items.begin(), items.end(), [&, station = station](const TableItemPtr& each) {
+                return !each->canceled() && (each->station ? each->station : first) == station;
+            });
         routing.insert(station, active ? status : KitchenStatus::canceled);
     }
     account->orders[index] = order->update({.items = items, .routing = routing});
@@ -275,6 +278,7 @@ bool RestaurantController::refire(const RestaurantAccountPtr& account, const Kit
     if (!account->orders.contains(order) || !item || !item->menu || !order->items.contains(item) ||
         item->canceled())
         return false;
+    if (!hasRoom(nextLine_) || !hasRoom(ticket_)) return false;
     if (!configuration_.authorize(QStringLiteral("Refação solicitada"),
                                   account->label() + QStringLiteral(" · ") + why, approver))
         return false;

@@ -7,7 +7,6 @@
 
 namespace {
 
-__extension__ using Wide = __int128;
 
 }  // namespace
 
@@ -24,9 +23,10 @@ KitchenRouting RestaurantBilling::routingFor(const KitchenOrder& order, const QL
         order.routing.isEmpty() ? std::nullopt : std::optional<qint64>(order.routing.begin()->first);
     KitchenRouting out;
     for (const auto& [station, status] : order.routing) {
-        const bool receives = std::any_of(items.begin(), items.end(), [&](const TableItemPtr& item) {
-            return (item->station ? item->station : first) == station;
-        });
+        const bool receives =
+            std::any_of(items.begin(), items.end(), [&, station = station](const TableItemPtr& item) {
+                return (item->station ? item->station : first) == station;
+            });
         if (receives) out.insert(station, status);
     }
     return out;
@@ -49,12 +49,17 @@ bool RestaurantBilling::moveConsumption(const RestaurantAccountPtr& source,
     for (const TableItemPtr& item : movableItems(source)) movable.insert(item->id, item->quantity);
     for (const auto& [id, quantity] : request)
         if (quantity < 1 || quantity > movable.value(id, 0)) return false;
+    // At most one new line per moved line and one ticket per source order.
+    if (!RestaurantController::hasRoom(c_.nextLine_, qint64(request.size())) ||
+        !RestaurantController::hasRoom(c_.ticket_, qint64(source->orders.size())) ||
+        (seatable && !RestaurantController::hasRoom(c_.nextVisit_)))
+        return false;
 
     const auto sourceDraft = source->draft;
     const auto destinationDraft = destination->draft;
     const QList<KitchenOrderPtr> sourceOrders = source->orders;
     const QList<KitchenOrderPtr> destinationOrders = destination->orders;
-    const Wide tabsBefore = Wide(source->tabCents()) + destination->tabCents();
+    const WideInt tabsBefore = WideInt(source->tabCents()) + destination->tabCents();
     const qint64 destinationPercent = destination->servicePercent;
     const qint64 nextLine = c_.nextLine_;
     const qint64 ticket = c_.ticket_;
@@ -105,7 +110,7 @@ bool RestaurantBilling::moveConsumption(const RestaurantAccountPtr& source,
     }
 
     bool valid =
-        Wide(source->tabCents()) + destination->tabCents() == tabsBefore && source->balanceCents() >= 0;
+        WideInt(source->tabCents()) + destination->tabCents() == tabsBefore && source->balanceCents() >= 0;
     for (const RestaurantBillLine& line : source->billLines())
         if (line.dueCents() < 0) valid = false;
     // Balance rather than canClose: an outbound order still in the kitchen must not keep payments

@@ -62,6 +62,7 @@ std::optional<QString> RestaurantReception::saveParty(std::optional<Moment> at,
     if (trimmed.isEmpty() || guests < 1 || guests > 999 || minutes < 1) return kCheckParty;
     // A party held from before a restore is not ours to edit any more.
     if (party && (!party->active() || !c_.parties_.contains(party))) return kCheckParty;
+    if (!party && !RestaurantController::hasRoom(c_.nextParty_)) return QStringLiteral("Numeração esgotada.");
 
     if (at) {
         if (table) {
@@ -144,6 +145,7 @@ bool RestaurantReception::seatParty(const ReceptionPartyPtr& party, const Restau
     const PartyStatus s = party->status;
     if (s != PartyStatus::arrived && s != PartyStatus::called && s != PartyStatus::waiting) return false;
     if (!c_.configuration_.channelAccepts(SaleMode::table)) return false;
+    if (!RestaurantController::hasRoom(c_.nextVisit_)) return false;
 
     // The seating test and the channel were checked above, so this is what open() does, quietly.
     account->status = TableStatus::open;
@@ -174,6 +176,7 @@ QList<qint64> RestaurantReception::blockedTabs() const {
 RestaurantAccountPtr RestaurantReception::openNumberedTab(qint64 number, const QString& customer,
                                                           std::optional<qint64> linkedTable) {
     if (!c_.tabsOption_ || !isTabNumber(number) || c_.blockedTabs_.contains(number)) return nullptr;
+    if (!RestaurantController::hasRoom(c_.nextVisit_)) return nullptr;
     for (const RestaurantAccountPtr& account : c_.outbound_)
         if (account->tabNumber == number) return nullptr;
     if (linkedTable) {
@@ -226,6 +229,8 @@ bool RestaurantReception::buffet(const RestaurantAccountPtr& tab, qint64 gross, 
     qint64 product = 0;
     if (__builtin_mul_overflow(pricePerKg, net, &product)) return false;
     if (mulAddDiv(pricePerKg, net, 500, 1000) == 0) return false;
+    if (!RestaurantController::hasRoom(c_.nextLine_) || !RestaurantController::hasRoom(c_.ticket_))
+        return false;
 
     const qint64 station = c_.fallback_;
     const auto menu = std::make_shared<const MenuItem>(
@@ -266,6 +271,10 @@ void RestaurantReception::prepareCounterSale(const SaleRecordPtr& record) {
         if (menu && menu->prepareAtCounter) prepared.append({menu, line.quantity});
     }
     if (prepared.isEmpty()) return;
+    if (!RestaurantController::hasRoom(c_.nextLine_, qint64(prepared.size())) ||
+        !RestaurantController::hasRoom(c_.number_) || !RestaurantController::hasRoom(c_.nextVisit_) ||
+        !RestaurantController::hasRoom(c_.ticket_))
+        return;
 
     QList<TableItemPtr> items;
     for (const auto& [menu, quantity] : prepared)
@@ -313,6 +322,8 @@ RestaurantAccountPtr RestaurantReception::startOutbound(SaleMode origin, const Q
     if (origin != SaleMode::pickup && origin != SaleMode::delivery && origin != SaleMode::counter)
         return nullptr;
     if (!c_.configuration_.channelAccepts(origin)) return nullptr;
+    if (!RestaurantController::hasRoom(c_.number_) || !RestaurantController::hasRoom(c_.nextVisit_))
+        return nullptr;
     std::optional<DeliveryArea> area;
     if (origin == SaleMode::delivery) {
         if (where.isEmpty()) return nullptr;
@@ -346,6 +357,7 @@ RestaurantAccountPtr RestaurantReception::acceptIncoming(const IncomingRestauran
     // The draft line must be worth something the money type can hold.
     qint64 value = 0;
     if (__builtin_mul_overflow(item->price, order->quantity, &value)) return nullptr;
+    if (!RestaurantController::hasRoom(c_.nextLine_)) return nullptr;
 
     RestaurantAccountPtr account = startOutbound(mode, order->customer, order->address, order->coverage);
     if (!account) return nullptr;
@@ -400,7 +412,7 @@ bool RestaurantReception::cancelOutbound(const RestaurantAccountPtr& account, co
     } else if (paid > 0) {
         qint64 returned = 0;
         for (const SaleReturn& entry : c_.pos_.returns())
-            if (entry.sale == *sale) returned = saturatingAdd(returned, entry.amount);
+            if (entry.sale == *sale) returned = addSaturated(returned, entry.amount);
         if (returned < paid) return false;
     }
 

@@ -1,17 +1,8 @@
 #include "pos/restaurant/restaurant_records.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace {
-
-__extension__ using Wide = __int128;
-
-qint64 clampWide(Wide value) {
-    constexpr qint64 hi = std::numeric_limits<qint64>::max();
-    constexpr qint64 lo = std::numeric_limits<qint64>::min();
-    return value > hi ? hi : value < lo ? lo : qint64(value);
-}
 
 QString padded(qint64 number, int width) {
     return QStringLiteral("%1").arg(number, width, 10, QLatin1Char('0'));
@@ -151,20 +142,6 @@ QString displayLabel(IncomingStatus value) {
     return {};
 }
 
-// ---- money arithmetic ------------------------------------------------------------------------------
-
-qint64 saturatingAdd(qint64 a, qint64 b) {
-    return clampWide(Wide(a) + b);
-}
-
-qint64 saturatingMul(qint64 a, qint64 b) {
-    return clampWide(Wide(a) * b);
-}
-
-qint64 mulAddDiv(qint64 a, qint64 b, qint64 c, qint64 d) {
-    return clampWide((Wide(a) * b + c) / d);
-}
-
 // ---- menu ------------------------------------------------------------------------------------------
 
 QString MenuItem::sectionName() const {
@@ -244,7 +221,7 @@ qint64 TableItem::scale() const {
 
 qint64 TableItem::unitCents() const {
     qint64 cents = menu ? menu->price : 0;
-    for (const MenuAddon& addon : addons) cents = saturatingAdd(cents, addon.price);
+    for (const MenuAddon& addon : addons) cents = addSaturated(cents, addon.price);
     return cents;
 }
 
@@ -322,7 +299,7 @@ KitchenOrderPtr KitchenOrder::update(const KitchenOrderUpdate& change) const {
 // ---- accounts --------------------------------------------------------------------------------------
 
 qint64 RestaurantBillLine::dueCents() const {
-    return saturatingAdd(saleLine.subtotalCents(), -paid);
+    return addSaturated(saleLine.subtotalCents(), -paid);
 }
 
 RestaurantAccountPtr RestaurantAccount::create(qint64 number, SaleMode origin, RestaurantAccountNamed named) {
@@ -362,7 +339,7 @@ qint64 RestaurantAccount::itemTotalCents() const {
     qint64 total = 0;
     for (const KitchenOrderPtr& order : orders) {
         if (order->productionOnly) continue;
-        for (const TableItemPtr& item : order->items) total = saturatingAdd(total, item->subtotalCents());
+        for (const TableItemPtr& item : order->items) total = addSaturated(total, item->subtotalCents());
     }
     return total;
 }
@@ -372,38 +349,38 @@ qint64 RestaurantAccount::serviceFeeCents() const {
     for (const KitchenOrderPtr& order : orders) {
         if (order->productionOnly) continue;
         for (const TableItemPtr& item : order->items)
-            if (!item->menu || !item->menu->exempt) base = saturatingAdd(base, item->subtotalCents());
+            if (!item->menu || !item->menu->exempt) base = addSaturated(base, item->subtotalCents());
     }
     // Rounded once, on the sum, so per-line rounding never adds up to a different fee.
     return mulAddDiv(servicePercent, base, 50, 100);
 }
 
 qint64 RestaurantAccount::tabCents() const {
-    const Wide tab = Wide(itemTotalCents()) + serviceFeeCents() + tip + freight - discount;
-    return clampWide(tab);
+    const WideInt tab = WideInt(itemTotalCents()) + serviceFeeCents() + tip + freight - discount;
+    return saturated(tab);
 }
 
 qint64 RestaurantAccount::paidCents() const {
     qint64 total = 0;
-    for (const PaymentReceipt& receipt : receipts) total = saturatingAdd(total, receipt.amount);
+    for (const PaymentReceipt& receipt : receipts) total = addSaturated(total, receipt.amount);
     return total;
 }
 
 qint64 RestaurantAccount::balanceCents() const {
     if (counterCopy) return 0;
-    return clampWide(Wide(tabCents()) - paidCents());
+    return saturated(WideInt(tabCents()) - paidCents());
 }
 
 qint64 RestaurantAccount::draftCents() const {
     qint64 total = 0;
-    for (const auto& [key, item] : draft) total = saturatingAdd(total, item->subtotalCents());
+    for (const auto& [key, item] : draft) total = addSaturated(total, item->subtotalCents());
     return total;
 }
 
 qint64 RestaurantAccount::draftCount() const {
     qint64 count = 0;
     for (const auto& [key, item] : draft)
-        count = saturatingAdd(count, item->scale() == 1 ? item->quantity : 1);
+        count = addSaturated(count, item->scale() == 1 ? item->quantity : 1);
     return count;
 }
 
@@ -453,7 +430,7 @@ QList<RestaurantBillLine> RestaurantAccount::billLines() const {
     qint64 running = 0;
     qint64 given = 0;
     for (const TableItemPtr& item : billedItems()) {
-        running = saturatingAdd(running, item->subtotalCents());
+        running = addSaturated(running, item->subtotalCents());
         // Cumulative shares, so the item discounts add up to exactly the account's discount.
         const qint64 share = total == 0 ? 0 : mulAddDiv(discount, running, 0, total);
         lines.append(
@@ -486,7 +463,7 @@ QList<RestaurantBillLine> RestaurantAccount::billLines() const {
 QList<qint64> RestaurantAccount::splitBalances() const {
     QList<qint64> out;
     for (qsizetype k = 0; k < equal.size(); ++k)
-        out.append(saturatingAdd(equal[k], -shares.value(qint64(k) + 1, 0)));
+        out.append(addSaturated(equal[k], -shares.value(qint64(k) + 1, 0)));
     return out;
 }
 
@@ -520,10 +497,10 @@ QString IncomingRestaurantOrder::key() const {
 
 qint64 RestaurantInventoryCount::total() const {
     qint64 sum = 0;
-    for (const auto& [place, quantity] : parts) sum = saturatingAdd(sum, quantity);
+    for (const auto& [place, quantity] : parts) sum = addSaturated(sum, quantity);
     return sum;
 }
 
 qint64 RestaurantInventoryCount::difference() const {
-    return clampWide(Wide(total()) - previous);
+    return saturated(WideInt(total()) - previous);
 }

@@ -68,13 +68,6 @@ QString displayLabel(PrepOutput value);
 QString displayLabel(PartyStatus value);
 QString displayLabel(IncomingStatus value);
 
-// ---- money arithmetic ------------------------------------------------------------------------------
-// Sums and products that saturate at the qint64 range instead of wrapping.
-qint64 saturatingAdd(qint64 a, qint64 b);
-qint64 saturatingMul(qint64 a, qint64 b);
-// (a × b + c) ÷ d in 128 bits, saturated; d must not be 0.
-qint64 mulAddDiv(qint64 a, qint64 b, qint64 c, qint64 d);
-
 // ---- menu ------------------------------------------------------------------------------------------
 struct MenuAddon {
     QString name;

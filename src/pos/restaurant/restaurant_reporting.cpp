@@ -3,6 +3,8 @@
 #include "pos/controller.h"
 #include "pos/management.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 // ---- stock counts ------------------------------------------------------------------------------------
@@ -27,6 +29,7 @@ bool RestaurantReporting::recordInventory(const QString& code, const OrderedMap<
     if (product == products.end() || product->unit == ProductUnit::service) return false;
     for (const RestaurantInventoryCountPtr& count : c_.inventory_)
         if (count->code == code && !count->approved && !count->discarded) return false;
+    if (!RestaurantController::hasRoom(c_.nextCount_)) return false;
 
     c_.inventory_.append(std::make_shared<RestaurantInventoryCount>(
         RestaurantInventoryCount{.id = c_.nextCount_++,
@@ -103,19 +106,32 @@ qint64 RestaurantReporting::returnsFor(const RestaurantAccount& account) const {
     if (!account.sale) return 0;
     qint64 returned = 0;
     for (const SaleReturn& entry : c_.pos_.returns())
-        if (entry.sale == *account.sale) returned = saturatingAdd(returned, entry.amount);
+        if (entry.sale == *account.sale) returned = addSaturated(returned, entry.amount);
     return returned;
 }
 
 QList<MarketplaceSettlement> RestaurantReporting::marketplaceSettlements() const {
     QList<MarketplaceSettlement> out;
+    // One walk of the accounts, where findVisit would walk the history once per order; the first
+    // account of a visit wins, in findVisit's order.
+    QHash<qint64, RestaurantAccountPtr> byVisit;
+    const auto index = [&](const RestaurantAccountPtr& account) {
+        if (!byVisit.contains(account->visit)) byVisit.insert(account->visit, account);
+    };
+    bool anyFee = false;
+    for (const auto& [key, order] : c_.incoming_) anyFee = anyFee || order->feePercent != 0;
+    if (anyFee) {
+        for (const RestaurantAccountPtr& account : c_.reception_.floorAccounts()) index(account);
+        for (const RestaurantAccountPtr& account : c_.outbound_) index(account);
+        for (const RestaurantAccountPtr& account : c_.closed_) index(account);
+    }
     for (const IncomingRestaurantOrderPtr& order : c_.reception_.incomingOrders()) {
-        if (order->feePercent == 0) continue;
-        const RestaurantAccountPtr account = c_.reception_.findVisit(order->visit);
+        if (order->feePercent == 0 || !order->visit) continue;
+        const RestaurantAccountPtr account = byVisit.value(*order->visit);
         if (!account || !account->sale) continue;
         const qint64 paid = account->paidCents();
         const qint64 net =
-            std::clamp<qint64>(saturatingAdd(paid, -returnsFor(*account)), 0, std::max<qint64>(paid, 0));
+            std::clamp<qint64>(addSaturated(paid, -returnsFor(*account)), 0, std::max<qint64>(paid, 0));
         out.append(MarketplaceSettlement{.order = order,
                                          .account = account,
                                          .net = net,
@@ -142,10 +158,15 @@ bool RestaurantReporting::reconcileMarketplace(const IncomingRestaurantOrderPtr&
 
 qint64 RestaurantReporting::serviceFor(const RestaurantAccountPtr& account) const {
     if (!account || !account->sale) return 0;
-    const qint64 paid = account->paidCents();
+    return serviceShare(*account, returnsFor(*account));
+}
+
+qint64 RestaurantReporting::serviceShare(const RestaurantAccount& account, qint64 returned) {
+    if (!account.sale) return 0;
+    const qint64 paid = account.paidCents();
     if (paid <= 0) return 0;
-    const qint64 kept = std::clamp<qint64>(saturatingAdd(paid, -returnsFor(*account)), 0, paid);
-    return mulAddDiv(saturatingAdd(account->serviceFeeCents(), account->tip), kept, 0, paid);
+    const qint64 kept = std::clamp<qint64>(addSaturated(paid, -returned), 0, paid);
+    return mulAddDiv(addSaturated(account.serviceFeeCents(), account.tip), kept, 0, paid);
 }
 
 // ---- visits ------------------------------------------------------------------------------------------

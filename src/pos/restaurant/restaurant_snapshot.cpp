@@ -4,28 +4,13 @@
 #include "pos/snapshot.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <vector>
 
 namespace {
 
 // ---- writing -----------------------------------------------------------------------------------------
-
-json::value dateJson(const Moment& moment) {
-    return toJson(moment.toText());
-}
-
-json::value nullable(const std::optional<qint64>& value) {
-    return value ? json::value(*value) : json::value(nullptr);
-}
-
-json::value nullable(const std::optional<QString>& value) {
-    return value ? json::value(toJson(*value)) : json::value(nullptr);
-}
-
-json::value nullable(const std::optional<Moment>& value) {
-    return value ? dateJson(*value) : json::value(nullptr);
-}
 
 json::array textArray(const auto& texts) {
     json::array out;
@@ -248,6 +233,12 @@ OrderedMap<qint64, V> byIntKey(const json::object& object, std::string_view key,
     return out;
 }
 
+// Quantities and money that the engine never makes negative; a negative one would be billed as is.
+qint64 notNegative(std::string_view key, qint64 value) {
+    if (value < 0) throwFormat(key, "valor negativo");
+    return value;
+}
+
 qint64 intEntry(std::string_view key, const json::value& value) {
     const auto n = intValue(value);
     if (!n) throwFormat(key, "inteiro esperado");
@@ -305,7 +296,7 @@ MenuItemPtr restoreMenu(const json::object& object) {
     MenuItem item;
     item.code = requireString(object, "code");
     item.name = requireString(object, "name");
-    item.price = requireInt(object, "price");
+    item.price = notNegative("price", requireInt(object, "price"));
     item.category = requireEnum<MenuCategory>(object, "category");
     item.section = requireString(object, "section");
     for (const json::value& mode : requireArray(object, "channels"))
@@ -326,7 +317,7 @@ MenuItemPtr restoreMenu(const json::object& object) {
     }
     for (const json::object& row : rows(object, "addons"))
         item.addons.append(MenuAddon{.name = requireString(row, "name"),
-                                     .price = requireInt(row, "price"),
+                                     .price = notNegative("price", requireInt(row, "price")),
                                      .group = requireString(row, "group")});
     for (const json::object& row : rows(object, "groups"))
         item.groups.append(ModifierGroup{.name = requireString(row, "name"),
@@ -337,7 +328,7 @@ MenuItemPtr restoreMenu(const json::object& object) {
 
 RestaurantPaymentAttempt restorePaymentAttempt(const json::object& object) {
     RestaurantPaymentAttempt attempt{.method = requireEnum<PaymentMethod>(object, "method"),
-                                     .amount = requireInt(object, "amount"),
+                                     .amount = notNegative("amount", requireInt(object, "amount")),
                                      .installments = requireInt(object, "installments")};
     if (optionalObject(object, "items")) attempt.items = intMap(object, "items");
     attempt.person = optionalInt(object, "person");
@@ -352,7 +343,7 @@ void allocateReceipts(RestaurantAccount& account) {
         if (left <= 0) break;
         const qint64 take = std::min(left, line.dueCents());
         if (take <= 0) continue;
-        account.paid.insert(line.line, saturatingAdd(account.paid.value(line.line, 0), take));
+        account.paid.insert(line.line, addSaturated(account.paid.value(line.line, 0), take));
         left -= take;
     }
 }
@@ -362,8 +353,12 @@ void allocateReceipts(RestaurantAccount& account) {
 // Reads into a staged controller, which the live one then takes over whole.
 struct RestaurantDocument {
     RestaurantController& c;
-    // Lines stored without an id, in document order; numbered once every stored id is known.
+    // Lines stored without a usable id, in document order; numbered once every stored id is known.
     std::vector<std::shared_ptr<TableItem>> unnumbered;
+    // The lines of the account being read, in document order, with the id each was stored with.
+    std::vector<std::pair<std::shared_ptr<TableItem>, std::optional<qint64>>> accountLines;
+    // Accounts stored without billing: their receipts are spread over the bill once its lines have ids.
+    std::vector<RestaurantAccountPtr> unallocated;
 
     // ---- writers ----------------------------------------------------------------------------------
 
@@ -592,7 +587,7 @@ struct RestaurantDocument {
                                         .address = requireString(row, "address"),
                                         .coverage = requireString(row, "coverage"),
                                         .sku = requireString(row, "sku"),
-                                        .quantity = requireInt(row, "quantity"),
+                                        .quantity = notNegative("quantity", requireInt(row, "quantity")),
                                         .status = requireEnum<IncomingStatus>(row, "status"),
                                         .visit = optionalInt(row, "visit"),
                                         .reason = requireString(row, "reason"),
@@ -634,12 +629,13 @@ struct RestaurantDocument {
                 if (seed->code == code) menu = seed;
             if (!menu) throwFormat("code", "item do cardápio desconhecido");
         }
-        auto item = std::make_shared<TableItem>(TableItem{.menu = menu,
-                                                          .quantity = requireInt(object, "quantity"),
-                                                          .note = requireString(object, "note"),
-                                                          .reason = optionalString(object, "reason"),
-                                                          .station = optionalInt(object, "station"),
-                                                          .seat = optionalInt(object, "seat")});
+        auto item = std::make_shared<TableItem>(
+            TableItem{.menu = menu,
+                      .quantity = notNegative("quantity", requireInt(object, "quantity")),
+                      .note = requireString(object, "note"),
+                      .reason = optionalString(object, "reason"),
+                      .station = optionalInt(object, "station"),
+                      .seat = optionalInt(object, "seat")});
         if (!menu->addons.isEmpty()) {
             const QStringList chosen = [&] {
                 QStringList names;
@@ -650,10 +646,9 @@ struct RestaurantDocument {
             for (const MenuAddon& addon : menu->addons)
                 if (chosen.contains(addon.name)) item->addons.append(addon);
         }
-        if (const auto id = optionalInt(object, "line"))
-            item->id = *id;
-        else
-            unnumbered.push_back(item);
+        const std::optional<qint64> id = optionalInt(object, "line");
+        if (id) item->id = *id;
+        accountLines.emplace_back(item, id);
         return item;
     }
 
@@ -674,27 +669,54 @@ struct RestaurantDocument {
                                      .transferredFrom = optionalInt(object, "from")});
     }
 
-    static void readBilling(RestaurantAccount& account, const json::object* billing) {
+    void readBilling(const RestaurantAccountPtr& account, const json::object* billing) {
         if (!billing) {
-            allocateReceipts(account);
+            unallocated.push_back(account);
             return;
         }
-        account.visit = intOr(*billing, "visit", 0);
-        account.discount = intOr(*billing, "discount", 0);
-        account.tip = intOr(*billing, "tip", 0);
-        account.freight = intOr(*billing, "freight", 0);
-        account.redeemed = intOr(*billing, "redeemed", 0);
-        if (const json::object* pending = optionalObject(*billing, "pending"))
+        readStoredBilling(*account, *billing);
+    }
+
+    static void readStoredBilling(RestaurantAccount& account, const json::object& billing) {
+        account.visit = intOr(billing, "visit", 0);
+        account.discount = notNegative("discount", intOr(billing, "discount", 0));
+        account.tip = notNegative("tip", intOr(billing, "tip", 0));
+        account.freight = notNegative("freight", intOr(billing, "freight", 0));
+        account.redeemed = notNegative("redeemed", intOr(billing, "redeemed", 0));
+        if (const json::object* pending = optionalObject(billing, "pending"))
             account.pending = restorePaymentAttempt(*pending);
-        account.sale = optionalInt(*billing, "sale");
-        account.contact = optionalString(*billing, "contact").value_or(QString());
-        account.paid = intMap(*billing, "paid");
-        account.shares = intMap(*billing, "shares");
-        eachValue(*billing, "equal",
+        account.sale = optionalInt(billing, "sale");
+        account.contact = optionalString(billing, "contact").value_or(QString());
+        account.paid = intMap(billing, "paid");
+        for (const auto& [line, amount] : account.paid) notNegative("paid", amount);
+        account.shares = intMap(billing, "shares");
+        eachValue(billing, "equal",
                   [&](const json::value& v) { account.equal.append(intEntry("equal", v)); });
     }
 
+    // Each line id names one bill line of its account. A repeated id or one below 1 (fee, tip and
+    // delivery take -1 to -3) is numbered afresh like a missing one, unless a payment was allocated
+    // to it: then nobody can tell which line the money belongs to.
+    void checkLineIds(const RestaurantAccount& account) {
+        OrderedSet<qint64> seen;
+        for (const auto& [item, stored] : accountLines) {
+            if (!stored) {
+                unnumbered.push_back(item);
+                continue;
+            }
+            const qint64 id = *stored;
+            if (id >= 1 && seen.insert(id)) continue;
+            const bool allocated = account.paid.contains(id) || (account.pending && account.pending->items &&
+                                                                 account.pending->items->contains(id));
+            if (allocated)
+                throwFormat("line", id < 1 ? "linha inválida com pagamento" : "linha repetida com pagamento");
+            unnumbered.push_back(item);
+        }
+        accountLines.clear();
+    }
+
     RestaurantAccountPtr readAccount(const json::object& object) {
+        accountLines.clear();
         const SaleMode origin = requireEnum<SaleMode>(object, "origin");
         const qint64 number = requireInt(object, "number");
         const std::optional<qint64> tabNumber = optionalInt(object, "tabNumber");
@@ -727,7 +749,8 @@ struct RestaurantDocument {
         for (const json::object& row : rows(object, "receipts"))
             account->receipts.append(restoreReceipt(row));
         for (const json::object& row : rows(object, "orders")) account->orders.append(readOrder(row));
-        readBilling(*account, optionalObject(object, "billing"));
+        readBilling(account, optionalObject(object, "billing"));
+        checkLineIds(*account);
         return account;
     }
 
@@ -756,11 +779,14 @@ struct RestaurantDocument {
         for (const RestaurantAccountPtr& account : c.closed_) visit(*account);
     }
 
-    // Counters never fall behind what the document already numbered, so no id is handed out twice.
+    // Counters never fall behind what the document already numbered, so no id is handed out twice,
+    // and never start below 1. One left without room for its next step is refused here, so that no
+    // step of the engine can overflow it later.
     void raiseCounters() {
         auto above = [](qint64& counter, qint64 used) {
-            counter = std::max(counter, saturatingAdd(used, 1));
+            counter = std::max(counter, addSaturated(used, 1));
         };
+        for (qint64* counter : counters()) above(*counter, 0);
         for (const auto& [id, area] : c.areas_) above(c.nextArea_, id);
         for (const auto& [id, table] : c.definitions_) above(c.nextTable_, id);
         for (const auto& [id, person] : c.staff_) above(c.nextStaff_, id);
@@ -777,16 +803,39 @@ struct RestaurantDocument {
                 for (const TableItemPtr& item : order->items) above(c.nextLine_, item->id);
             }
         });
+        if (!RestaurantController::hasRoom(c.nextLine_, qint64(unnumbered.size())))
+            throwFormat("nextLine", "contador esgotado");
         for (const auto& item : unnumbered) item->id = c.nextLine_++;
         // Accounts whose service started get a visit number, in document order.
         auto number = [&](const RestaurantAccountPtr& account) {
             const bool served =
                 account->status == TableStatus::open || account->status == TableStatus::billing;
-            if (account->visit == 0 && (account->closed || served)) account->visit = c.nextVisit_++;
+            if (account->visit != 0 || !(account->closed || served)) return;
+            if (!RestaurantController::hasRoom(c.nextVisit_)) throwFormat("nextVisit", "contador esgotado");
+            account->visit = c.nextVisit_++;
         };
         for (const auto& [id, account] : c.tables_) number(account);
         for (const RestaurantAccountPtr& account : c.outbound_) number(account);
         for (const RestaurantAccountPtr& account : c.closed_) number(account);
+        for (const RestaurantAccountPtr& account : unallocated) allocateReceipts(*account);
+
+        const std::array<std::pair<std::string_view, qint64>, 10> named{{{"nextArea", c.nextArea_},
+                                                                         {"nextTable", c.nextTable_},
+                                                                         {"nextStaff", c.nextStaff_},
+                                                                         {"nextStation", c.nextStation_},
+                                                                         {"next", c.nextParty_},
+                                                                         {"next", c.nextCount_},
+                                                                         {"nextLine", c.nextLine_},
+                                                                         {"nextVisit", c.nextVisit_},
+                                                                         {"ticket", c.ticket_},
+                                                                         {"number", c.number_}}};
+        for (const auto& [key, counter] : named)
+            if (!RestaurantController::hasRoom(counter, 0)) throwFormat(key, "contador esgotado");
+    }
+
+    std::array<qint64*, 10> counters() const {
+        return {&c.nextArea_,  &c.nextTable_, &c.nextStaff_, &c.nextStation_, &c.nextParty_,
+                &c.nextCount_, &c.nextLine_,  &c.nextVisit_, &c.ticket_,      &c.number_};
     }
 
     void read(const json::object& document) {
@@ -797,8 +846,11 @@ struct RestaurantDocument {
         readReception(reception ? *reception : empty);
         const json::object* reporting = optionalObject(document, "reporting");
         readReporting(reporting ? *reporting : empty);
-        eachValue(document, "kitchenIssues",
-                  [&](const json::value& v) { c.kitchenIssues_.append(asObject(v, "kitchenIssues")); });
+        // Copied onto the default heap, not left in the document's arena: the saver copies them again
+        // on its own thread while the engine does on this one.
+        eachValue(document, "kitchenIssues", [&](const json::value& v) {
+            c.kitchenIssues_.append(json::object(asObject(v, "kitchenIssues"), json::storage_ptr()));
+        });
         readTables(document);
         for (const json::object& row : rows(document, "outbound")) c.outbound_.append(readAccount(row));
         for (const json::object& row : rows(document, "closed")) c.closed_.append(readAccount(row));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QDialog>
 #include <QFont>
 #include <QFrame>
 #include <QIcon>
@@ -215,6 +216,9 @@ class PosField : public QWidget {
     QLineEdit* lineEdit() const;  // null when the editor is not a line edit
     void setPrefix(const QString& prefix);
     void setTrailing(QWidget* trailing);
+    // Dense: tighter padding and a lower box, for crowded windows.
+    void setDense(bool dense);
+    bool isDense() const { return dense_; }
     QString errorText() const;
     void setErrorText(const QString& error);
 
@@ -228,6 +232,7 @@ class PosField : public QWidget {
     QLabel* prefix_;
     QWidget* editor_;
     QLabel* error_;
+    bool dense_ = false;
 };
 
 // Money input: label, hint "0,00", fixed prefix "R$ " and the input filter. Its text holds only
@@ -286,7 +291,6 @@ class BrandMark : public QWidget {
     Q_OBJECT
   public:
     explicit BrandMark(qreal size = 40, QWidget* parent = nullptr);
-    qreal markSize() const { return size_; }
     QSize sizeHint() const override;
 
   protected:
@@ -336,4 +340,30 @@ class CatalogQuantityControl : public QWidget {
   private:
     QToolButton* add_ = nullptr;
     QuantityStepper* stepper_ = nullptr;
+};
+
+// A sheet that rises from the bottom of the context's window over a dimmed, translucent dark layer
+// that covers the window. A click on the layer, like Escape, closes the sheet without a choice
+// (rejected). Fill panel() and run exec(); the sheet is as wide as the window up to maxWidth.
+class BottomSheet : public QDialog {
+    Q_OBJECT
+  public:
+    static constexpr QRgb scrimColour = 0x66000000;  // black at 40 %
+
+    explicit BottomSheet(QWidget* context, int maxWidth = 560);
+    QWidget* panel() const { return panel_; }
+    QWidget* scrim() const { return scrim_; }
+    int exec() override;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    class Scrim;
+    class Panel;
+    QRect panelRect() const;
+
+    int maxWidth_;
+    QWidget* scrim_;
+    QWidget* panel_;
 };

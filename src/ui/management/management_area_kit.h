@@ -2,6 +2,7 @@
 
 // Building blocks shared by the back office's fiscal, reports and settings areas.
 
+#include "ui/common/flow_layout.h"
 #include "ui/common/pos_dialog.h"
 
 #include <QAbstractButton>
@@ -36,29 +37,5 @@ QAbstractButton* tapRow(const QString& first, const QString& second, QWidget* tr
 QWidget* row(const QString& first, const QString& second, QWidget* trailing, QWidget* parent);
 
 QLabel* chevron(QWidget* parent);
-
-// Lays its items in rows, wrapping to the next row when the width runs out, so a long set of
-// chips fits a narrow window.
-class FlowLayout : public QLayout {
-  public:
-    explicit FlowLayout(int spacing = 8) : spacing_(spacing) { setContentsMargins(0, 0, 0, 0); }
-    ~FlowLayout() override;
-
-    void addItem(QLayoutItem* item) override { items_.append(item); }
-    int count() const override { return int(items_.size()); }
-    QLayoutItem* itemAt(int index) const override { return items_.value(index); }
-    QLayoutItem* takeAt(int index) override;
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    QSize sizeHint() const override { return minimumSize(); }
-    QSize minimumSize() const override;
-    void setGeometry(const QRect& rect) override;
-
-  private:
-    int arrange(const QRect& rect, bool apply) const;
-    QList<QLayoutItem*> items_;
-    int spacing_;
-};
 
 }  // namespace office

@@ -28,7 +28,6 @@ QVBoxLayout* ManagementArea::freshColumn() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     layout_->addWidget(content_);
-    content_->show();  // children made after their parent was shown stay hidden otherwise
     return column;
 }
 
@@ -155,45 +154,6 @@ QLabel* chevron(QWidget* parent) {
     auto* icon = new QLabel(parent);
     icon->setPixmap(materialIconPixmap(u"chevron_right", QColor(PosColors::muted), 20));
     return icon;
-}
-
-FlowLayout::~FlowLayout() {
-    while (QLayoutItem* item = takeAt(0)) delete item;
-}
-
-QLayoutItem* FlowLayout::takeAt(int index) {
-    return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
-}
-
-QSize FlowLayout::minimumSize() const {
-    QSize size;
-    for (const QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
-    const QMargins margins = contentsMargins();
-    return size + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
-}
-
-void FlowLayout::setGeometry(const QRect& rect) {
-    QLayout::setGeometry(rect);
-    arrange(rect, true);
-}
-
-int FlowLayout::arrange(const QRect& rect, bool apply) const {
-    const QRect area = rect.marginsRemoved(contentsMargins());
-    int x = area.x();
-    int y = area.y();
-    int lineHeight = 0;
-    for (QLayoutItem* item : items_) {
-        const QSize hint = item->sizeHint();
-        if (x > area.x() && x + hint.width() > area.right() + 1) {
-            x = area.x();
-            y += lineHeight + spacing_;
-            lineHeight = 0;
-        }
-        if (apply) item->setGeometry(QRect(QPoint(x, y), hint));
-        x += hint.width() + spacing_;
-        lineHeight = qMax(lineHeight, hint.height());
-    }
-    return y + lineHeight - rect.y() + contentsMargins().bottom();
 }
 
 }  // namespace office

@@ -4,6 +4,7 @@
 #include "pos/models.h"
 #include "pos/common/moment.h"
 #include "pos/common/observable.h"
+#include "ui/common/csv.h"
 #include "ui/common/screen_area.h"
 
 #include <QByteArray>
@@ -15,6 +16,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -36,7 +39,8 @@ class ManagementArea : public ScreenArea {
     Q_OBJECT
   protected:
     ManagementArea(ManagementController& management, QWidget* parent);
-    // A fresh content widget and its column; the previous one is retired.
+    // A fresh content widget and its column; the previous one is retired. Show the content once
+    // it is filled: children added to a shown widget would show only in a later turn.
     QVBoxLayout* freshColumn();
     QWidget* content() const { return content_; }
 
@@ -97,9 +101,7 @@ struct ReportFigures {
 // Figures of the period's completed sales; returns count when their sale is among them.
 ReportFigures reportFigures(const QList<SaleRecordPtr>& periodSales, const QList<SaleReturn>& returns);
 
-// The operator cell of the sales export: quoted, inner quotes doubled, and an apostrophe in front
-// of text that a spreadsheet would run as a formula.
-QString csvCell(const std::optional<QString>& text);
+// The operator is the one text cell of the sales export (csvCell, ui/common/csv.h).
 // "vendas.csv": header line, one line per sale, CR LF between lines and none after the last.
 QString salesCsv(const QList<SaleRecordPtr>& sales);
 
@@ -107,25 +109,77 @@ QString salesCsv(const QList<SaleRecordPtr>& sales);
 // and January 1 of next year. Answers nothing when the operator goes back.
 std::optional<ReportPeriod> pickReportPeriod(QWidget* context, const std::optional<ReportPeriod>& current);
 
+class QProgressBar;
+class QTimer;
+
+// The period's figures, closings and activity. The figures and the export read the whole history,
+// so they run on a worker over the counter engine's immutable records; the screen shows a busy bar
+// when that takes longer than a moment, and takes the result in a continuation.
 class ReportsArea : public ManagementArea {
     Q_OBJECT
   public:
     explicit ReportsArea(ManagementController& management, QWidget* parent = nullptr);
+    ~ReportsArea() override;
     const std::optional<ReportPeriod>& period() const { return period_; }
-    // Saves the sales of the latest build as "vendas.csv".
+    // Saves the sales of the latest figures as "vendas.csv" (after the figures being computed).
     void exportCsv();
+    // Figures or an export are being computed.
+    bool computing() const { return computing_ || exporting_; }
+
+    // What the worker answers: the period's completed sales, newest first, and their figures.
+    struct Figures {
+        QList<SaleRecordPtr> sales;
+        ReportFigures figures;
+    };
 
   protected:
     void refresh() override;
 
   private:
-    void build(QWidget* content, QVBoxLayout* column);
+    void computeFigures();
+    void showFigures(const ReportFigures& figures);
+    void startExport();
+    void updateProgress();
     void choosePeriod();
+    void setPeriod(std::optional<ReportPeriod> period);
 
     std::optional<ReportPeriod> period_;
-    QList<SaleRecordPtr> periodSales_;
-    qsizetype closingsShown_ = 0;  // closings the latest build read, in or out of the period
+    QList<SaleRecordPtr> periodSales_;  // of the latest figures, for the export
+    qsizetype closingsShown_ = 0;       // closings the latest refresh read, in or out of the period
+    // What the figures were computed from: a refresh that changes none of it keeps them.
+    struct Source {
+        quint64 restores = 0;
+        qsizetype sales = -1;
+        qsizetype returns = -1;
+        std::optional<ReportPeriod> period;
+        bool operator==(const Source& other) const;
+    } source_;
+    quint64 generation_ = 0;
+    bool computing_ = false;
+    bool exporting_ = false;
+    bool exportWanted_ = false;
+    std::shared_ptr<std::atomic_bool> cancel_;
+
+    QPushButton* pick_;
+    QPushButton* clear_;
+    QVBoxLayout* figuresLayout_;
+    QPointer<QWidget> figures_;
+    QProgressBar* progress_;
+    QTimer* progressDelay_;
+    QList<CashClosing> closings_;  // the period's closings, newest first
+    RowListModel* closingsModel_;
+    std::vector<qsizetype> activity_;  // the shown audit entries' places, oldest-first list
+    RowListModel* activityModel_;
+    RowListView* closingsList_;
+    RowListView* activityList_;
 };
+
+// The work of the reports' worker: completed sales of the period, newest first, and their figures.
+// sales in recording order; stops early, answering nothing, once cancel is set.
+std::optional<ReportsArea::Figures> computeReport(const QList<SaleRecordPtr>& sales,
+                                                  const QList<SaleReturn>& returns,
+                                                  const std::optional<ReportPeriod>& period,
+                                                  const std::atomic_bool& cancel);
 
 class SettingsArea : public ManagementArea {
     Q_OBJECT

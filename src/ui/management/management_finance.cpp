@@ -7,6 +7,7 @@
 #include "ui/common/operation_form.h"
 #include "ui/common/platform_dialogs.h"
 #include "ui/common/row_list.h"
+#include "ui/common/ui_logging.h"
 
 #include <QFile>
 #include <QLabel>
@@ -267,6 +268,7 @@ void FinanceArea::reconcileFile() {
         if (!path || !guard || !shown()) return;
         statement = readStatement(*path);
     } catch (...) {
+        qCWarning(lcUiManagement) << "reading a bank statement failed:" << caughtError();
         statement.reset();
     }
     if (!guard || !shown()) return;

@@ -25,7 +25,7 @@ FiscalArea::FiscalArea(ManagementController& management, QWidget* parent)
     issuer_ = office::plainLabel({}, parentWidget, true);
     panel->addWidget(issuer_);
 
-    auto* chips = new office::FlowLayout;
+    auto* chips = new FlowLayout;
     const auto addChip = [&](const QString& label, const QString& key, std::optional<FiscalStatus> status) {
         QPushButton* chip = office::chip(label, status == filter_, key, parentWidget,
                                          [this, status] { setStatusFilter(status); });

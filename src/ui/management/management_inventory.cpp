@@ -8,10 +8,7 @@
 #include "ui/management/management_page.h"
 #include "ui/common/operation_form.h"
 
-#include <QDialog>
 #include <QLabel>
-#include <QPainter>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -23,17 +20,15 @@ constexpr std::array<ProductUnit, 6> allUnits{ProductUnit::piece, ProductUnit::k
                                               ProductUnit::meter, ProductUnit::squareMeter,
                                               ProductUnit::liter, ProductUnit::service};
 
-class ProductActionSheet : public QDialog {
+class ProductActionSheet : public BottomSheet {
   public:
     ProductActionSheet(QWidget* context, const Product& product, const QStringList& options)
-        : QDialog(context ? context->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint) {
+        : BottomSheet(context) {
         setObjectName(QStringLiteral("product-actions"));
-        setModal(true);
-        setAttribute(Qt::WA_TranslucentBackground);
-        auto* layout = new QVBoxLayout(this);
+        auto* layout = new QVBoxLayout(panel());
         layout->setContentsMargins(16, 20, 16, 16);
         layout->setSpacing(4);
-        auto* name = new QLabel(product.name, this);
+        auto* name = new QLabel(product.name, panel());
         name->setTextFormat(Qt::PlainText);
         name->setWordWrap(true);
         QFont font = name->font();
@@ -41,13 +36,13 @@ class ProductActionSheet : public QDialog {
         font.setWeight(QFont::DemiBold);
         name->setFont(font);
         layout->addWidget(name);
-        auto* code = new QLabel(product.code, this);
+        auto* code = new QLabel(product.code, panel());
         code->setTextFormat(Qt::PlainText);
         code->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(PosColors::muted).name()));
         layout->addWidget(code);
         layout->addSpacing(8);
         for (const QString& option : options) {
-            auto* button = new QPushButton(option, this);
+            auto* button = new QPushButton(option, panel());
             button->setProperty("variant", QStringLiteral("text"));
             button->setAutoDefault(false);
             button->setStyleSheet(QStringLiteral("text-align: left;"));
@@ -60,33 +55,8 @@ class ProductActionSheet : public QDialog {
     }
 
     std::optional<QString> run() {
-        QWidget* window = parentWidget();
-        const int width = window ? std::min(window->width(), 560) : 420;
-        setFixedWidth(width);
-        adjustSize();
-        if (window) {
-            const QRect area = window->geometry();
-            const QPoint end(area.x() + (area.width() - width) / 2, area.bottom() + 1 - height());
-            move(end.x(), area.bottom() + 1);
-            auto* rise = new QPropertyAnimation(this, "pos", this);
-            rise->setDuration(160);
-            rise->setStartValue(QPoint(end.x(), area.bottom() + 1));
-            rise->setEndValue(end);
-            rise->setEasingCurve(QEasingCurve::OutCubic);
-            rise->start(QAbstractAnimation::DeleteWhenStopped);
-        }
         if (exec() != QDialog::Accepted) return std::nullopt;
         return chosen_;
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QColor(PosColors::border));
-        painter.setBrush(QColor(PosColors::surface));
-        // Rounded only at the top: the sheet stands on the window's bottom edge.
-        painter.drawRoundedRect(rect().adjusted(0, 0, -1, 16), 16, 16);
     }
 
   private:

@@ -1,11 +1,13 @@
 #include "pos/controller.h"
 #include "pos/management.h"
+#include "ui/common/calendar_popup.h"
 #include "ui/common/design.h"
 #include "ui/register/documents.h"
 #include "ui/common/format.h"
 #include "ui/register/history_page.h"
 #include "ui/management/management_area_kit.h"
 #include "ui/management/management_areas.h"
+#include "ui/common/row_list.h"
 
 #include <QHBoxLayout>
 #include <QHash>
@@ -13,28 +15,35 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QProgressBar>
+#include <QPromise>
+#include <QThreadPool>
+#include <QTimer>
 #include <QVBoxLayout>
 
-#include <limits>
 
 namespace {
 
-__extension__ using Wide = __int128;
-
-qint64 clamped(Wide value) {
-    constexpr qint64 most = std::numeric_limits<qint64>::max();
-    constexpr qint64 least = std::numeric_limits<qint64>::min();
-    return value > most ? most : value < least ? least : qint64(value);
-}
-
-Wide lineCost(const SaleLine& line) {
+WideInt lineCost(const SaleLine& line) {
     const qint64 scale = line.product.scale();
-    return (Wide(line.product.cost) * line.quantity + scale / 2) / scale;
+    return (WideInt(line.product.cost) * line.quantity + scale / 2) / scale;
 }
 
-// Spreadsheets treat U+FEFF at the start like a blank, as the other white space.
-bool isBlank(QChar c) {
-    return c.isSpace() || c == QChar(0xFEFF);
+// The date a stored time begins with (yyyy-MM-dd), or an invalid date.
+QDate writtenDate(const QString& at) {
+    if (at.size() < 10 || at[4] != QLatin1Char('-') || at[7] != QLatin1Char('-')) return {};
+    const auto number = [&](qsizetype from, qsizetype length) {
+        int value = 0;
+        for (qsizetype i = from; i < from + length; ++i) {
+            const char16_t c = at[i].unicode();
+            if (c < u'0' || c > u'9') return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    if (year < 0 || month < 0 || day < 0) return {};
+    return QDate(year, month, day);
 }
 
 QString periodLabel(const ReportPeriod& period) {
@@ -80,6 +89,7 @@ class PeriodDialog : public PosDialog {
         edit->setInputMethodHints(Qt::ImhDigitsOnly);
         auto* result = new PosField(label, edit, content());
         result->setObjectName(key);
+        addCalendarPopup(result, earliest_, latest_);
         contentLayout()->addWidget(result);
         connect(edit, &QLineEdit::textEdited, result, [result] { result->setErrorText({}); });
         return result;
@@ -129,7 +139,7 @@ bool matchesPeriod(const std::optional<ReportPeriod>& period, const Moment& mome
 }
 
 ReportFigures reportFigures(const QList<SaleRecordPtr>& periodSales, const QList<SaleReturn>& returns) {
-    Wide sales = 0, discounts = 0, cost = 0, returned = 0, restocked = 0;
+    WideInt sales = 0, discounts = 0, cost = 0, returned = 0, restocked = 0;
     QHash<qint64, const Sale*> byNumber;
     for (const SaleRecordPtr& record : periodSales) {
         const Sale& sale = record->sale;
@@ -149,19 +159,10 @@ ReportFigures reportFigures(const QList<SaleRecordPtr>& periodSales, const QList
         const SaleLine& line = sale->lines[saleReturn.line];
         if (line.quantity != 0) restocked += lineCost(line) * saleReturn.quantity / line.quantity;
     }
-    return {.sales = clamped(sales),
-            .discounts = clamped(discounts),
-            .returns = clamped(returned),
-            .margin = clamped(sales + restocked - returned - cost)};
-}
-
-QString csvCell(const std::optional<QString>& text) {
-    QString cell = text.value_or(QString());
-    qsizetype start = 0;
-    while (start < cell.size() && isBlank(cell[start])) ++start;
-    if (start < cell.size() && QStringView(u"=+-@").contains(cell[start])) cell.prepend(QLatin1Char('\''));
-    cell.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + cell + QLatin1Char('"');
+    return {.sales = saturated(sales),
+            .discounts = saturated(discounts),
+            .returns = saturated(returned),
+            .margin = saturated(sales + restocked - returned - cost)};
 }
 
 QString salesCsv(const QList<SaleRecordPtr>& sales) {
@@ -182,80 +183,225 @@ std::optional<ReportPeriod> pickReportPeriod(QWidget* context, const std::option
     return dialog.period();
 }
 
+std::optional<ReportsArea::Figures> computeReport(const QList<SaleRecordPtr>& sales,
+                                                  const QList<SaleReturn>& returns,
+                                                  const std::optional<ReportPeriod>& period,
+                                                  const std::atomic_bool& cancel) {
+    ReportsArea::Figures out;
+    for (qsizetype i = sales.size() - 1; i >= 0; --i) {
+        if ((i & 0xFFF) == 0 && cancel) return std::nullopt;
+        const SaleRecordPtr& record = sales[i];
+        if (record->sale.status == SaleStatus::completed && matchesPeriod(period, record->at))
+            out.sales.append(record);
+    }
+    if (cancel) return std::nullopt;
+    out.figures = reportFigures(out.sales, returns);
+    return out;
+}
+
+namespace {
+
+// Runs work on the shared pool; the future answers its result, or is cancelled when it answers none.
+template <typename T>
+QFuture<T> onWorker(std::function<std::optional<T>()> work) {
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
+        try {
+            if (std::optional<T> result = work())
+                promise->addResult(std::move(*result));
+            else
+                promise->future().cancel();
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
+// A busy bar appears only when the work takes longer than this.
+constexpr int progressDelayMs = 100;
+
+}  // namespace
+
 // ---- ReportsArea --------------------------------------------------------------------------------
+
+bool ReportsArea::Source::operator==(const Source& other) const {
+    const auto samePeriod = [](const std::optional<ReportPeriod>& a, const std::optional<ReportPeriod>& b) {
+        return a.has_value() == b.has_value() && (!a || (a->first == b->first && a->last == b->last));
+    };
+    return restores == other.restores && sales == other.sales && returns == other.returns &&
+           samePeriod(period, other.period);
+}
 
 ReportsArea::ReportsArea(ManagementController& management, QWidget* parent)
     : ManagementArea(management, parent) {
     setObjectName(QStringLiteral("reports-area"));
     listen(management_.pos(), [this] { return management_.pos().closings().size() != closingsShown_; });
+
+    using Style = PosDialog::ActionStyle;
+    QVBoxLayout* column = freshColumn();
+    QVBoxLayout* sales = office::addSection(column, content(), QStringLiteral("Vendas e margem"),
+                                            QStringLiteral("report-sales"));
+    QWidget* panel = sales->parentWidget();
+    auto* actions = new FlowLayout;
+    pick_ = office::button(QStringLiteral("Filtrar período"), Style::outlined, panel, [this] { choosePeriod(); });
+    pick_->setObjectName(QStringLiteral("report-period-button"));
+    actions->addWidget(pick_);
+    clear_ = office::button(QStringLiteral("Limpar"), Style::text, panel, [this] { setPeriod(std::nullopt); });
+    actions->addWidget(clear_);
+    actions->addWidget(
+        office::button(QStringLiteral("Exportar CSV"), Style::text, panel, [this] { exportCsv(); }));
+    sales->addLayout(actions);
+    progress_ = new QProgressBar(panel);
+    progress_->setObjectName(QStringLiteral("report-progress"));
+    progress_->setRange(0, 0);
+    progress_->setTextVisible(false);
+    progress_->setMaximumHeight(6);
+    progress_->setAccessibleName(QStringLiteral("Calculando"));
+    progress_->hide();
+    sales->addWidget(progress_);
+    auto* holder = new QWidget(panel);
+    figuresLayout_ = new QVBoxLayout(holder);
+    figuresLayout_->setContentsMargins(0, 0, 0, 0);
+    sales->addWidget(holder);
+    showFigures({});
+    progressDelay_ = new QTimer(this);
+    progressDelay_->setSingleShot(true);
+    progressDelay_->setInterval(progressDelayMs);
+    connect(progressDelay_, &QTimer::timeout, this, &ReportsArea::updateProgress);
+
+    QVBoxLayout* closings =
+        office::addSection(column, content(), QStringLiteral("Fechamentos"), QStringLiteral("report-closings"));
+    closingsModel_ = new RowListModel(
+        [this](int row) -> ListRow {
+            if (row >= closings_.size()) return {};
+            const CashClosing& closing = closings_[row];
+            return {.key = QStringLiteral("report-closing"),
+                    .first = QStringLiteral("Turno ") + orderNumber(closing.session.number),
+                    .second = timeLabel(closing.at) + QStringLiteral(" · ") +
+                              cashDifference(closing.counted - closing.totals.expectedCashCents())};
+        },
+        this);
+    closingsList_ = new RowListView(closingsModel_, true, closings->parentWidget());
+    closingsList_->setObjectName(QStringLiteral("report-closing-list"));
+    closings->addWidget(closingsList_);
+
+    QVBoxLayout* activity =
+        office::addSection(column, content(), QStringLiteral("Atividade"), QStringLiteral("report-activity"));
+    activityModel_ = new RowListModel(
+        [this](int row) -> ListRow {
+            const QList<json::object>& audit = management_.auditView().oldestFirst();
+            if (row >= qsizetype(activity_.size()) || activity_[row] >= audit.size()) return {};
+            const json::object& entry = audit[activity_[row]];
+            const QString at = looseString(entry, "at");
+            const std::optional<Moment> moment = Moment::parse(at);
+            return {.key = QStringLiteral("report-activity-entry"),
+                    .first = looseString(entry, "action") + QStringLiteral(" · ") + looseString(entry, "detail"),
+                    .second = looseString(entry, "operator") + QStringLiteral(" · ") +
+                              (moment ? timeLabel(*moment) : at)};
+        },
+        this);
+    activityList_ = new RowListView(activityModel_, true, activity->parentWidget());
+    activityList_->setObjectName(QStringLiteral("report-activity-list"));
+    activity->addWidget(activityList_);
+    column->addStretch(1);
     refreshNow();
 }
 
-void ReportsArea::refresh() {
-    QVBoxLayout* column = freshColumn();
-    build(content(), column);
-    column->addStretch(1);
+ReportsArea::~ReportsArea() {
+    if (cancel_) *cancel_ = true;
 }
 
-void ReportsArea::build(QWidget* content, QVBoxLayout* column) {
+void ReportsArea::refresh() {
+    pick_->setText(period_ ? periodLabel(*period_) : QStringLiteral("Filtrar período"));
+    clear_->setVisible(period_.has_value());
+
     const PosController& pos = management_.pos();
-    periodSales_.clear();
-    for (const SaleRecordPtr& record : pos.sales())
-        if (record->sale.status == SaleStatus::completed && matchesPeriod(period_, record->at))
-            periodSales_.append(record);
-
-    using Style = PosDialog::ActionStyle;
-    QVBoxLayout* sales = office::addSection(column, content, QStringLiteral("Vendas e margem"),
-                                            QStringLiteral("report-sales"));
-    QWidget* parent = sales->parentWidget();
-    auto* actions = new office::FlowLayout;
-    QPushButton* pick = office::button(period_ ? periodLabel(*period_) : QStringLiteral("Filtrar período"),
-                                       Style::outlined, parent, [this] { choosePeriod(); });
-    pick->setObjectName(QStringLiteral("report-period-button"));
-    actions->addWidget(pick);
-    if (period_) {
-        actions->addWidget(office::button(QStringLiteral("Limpar"), Style::text, parent, [this] {
-            period_.reset();
-            refreshNow();
-        }));
+    const Source source{.restores = pos.restoreCount(),
+                        .sales = pos.recordedSales().size(),
+                        .returns = pos.returns().size(),
+                        .period = period_};
+    if (!(source == source_)) {
+        source_ = source;
+        computeFigures();
     }
-    actions->addWidget(
-        office::button(QStringLiteral("Exportar CSV"), Style::text, parent, [this] { exportCsv(); }));
-    sales->addLayout(actions);
-    const ReportFigures figures = reportFigures(periodSales_, pos.returns());
-    sales->addWidget(new SummaryRow(QStringLiteral("Vendas concluídas"), figures.sales, false, parent));
-    sales->addWidget(new SummaryRow(QStringLiteral("Descontos"), figures.discounts, false, parent));
-    sales->addWidget(new SummaryRow(QStringLiteral("Devoluções"), figures.returns, false, parent));
-    sales->addWidget(new SummaryRow(QStringLiteral("Margem estimada"), figures.margin, true, parent));
 
-    QVBoxLayout* closings =
-        office::addSection(column, content, QStringLiteral("Fechamentos"), QStringLiteral("report-closings"));
     const QList<CashClosing> allClosings = pos.closings();
     closingsShown_ = allClosings.size();
-    for (const CashClosing& closing : allClosings) {
-        if (!matchesPeriod(period_, closing.at)) continue;
-        closings->addWidget(
-            office::row(QStringLiteral("Turno ") + orderNumber(closing.session.number),
-                        timeLabel(closing.at) + QStringLiteral(" · ") +
-                            cashDifference(closing.counted - closing.totals.expectedCashCents()),
-                        nullptr, closings->parentWidget()));
-    }
+    closings_.clear();
+    for (const CashClosing& closing : allClosings)
+        if (matchesPeriod(period_, closing.at)) closings_.append(closing);
+    closingsModel_->reload(int(closings_.size()));
+    closingsList_->setVisible(!closings_.isEmpty());
 
-    QVBoxLayout* activity =
-        office::addSection(column, content, QStringLiteral("Atividade"), QStringLiteral("report-activity"));
-    int shown = 0;
-    for (const json::object& entry : management_.audit()) {
-        if (shown == 100) break;
-        const QString at = looseString(entry, "at");
-        const std::optional<Moment> moment = Moment::parse(at);
-        // An entry whose time cannot be read belongs to no period.
-        if (period_ && (!moment || !matchesPeriod(period_, *moment))) continue;
-        ++shown;
-        activity->addWidget(office::row(
-            looseString(entry, "action") + QStringLiteral(" · ") + looseString(entry, "detail"),
-            looseString(entry, "operator") + QStringLiteral(" · ") + (moment ? timeLabel(*moment) : at),
-            nullptr, activity->parentWidget()));
+    activity_.clear();
+    const NewestFirst<json::object> audit = management_.auditView();
+    const qsizetype total = audit.size();
+    for (qsizetype i = 0; i < total && activity_.size() < 100; ++i) {
+        if (period_) {
+            const QString at = looseString(audit[i], "at");
+            // A period far from the entries would parse every entry of the year: a stored time
+            // begins with its date, and a zone moves it by less than a day.
+            const QDate written = writtenDate(at);
+            if (written.isValid() && (written < period_->first.addDays(-1) || written > period_->last.addDays(1)))
+                continue;
+            // An entry whose time cannot be read belongs to no period.
+            const std::optional<Moment> moment = Moment::parse(at);
+            if (!moment || !matchesPeriod(period_, *moment)) continue;
+        }
+        activity_.push_back(total - 1 - i);
     }
+    activityModel_->reload(int(activity_.size()));
+    activityList_->setMaxVisibleRows(int(activity_.size()));
+    activityList_->setVisible(!activity_.empty());
+}
+
+void ReportsArea::computeFigures() {
+    if (cancel_) *cancel_ = true;
+    cancel_ = std::make_shared<std::atomic_bool>(false);
+    const quint64 generation = ++generation_;
+    computing_ = true;
+    progressDelay_->start();
+    // Implicitly shared lists of immutable records: the worker reads them while the engine goes on.
+    const PosController& pos = management_.pos();
+    QList<SaleRecordPtr> sales = pos.recordedSales();
+    QList<SaleReturn> returns = pos.returns();
+    onWorker<Figures>([sales = std::move(sales), returns = std::move(returns), period = period_,
+                       cancel = cancel_]() { return computeReport(sales, returns, period, *cancel); })
+        .then(this, [this, generation](Figures figures) {
+            if (generation != generation_) return;
+            computing_ = false;
+            periodSales_ = std::move(figures.sales);
+            showFigures(figures.figures);
+            updateProgress();
+            if (std::exchange(exportWanted_, false)) startExport();
+        });
+}
+
+void ReportsArea::showFigures(const ReportFigures& figures) {
+    retire(figures_);
+    auto* rows = new QWidget;
+    auto* layout = new QVBoxLayout(rows);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new SummaryRow(QStringLiteral("Vendas concluídas"), figures.sales, false, rows));
+    layout->addWidget(new SummaryRow(QStringLiteral("Descontos"), figures.discounts, false, rows));
+    layout->addWidget(new SummaryRow(QStringLiteral("Devoluções"), figures.returns, false, rows));
+    layout->addWidget(new SummaryRow(QStringLiteral("Margem estimada"), figures.margin, true, rows));
+    figuresLayout_->addWidget(rows);
+    rows->show();
+    figures_ = rows;
+}
+
+void ReportsArea::updateProgress() {
+    progress_->setVisible(computing() && !progressDelay_->isActive());
+}
+
+void ReportsArea::setPeriod(std::optional<ReportPeriod> period) {
+    period_ = std::move(period);
+    refreshNow();
 }
 
 void ReportsArea::choosePeriod() {
@@ -263,12 +409,26 @@ void ReportsArea::choosePeriod() {
         QPointer<ReportsArea> guard(this);
         const std::optional<ReportPeriod> chosen = pickReportPeriod(this, period_);
         if (!guard || !chosen) return;
-        period_ = chosen;
-        refreshNow();
+        setPeriod(chosen);
     });
 }
 
 void ReportsArea::exportCsv() {
-    const QString csv = salesCsv(periodSales_);
-    guarded([this, &csv] { exportText(this, QStringLiteral("vendas.csv"), csv); });
+    // The export writes the sales of the figures shown, or of those about to be.
+    if (computing_)
+        exportWanted_ = true;
+    else
+        startExport();
+}
+
+void ReportsArea::startExport() {
+    if (exporting_) return;
+    exporting_ = true;
+    progressDelay_->start();
+    onWorker<QString>([sales = periodSales_]() -> std::optional<QString> { return salesCsv(sales); })
+        .then(this, [this](const QString& csv) {
+            exporting_ = false;
+            updateProgress();
+            guarded([this, &csv] { exportText(this, QStringLiteral("vendas.csv"), csv); });
+        });
 }

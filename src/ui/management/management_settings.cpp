@@ -6,6 +6,7 @@
 #include "ui/management/management_areas.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/platform_dialogs.h"
+#include "ui/common/ui_logging.h"
 
 #include <QApplication>
 #include <QFile>
@@ -74,6 +75,7 @@ void choosePosBackup(QWidget* context, std::function<QFuture<void>(const QString
             return;
         done = restore(*text);
     } catch (...) {
+        qCWarning(lcUiManagement) << "restoring a backup was refused:" << caughtError();
         return tell(refused);
     }
     // A watcher also hears of a cancelled restore, which a continuation would skip.
@@ -84,6 +86,7 @@ void choosePosBackup(QWidget* context, std::function<QFuture<void>(const QString
         try {
             future.waitForFinished();
         } catch (...) {
+            qCWarning(lcUiManagement) << "restoring a backup failed:" << caughtError();
             return tell(refused);
         }
         tell(future.isCanceled() ? refused : QStringLiteral("Backup restaurado."));
@@ -103,6 +106,7 @@ void SettingsArea::refresh() {
     QVBoxLayout* column = freshColumn();
     build(content(), column);
     column->addStretch(1);
+    content()->show();
 }
 
 void SettingsArea::build(QWidget* content, QVBoxLayout* column) {
@@ -134,7 +138,7 @@ void SettingsArea::build(QWidget* content, QVBoxLayout* column) {
                                             (management_.manager() ? QStringLiteral("Gerente de teste")
                                                                    : QStringLiteral("Operador de teste")),
                                         parent, true));
-    auto* storeActions = new office::FlowLayout;
+    auto* storeActions = new FlowLayout;
     storeActions->addWidget(office::button(QStringLiteral("Editar configuração"), Style::tonal, parent,
                                            [this] { editSettings(); }));
     storeActions->addWidget(office::button(QStringLiteral("Testar impressora"), Style::outlined, parent,
@@ -146,7 +150,7 @@ void SettingsArea::build(QWidget* content, QVBoxLayout* column) {
     parent = device->parentWidget();
     device->addWidget(office::plainLabel(options_.storageLabel, parent, true));
     if (options_.onExportBackup || options_.onImportBackup) {
-        auto* backup = new office::FlowLayout;
+        auto* backup = new FlowLayout;
         if (options_.onExportBackup)
             backup->addWidget(office::button(QStringLiteral("Exportar backup"), Style::outlined, parent,
                                              [this] { exportBackup(); }));
@@ -227,6 +231,7 @@ void SettingsArea::exportBackup() {
     try {
         text = QString::fromUtf8(options_.onExportBackup());
     } catch (...) {
+        qCWarning(lcUiManagement) << "exporting a backup failed:" << caughtError();
         posMessage(this, QStringLiteral("Não foi possível salvar o arquivo."));
         return;
     }

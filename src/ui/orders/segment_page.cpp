@@ -1,5 +1,7 @@
 #include "ui/orders/segment_page.h"
 
+#include "ui/restaurant/paged_rows.h"
+
 #include "ui/register/history_page.h"
 
 #include "pos/controller.h"
@@ -10,8 +12,9 @@
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
 #include "ui/restaurant/restaurant_payment.h"
-#include "ui/orders/wrap_layout.h"
+#include "ui/common/flow_layout.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -66,7 +69,7 @@ SegmentPage::SegmentPage(const QString& title, const QList<QWidget*>& actions, c
     if (!actions.isEmpty()) {
         auto* row = new QWidget(body);
         row->setObjectName(QStringLiteral("segment-actions"));
-        auto* wrap = new WrapLayout(row, 8);
+        auto* wrap = new FlowLayout(row, 8);
         for (QWidget* action : actions) wrap->addWidget(action);
         layout->addWidget(row);
     }
@@ -319,7 +322,7 @@ class OrderDialog : public PosDialog {
 
         const std::optional<QString> next = nextStageAction(order.stage());
         auto* tools = new QWidget(body_);
-        auto* wrap = new WrapLayout(tools, 8);
+        auto* wrap = new FlowLayout(tools, 8);
         if (order.stage() == OrderStage::proposal) {
             wrap->addWidget(
                 flowButton(QStringLiteral("Adicionar item"), tools,
@@ -400,8 +403,19 @@ OrdersPage::OrdersPage(OrdersController& orders, PosController& pos, ManagementC
     setObjectName(QStringLiteral("orders-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    listener_ = orders_.addListener([this] { refresh(); });
+    // A hidden page refreshes when it is shown again.
+    listener_ = orders_.addListener([this] {
+        if (isVisible())
+            refresh();
+        else
+            stale_ = true;
+    });
     refresh();
+}
+
+bool OrdersPage::event(QEvent* event) {
+    if (event->type() == QEvent::Show && stale_) refresh();
+    return QWidget::event(event);
 }
 
 OrdersPage::~OrdersPage() {
@@ -409,6 +423,7 @@ OrdersPage::~OrdersPage() {
 }
 
 void OrdersPage::refresh() {
+    stale_ = false;
     const OrdersContext engines{orders_, pos_, management_};
     auto* create = pageButton(QStringLiteral("Nova encomenda"), PosDialog::ActionStyle::filled);
     create->setObjectName(QStringLiteral("orders-new"));
@@ -417,15 +432,8 @@ void OrdersPage::refresh() {
             [this, engines] { later(this, [this, engines] { createOrder(this, engines, nullptr); }); });
 
     QList<QWidget*> rows;
-    const QList<CounterOrderPtr> orders = orders_.orders();
-    if (orders.isEmpty()) {
-        auto* empty = textLabel(QStringLiteral("Nenhum pedido registrado."), nullptr, true);
-        empty->setObjectName(QStringLiteral("orders-empty"));
-        empty->setAlignment(Qt::AlignCenter);
-        empty->setContentsMargins(16, 24, 16, 24);
-        rows.append(empty);
-    }
-    for (const CounterOrderPtr& order : orders) {
+    // Orders pile up with the history: rows are made a page at a time as the list is scrolled.
+    auto makeRow = [this, engines](const CounterOrderPtr& order) -> QWidget* {
         auto* row = new TapRow([this, engines, order] {
             later(this, [this, engines, order] { showOrder(this, engines, order); });
         });
@@ -451,7 +459,18 @@ void OrdersPage::refresh() {
         auto* balance = new MoneyText(order->balance(), {.weight = QFont::DemiBold}, row);
         balance->setObjectName(QStringLiteral("order-row-balance"));
         rowLayout->addWidget(balance);
-        rows.append(row);
+        return row;
+    };
+    auto* paged = new PagedRows(listCursor<CounterOrderPtr>(orders_.orders(), false, {}, makeRow));
+    if (paged->rowCount() == 0) {
+        delete paged;
+        auto* empty = textLabel(QStringLiteral("Nenhum pedido registrado."), nullptr, true);
+        empty->setObjectName(QStringLiteral("orders-empty"));
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setContentsMargins(16, 24, 16, 24);
+        rows.append(empty);
+    } else {
+        rows.append(paged);
     }
 
     // The old page may hold the button whose click is still being handled.

@@ -40,10 +40,14 @@ class OrdersPage : public QWidget {
 
     void refresh();
 
+  protected:
+    bool event(QEvent* event) override;
+
   private:
     OrdersController& orders_;
     PosController& pos_;
     ManagementController& management_;
     Observable::Handle listener_;
     QPointer<SegmentPage> page_;
+    bool stale_ = false;
 };

@@ -2,11 +2,19 @@
 
 #include "pos/controller.h"
 #include "pos/management.h"
+#include "ui/common/announce.h"
 #include "ui/common/design.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
 #include "storage/when_finished.h"
+#include "ui/common/ui_logging.h"
+#include "ui/register/list_rows.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -25,6 +33,7 @@ bool savedBy(QFuture<bool> saving) {
     try {
         return saving.result();
     } catch (...) {
+        qCWarning(lcUiRegister) << "saving the cash session failed:" << caughtError();
         return false;
     }
 }
@@ -187,8 +196,10 @@ class CashClosingDialog : public PosDialog {
                 static_cast<QHBoxLayout*>(difference_->layout())->insertWidget(0, pill_);
                 pill_->show();
             }
-            // Read out as the count changes.
-            difference_->setAccessibleName(label);
+            if (label.isEmpty())
+                difference_->setAccessibleName(label);
+            else
+                announce(difference_, label);
         }
         difference_->setVisible(diff.has_value());
         const bool differs = diff && *diff != 0;
@@ -397,9 +408,12 @@ QWidget* CashPage::buildClosings() {
     font.setWeight(QFont::DemiBold);
     heading->setFont(font);
     column->addWidget(heading);
-    closingCards_ = new QVBoxLayout;
-    closingCards_->setSpacing(8);
-    column->addLayout(closingCards_);
+    closingsList_ = new ClosingsView(area);
+    closingsList_->setObjectName(QStringLiteral("cash-closings-list"));
+    closingsModel_ = new ClosingsModel(pos_, closingsList_);
+    closingsList_->setModel(closingsModel_);
+    connect(closingsList_, &ClosingsView::printRequested, this, &CashPage::printClosing);
+    column->addWidget(closingsList_);
     return area;
 }
 
@@ -500,71 +514,230 @@ void CashPage::refreshMovements() {
 }
 
 void CashPage::refreshClosings() {
-    const QList<CashClosing> closings = pos_.closings();
-    closingsArea_->setVisible(!closings.isEmpty());
-    QList<std::pair<QString, QWidget*>> kept;
-    for (const CashClosing& closing : closings) {
-        const QString key = QString::number(closing.session.number) + QLatin1Char('@') + closing.at.toText();
-        QWidget* card = nullptr;
-        for (qsizetype i = 0; i < cards_.size(); ++i) {
-            if (cards_[i].first == key) {
-                card = cards_.takeAt(i).second;
-                break;
-            }
+    closingsModel_->sync();
+    closingsArea_->setVisible(closingsModel_->rowCount() > 0);
+    closingsList_->fitHeight();
+}
+
+void CashPage::printClosing(int row) {
+    const CashClosing* closing = closingsModel_->closing(row);
+    if (!closing) return;
+    const PrintableDocument document = closingDocument(*closing);
+    showDocument(this, document, management_);
+}
+
+// ---- the closings list --------------------------------------------------------------------------
+
+namespace {
+
+constexpr int cardPadX = 20, cardPadY = 18, cardGap = 8, printHeight = 36;
+
+// A closing card as the panels of the page draw it: the session and its moment with the difference
+// pill, the expected and counted cash, the reason when there is one, and the print button.
+class ClosingCardDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    static int lineHeight(const QFont& base) { return QFontMetrics(list_rows::font(base, 14)).height() + 4; }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QFontMetrics title(list_rows::font(option.font, 16, QFont::DemiBold));
+        const QFontMetrics text(list_rows::font(option.font, 14));
+        int height = cardPadY + title.height() + 2 + text.height() + 6 + 4;
+        height += 2 * (lineHeight(option.font) + 6);
+        if (!index.data(CashPage::closingReasonRole).toString().isEmpty()) height += text.height() + 6;
+        height += printHeight + cardPadY;
+        return {200, height + cardGap};
+    }
+
+    static QRect printRect(const QRect& row) {
+        const QRect card = row.adjusted(0, 0, 0, -cardGap);
+        return {card.left() + cardPadX - 8, card.bottom() + 1 - cardPadY - printHeight, 190, printHeight};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRect card = option.rect.adjusted(0, 0, 0, -cardGap);
+        painter->setPen(QPen(QColor(PosColors::border), 1));
+        painter->setBrush(QColor(PosColors::surface));
+        painter->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        const QRect body = card.adjusted(cardPadX, cardPadY, -cardPadX, -cardPadY);
+
+        const QFont titleFont = list_rows::font(option.font, 16, QFont::DemiBold);
+        const QFont textFont = list_rows::font(option.font, 14);
+        const QFontMetrics title(titleFont);
+        const QFontMetrics text(textFont);
+        const QString difference = index.data(CashPage::closingDifferenceRole).toString();
+        const QSize pill = list_rows::pillSize(difference, option.font);
+        const QRect pillRect(body.right() + 1 - pill.width(), body.top(), pill.width(), pill.height());
+        list_rows::drawPill(painter, pillRect, difference, StatusTone(index.data(CashPage::closingToneRole).toInt()),
+                            option.font);
+        const int textWidth = qMax(0, pillRect.left() - 10 - body.left());
+        int y = body.top();
+        painter->setFont(titleFont);
+        painter->setPen(QColor(PosColors::onSurface));
+        painter->drawText(QRect(body.left(), y, textWidth, title.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data(Qt::DisplayRole).toString());
+        y += title.height() + 2;
+        painter->setFont(textFont);
+        painter->setPen(QColor(PosColors::muted));
+        painter->drawText(QRect(body.left(), y, textWidth, text.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data(CashPage::closingTimeRole).toString());
+        y += text.height() + 6 + 4;
+
+        const int line = lineHeight(option.font);
+        const auto summary = [&](const QString& label, qint64 cents) {
+            painter->setFont(textFont);
+            painter->setPen(QColor(PosColors::muted));
+            painter->drawText(QRect(body.left(), y, body.width(), line), Qt::AlignLeft | Qt::AlignVCenter, label);
+            painter->setFont(list_rows::font(option.font, 14, QFont::Medium));
+            painter->setPen(QColor(PosColors::onSurface));
+            painter->drawText(QRect(body.left(), y, body.width(), line), Qt::AlignRight | Qt::AlignVCenter,
+                              money(cents));
+            y += line + 6;
+        };
+        summary(QStringLiteral("Dinheiro esperado"), index.data(CashPage::closingExpectedRole).toLongLong());
+        summary(QStringLiteral("Dinheiro contado"), index.data(CashPage::closingCountedRole).toLongLong());
+        const QString reason = index.data(CashPage::closingReasonRole).toString();
+        if (!reason.isEmpty()) {
+            painter->setFont(textFont);
+            painter->setPen(QColor(PosColors::onSurface));
+            painter->drawText(QRect(body.left(), y, body.width(), text.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                              text.elidedText(reason, Qt::ElideRight, body.width()));
         }
-        if (!card) card = closingCard(closing);
-        kept.append({key, card});
+
+        const QRect print = printRect(option.rect);
+        const bool focused = (option.state & QStyle::State_HasFocus) && option.widget && option.widget->hasFocus();
+        if (focused) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(QColor(PosColors::softTint));
+            painter->drawRoundedRect(print, 8, 8);
+        }
+        list_rows::drawIcon(painter, QRect(print.left() + 8, print.center().y() - 10, 20, 20), u"print",
+                            PosColors::primary, 20);
+        painter->setFont(list_rows::font(option.font, 14, QFont::DemiBold));
+        painter->setPen(QColor(PosColors::primary));
+        painter->drawText(print.adjusted(34, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          QStringLiteral("Imprimir fechamento"));
+        painter->restore();
     }
-    // A card whose print may still be under way goes later, not at once.
-    for (const auto& [key, card] : cards_) {
-        closingCards_->removeWidget(card);
-        card->hide();
-        card->deleteLater();
-    }
-    cards_ = kept;
-    for (qsizetype i = 0; i < cards_.size(); ++i) {
-        closingCards_->insertWidget(int(i), cards_[i].second);
-        cards_[i].second->show();
+};
+
+}  // namespace
+
+ClosingsModel::ClosingsModel(PosController& pos, QObject* parent) : QAbstractListModel(parent), pos_(pos) {}
+
+int ClosingsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(counted_);
+}
+
+const CashClosing* ClosingsModel::closing(int row) const {
+    const QList<CashClosing>& closings = pos_.closingsView().oldestFirst();
+    const qsizetype at = counted_ - 1 - row;
+    return row >= 0 && at >= 0 && at < closings.size() ? &closings[at] : nullptr;
+}
+
+QVariant ClosingsModel::data(const QModelIndex& index, int role) const {
+    const CashClosing* shown = closing(index.row());
+    if (!shown) return {};
+    const qint64 expected = shown->totals.expectedCashCents();
+    const qint64 difference = shown->counted - expected;
+    switch (role) {
+        case Qt::DisplayRole:
+            return QStringLiteral("Sessão ") + orderNumber(shown->session.number);
+        case Qt::AccessibleTextRole:
+            return QStringLiteral("Sessão ") + orderNumber(shown->session.number) + QStringLiteral(", ") +
+                   cashDifference(difference);
+        case CashPage::closingKeyRole:
+            return QStringLiteral("closing-card-%1").arg(shown->session.number);
+        case CashPage::closingTimeRole:
+            return timeLabel(shown->at);
+        case CashPage::closingDifferenceRole:
+            return cashDifference(difference);
+        case CashPage::closingToneRole:
+            return int(difference == 0 ? StatusTone::good : StatusTone::caution);
+        case CashPage::closingExpectedRole:
+            return expected;
+        case CashPage::closingCountedRole:
+            return shown->counted;
+        case CashPage::closingReasonRole:
+            return shown->reason.value_or(QString());
+        default:
+            return {};
     }
 }
 
-QWidget* CashPage::closingCard(const CashClosing& closing) {
-    auto [frame, column] = panel(closingsArea_, 6);
-    const qint64 number = closing.session.number;
-    frame->setObjectName(QStringLiteral("closing-card-%1").arg(number));
-    const qint64 expected = closing.totals.expectedCashCents();
-    const qint64 difference = closing.counted - expected;
-
-    auto* heading = new QHBoxLayout;
-    heading->setSpacing(10);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    QLabel* title = textLabel(QStringLiteral("Sessão ") + orderNumber(number), frame,
-                              {.pixelSize = 16, .weight = QFont::DemiBold});
-    texts->addWidget(title);
-    texts->addWidget(mutedLabel(timeLabel(closing.at), frame));
-    heading->addLayout(texts, 1);
-    heading->addWidget(new StatusPill(cashDifference(difference),
-                                      difference == 0 ? StatusTone::good : StatusTone::caution, frame),
-                       0, Qt::AlignTop);
-    column->addLayout(heading);
-    column->addSpacing(4);
-    column->addWidget(new SummaryRow(QStringLiteral("Dinheiro esperado"), expected, false, frame));
-    column->addWidget(new SummaryRow(QStringLiteral("Dinheiro contado"), closing.counted, false, frame));
-    if (closing.reason && !closing.reason->isEmpty()) {
-        QLabel* reason = textLabel(*closing.reason, frame);
-        reason->setObjectName(QStringLiteral("closing-reason-text"));
-        column->addWidget(reason);
+void ClosingsModel::sync() {
+    const qsizetype count = pos_.closingsView().size();
+    if (restores_ != pos_.restoreCount() || count < counted_) {
+        beginResetModel();
+        restores_ = pos_.restoreCount();
+        counted_ = count;
+        endResetModel();
+        return;
     }
-    QPushButton* print =
-        pageButton(QStringLiteral("Imprimir fechamento"), PosDialog::ActionStyle::text, frame);
-    print->setObjectName(QStringLiteral("closing-print-%1").arg(number));
-    print->setIcon(materialIconImage(u"print", QColor(PosColors::primary)));
-    const PrintableDocument document = closingDocument(closing);
-    connect(print, &QPushButton::clicked, this,
-            [this, document] { showDocument(this, document, management_); });
-    column->addWidget(print, 0, Qt::AlignLeft);
-    return frame;
+    if (count > counted_) {
+        beginInsertRows({}, 0, int(count - counted_) - 1);
+        counted_ = count;
+        endInsertRows();
+    }
+}
+
+ClosingsView::ClosingsView(QWidget* parent) : QListView(parent) {
+    setItemDelegate(new ClosingCardDelegate(this));
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFocusPolicy(Qt::TabFocus);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_TranslucentBackground);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+}
+
+QRect ClosingsView::printRect(const QModelIndex& index) const {
+    return index.isValid() ? ClosingCardDelegate::printRect(visualRect(index)) : QRect();
+}
+
+void ClosingsView::fitHeight() {
+    // The page scrolls, not the list: it takes the height of all its cards.
+    int height = 0;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    for (int row = 0; row < model()->rowCount(); ++row)
+        height += itemDelegate()->sizeHint(option, model()->index(row, 0)).height();
+    setFixedHeight(height);
+}
+
+void ClosingsView::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    const QModelIndex index = indexAt(point);
+    if (event->button() == Qt::LeftButton && printRect(index).contains(point)) {
+        event->accept();
+        emit printRequested(index.row());
+        return;
+    }
+    QListView::mouseReleaseEvent(event);
+}
+
+void ClosingsView::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    viewport()->setCursor(printRect(indexAt(point)).contains(point) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QListView::mouseMoveEvent(event);
+}
+
+void ClosingsView::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex index = currentIndex();
+    if (index.isValid() &&
+        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+        event->accept();
+        emit printRequested(index.row());
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 void CashPage::arrange() {

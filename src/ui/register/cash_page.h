@@ -4,6 +4,9 @@
 #include "pos/common/observable.h"
 #include "ui/register/documents.h"
 
+#include <QAbstractListModel>
+#include <QListView>
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -18,6 +21,8 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
+class ClosingsModel;
+class ClosingsView;
 
 // The cash-opening dialog. True only after a session was opened and the workspace saved; false
 // when the dialog was left or the save failed (the session then stays open in the engine).
@@ -28,6 +33,42 @@ std::optional<QString> movementMoney(const QString& text);
 
 // The printed closing of one session, on the roll.
 PrintableDocument closingDocument(const CashClosing& closing);
+
+// The past closings, newest first, read from the engine in place.
+class ClosingsModel : public QAbstractListModel {
+    Q_OBJECT
+  public:
+    explicit ClosingsModel(PosController& pos, QObject* parent = nullptr);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    const CashClosing* closing(int row) const;
+    // A restore lists again; new closings add rows at the top.
+    void sync();
+
+  private:
+    PosController& pos_;
+    qsizetype counted_ = 0;
+    quint64 restores_ = 0;
+};
+
+// The closing cards: as tall as all its rows inside the page's scroll area, which paints only the
+// cards on screen. A tap on a card's print button emits printRequested.
+class ClosingsView : public QListView {
+    Q_OBJECT
+  public:
+    explicit ClosingsView(QWidget* parent = nullptr);
+    // Where a row's "Imprimir fechamento" button is drawn, on the viewport.
+    QRect printRect(const QModelIndex& index) const;
+    void fitHeight();
+
+  signals:
+    void printRequested(int row);
+
+  protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
 
 // The "Caixa" area: the open session with its takings, supplies and withdrawals and the expected
 // cash, the opening and closing of the till, and every past closing with its print.
@@ -42,6 +83,19 @@ class CashPage : public QWidget {
 
     // Reads the counter engine again; also runs on each of its notifications.
     void refresh();
+
+    // Roles of the closings list, newest first, beside Qt::DisplayRole ("Sessão #0001").
+    enum ClosingRole {
+        closingKeyRole = Qt::UserRole + 1,  // "closing-card-" + the session's number
+        closingTimeRole,
+        closingDifferenceRole,  // the pill's label
+        closingToneRole,        // int of StatusTone
+        closingExpectedRole,    // centavos
+        closingCountedRole,     // centavos
+        closingReasonRole,      // empty without a reason
+    };
+    // The list of past closings; one card per row, painted only while on screen.
+    ClosingsView* closingsList() const { return closingsList_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -59,7 +113,7 @@ class CashPage : public QWidget {
     void openCash();
     void closeCash();
     void moveCash(bool supply);
-    QWidget* closingCard(const CashClosing& closing);
+    void printClosing(int row);
 
     PosController& pos_;
     ManagementController& management_;
@@ -78,7 +132,6 @@ class CashPage : public QWidget {
     QWidget* movementsArea_;
     QVBoxLayout* movementRows_;
     QWidget* closingsArea_;
-    QVBoxLayout* closingCards_;
-    // Cards are kept while their closing is listed, so a print under way keeps its button.
-    QList<std::pair<QString, QWidget*>> cards_;
+    ClosingsModel* closingsModel_;
+    ClosingsView* closingsList_;
 };

@@ -10,6 +10,7 @@
 #include "ui/common/platform_dialogs.h"
 #include "ui/common/pos_dialog.h"
 #include "storage/when_finished.h"
+#include "ui/common/ui_logging.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -261,6 +262,7 @@ class DocumentDialog : public PosDialog {
             try {
                 outcome = printGateway().printDocument(this, document_, width_) ? printSent : printCancelled;
             } catch (...) {
+                qCWarning(lcUiRegister) << "printing failed:" << caughtError();
                 outcome = printFailed;
             }
             // Logged even when the dialog went away meanwhile.
@@ -272,6 +274,7 @@ class DocumentDialog : public PosDialog {
         try {
             bytes = document_.render(width_);
         } catch (...) {
+            qCWarning(lcUiRegister) << "rendering the PDF failed:" << caughtError();
             finish(pdfFailed);
             return;
         }

@@ -10,8 +10,13 @@
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
+#include "ui/common/ui_logging.h"
+
+#include "ui/register/list_rows.h"
 
 #include <QAbstractButton>
+#include <QAbstractListModel>
+#include <QStyledItemDelegate>
 #include <QFuture>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -198,6 +203,7 @@ void refundSale(QWidget* dialog, ManagementController& management, const SaleRec
         try {
             saved = takeFinished(done);
         } catch (...) {
+            qCWarning(lcUiRegister) << "saving a return failed:" << caughtError();
         }
         if (saved && guard && guard->isVisible()) posMessage(guard, QStringLiteral("Devolução registrada."));
     });
@@ -366,22 +372,58 @@ QString saleStatusLabel(SaleStatus status) {
     return {};
 }
 
-bool historyMatches(const SaleRecord& record, const QStringList& filter, const QSet<qint64>& returnedSales,
-                    QDate today) {
-    if (filter.size() < 5) return true;
-    const QString& period = filter[0];
+HistoryFilter::HistoryFilter(const QStringList& answers, QDate today) {
+    if (answers.size() < 5) {
+        all_ = true;
+        return;
+    }
+    const QString& period = answers[0];
     if (period != allPeriods) {
         const int days = period == QStringLiteral("Hoje")             ? 0
                          : period == QStringLiteral("Últimos 7 dias") ? 6
                                                                       : 29;
-        if (record.at < Moment(today.addDays(-days), QTime(0, 0))) return false;
+        since_ = Moment(today.addDays(-days), QTime(0, 0));
     }
-    if (filter[1] != allPeriods && orderNumber(record.session) != filter[1]) return false;
-    if (filter[2] != allPeriods && (!record.operator_ || *record.operator_ != filter[2])) return false;
-    if (filter[3] != allPeriods && saleChannelLabel(record.sale.origin) != filter[3]) return false;
-    const QString& status = filter[4];
-    if (status == allStatuses || saleStatusLabel(record.sale.status) == status) return true;
-    return status == withReturns && returnedSales.contains(record.sale.number);
+    if (answers[1] != allPeriods) {
+        anyShift_ = false;
+        // Only the text a session number prints as names it.
+        const QString& shift = answers[1];
+        const bool negative = shift.startsWith(QStringLiteral("#-"));
+        bool ok = false;
+        const qint64 number = shift.mid(negative ? 2 : 1).toLongLong(&ok);
+        if (ok && shift.startsWith(QLatin1Char('#')) && orderNumber(negative ? -number : number) == shift)
+            shift_ = negative ? -number : number;
+    }
+    if (answers[2] != allPeriods) operator_ = answers[2];
+    if (answers[3] != allPeriods) {
+        anyChannel_ = false;
+        for (SaleMode mode :
+             {SaleMode::counter, SaleMode::table, SaleMode::pickup, SaleMode::delivery, SaleMode::service})
+            if (saleChannelLabel(mode) == answers[3]) channel_ = mode;
+    }
+    const QString& status = answers[4];
+    if (status != allStatuses) {
+        anyStatus_ = false;
+        for (SaleStatus value : {SaleStatus::editing, SaleStatus::awaitingPayment, SaleStatus::completed,
+                                 SaleStatus::canceled})
+            if (saleStatusLabel(value) == status) status_ = value;
+        withReturns_ = status == withReturns;
+    }
+}
+
+bool HistoryFilter::matches(const SaleRecord& record, const QSet<qint64>& returnedSales) const {
+    if (all_) return true;
+    if (since_ && record.at < *since_) return false;
+    if (!anyShift_ && (!shift_ || record.session != *shift_)) return false;
+    if (operator_ && (!record.operator_ || *record.operator_ != *operator_)) return false;
+    if (!anyChannel_ && (!channel_ || record.sale.origin != *channel_)) return false;
+    if (anyStatus_ || (status_ && record.sale.status == *status_)) return true;
+    return withReturns_ && returnedSales.contains(record.sale.number);
+}
+
+bool historyMatches(const SaleRecord& record, const QStringList& filter, const QSet<qint64>& returnedSales,
+                    QDate today) {
+    return HistoryFilter(filter, today).matches(record, returnedSales);
 }
 
 void showSaleDetails(QWidget* context, SaleRecordPtr record, ManagementController& management) {
@@ -389,6 +431,204 @@ void showSaleDetails(QWidget* context, SaleRecordPtr record, ManagementControlle
     SaleDetailsDialog dialog(context, std::move(record), management);
     dialog.exec();
 }
+
+// ---- the list ----------------------------------------------------------------------------
+
+// The sales newest first, or those that pass the filter. Rows hold positions in the engine's
+// recording order, which only grows between restores, so a new sale inserts rows at the top.
+class HistoryModel : public QAbstractListModel {
+  public:
+    explicit HistoryModel(PosController& pos, QObject* parent) : QAbstractListModel(parent), pos_(pos) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(filter_ ? listed_.size() : counted_);
+    }
+
+    SaleRecordPtr record(int row) const {
+        const QList<SaleRecordPtr>& sales = pos_.recordedSales();
+        const qsizetype at = filter_ ? listed_.value(row, -1) : counted_ - 1 - row;
+        return at >= 0 && at < sales.size() ? sales[at] : nullptr;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const SaleRecordPtr shown = record(index.row());
+        if (!shown) return {};
+        const SaleRecord& r = *shown;
+        switch (role) {
+            case Qt::DisplayRole:
+                return QStringLiteral("Venda ") + orderNumber(r.sale.number);
+            case Qt::AccessibleTextRole:
+                return QStringLiteral("Venda ") + orderNumber(r.sale.number) + QStringLiteral(", ") +
+                       subtitle(r) + QStringLiteral(", ") + saleStatusLabel(r.sale.status) + QStringLiteral(", ") +
+                       money(r.sale.totalCents());
+            case HistoryPage::keyRole:
+                return QStringLiteral("history-") + QString::number(r.sale.number);
+            case HistoryPage::subtitleRole:
+                return subtitle(r);
+            case HistoryPage::totalRole:
+                return money(r.sale.totalCents());
+            case HistoryPage::statusRole:
+                return saleStatusLabel(r.sale.status);
+            case Qt::UserRole:
+                return int(saleStatusTone(r.sale.status));
+            default:
+                return {};
+        }
+    }
+
+    bool compact() const { return compact_; }
+    void setCompact(bool compact) {
+        if (compact_ == compact) return;
+        compact_ = compact;
+        if (rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1));
+    }
+
+    // Follows the engine: a new filter or a restore lists again, new sales add rows at the top,
+    // and the rows shown are painted again.
+    void sync(const std::optional<QStringList>& filter) {
+        const QList<SaleRecordPtr>& sales = pos_.recordedSales();
+        const qsizetype returnCount = pos_.returns().size();
+        const bool returnsChanged = returnCount != returnCount_;
+        if (returnsChanged) {
+            returned_.clear();
+            for (const SaleReturn& saleReturn : pos_.returns()) returned_.insert(saleReturn.sale);
+            returnCount_ = returnCount;
+        }
+        const bool relist = filter != answers_ || restores_ != pos_.restoreCount() || sales.size() < counted_ ||
+                            (filter_ && filter_->needsReturns() && returnsChanged) || filterDay_ != QDate::currentDate();
+        if (relist) {
+            beginResetModel();
+            answers_ = filter;
+            restores_ = pos_.restoreCount();
+            filterDay_ = QDate::currentDate();
+            filter_.reset();
+            listed_.clear();
+            if (filter) {
+                filter_.emplace(*filter, filterDay_);
+                for (qsizetype i = sales.size() - 1; i >= 0; --i)
+                    if (filter_->matches(*sales[i], returned_)) listed_.append(i);
+            }
+            counted_ = sales.size();
+            endResetModel();
+            return;
+        }
+        if (sales.size() > counted_) {
+            QList<qsizetype> added;
+            for (qsizetype i = sales.size() - 1; i >= counted_; --i)
+                if (!filter_ || filter_->matches(*sales[i], returned_)) added.append(i);
+            if (!added.isEmpty()) {
+                beginInsertRows({}, 0, int(added.size()) - 1);
+                if (filter_) listed_ = added + listed_;
+                counted_ = sales.size();
+                endInsertRows();
+            }
+            counted_ = sales.size();
+        }
+        if (rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1));
+    }
+
+  private:
+    QString subtitle(const SaleRecord& record) const {
+        QStringList parts;
+        if (compact_) {
+            if (record.source) parts.append(*record.source);
+        } else {
+            parts.append(channelText(record));
+        }
+        parts.append(timeLabel(record.at));
+        if (record.attempt) parts.append(paymentMethodLabel(record.attempt->method));
+        return parts.join(QStringLiteral(" · "));
+    }
+
+    PosController& pos_;
+    std::optional<QStringList> answers_;
+    std::optional<HistoryFilter> filter_;
+    QDate filterDay_;
+    QList<qsizetype> listed_;  // with a filter: positions in recording order, newest first
+    qsizetype counted_ = 0;    // the sales listed so far
+    quint64 restores_ = 0;
+    qsizetype returnCount_ = -1;
+    QSet<qint64> returned_;
+    bool compact_ = false;
+};
+
+namespace {
+
+// A history row: the title over the subtitle, the status pill (beside the subtitle in compact
+// chrome), the total and a chevron.
+class HistoryRowDelegate : public QStyledItemDelegate {
+  public:
+    HistoryRowDelegate(const HistoryModel& model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        const QFontMetrics title(list_rows::font(option.font, 14, QFont::DemiBold));
+        const QFontMetrics subtitle(list_rows::font(option.font, 14));
+        const int second = model_.compact() ? qMax(subtitle.height(), 24) : subtitle.height();
+        return {200, 1 + 10 + title.height() + 2 + second + 10};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        painter->save();
+        const QRect row = option.rect;
+        if (index.row() > 0) painter->fillRect(QRect(row.left(), row.top(), row.width(), 1), QColor(PosColors::border));
+        if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus))
+            painter->fillRect(row.adjusted(0, 1, 0, 0), QColor(PosColors::neutralFill));
+        const QRect body = row.adjusted(16, 11, -16, -10);
+        const bool compact = model_.compact();
+
+        QRect chevron(body.right() + 1 - 20, body.center().y() - 10, 20, 20);
+        list_rows::drawIcon(painter, chevron, u"chevron_right", PosColors::muted, 20);
+        const QFont totalFont = list_rows::font(option.font, 14, QFont::Bold);
+        const QString total = index.data(HistoryPage::totalRole).toString();
+        const int totalWidth = QFontMetrics(totalFont).horizontalAdvance(total);
+        const QRect totalRect(chevron.left() - 12 - totalWidth, body.top(), totalWidth, body.height());
+        painter->setFont(totalFont);
+        painter->setPen(QColor(PosColors::onSurface));
+        painter->drawText(totalRect, Qt::AlignRight | Qt::AlignVCenter, total);
+
+        const QString status = index.data(HistoryPage::statusRole).toString();
+        const StatusTone tone = StatusTone(index.data(Qt::UserRole).toInt());
+        const QSize pill = list_rows::pillSize(status, option.font);
+        int textRight = totalRect.left() - 12;
+        if (!compact) {
+            const QRect pillRect(textRight - pill.width(), body.center().y() - pill.height() / 2, pill.width(),
+                                 pill.height());
+            list_rows::drawPill(painter, pillRect, status, tone, option.font);
+            textRight = pillRect.left() - 12;
+        }
+
+        const QFont titleFont = list_rows::font(option.font, 14, QFont::DemiBold);
+        const QFont subtitleFont = list_rows::font(option.font, 14);
+        const QFontMetrics titleMetrics(titleFont);
+        const QFontMetrics subtitleMetrics(subtitleFont);
+        const int width = qMax(0, textRight - body.left());
+        painter->setFont(titleFont);
+        painter->setPen(QColor(PosColors::onSurface));
+        painter->drawText(QRect(body.left(), body.top(), width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, width));
+        int left = body.left();
+        const int secondTop = body.top() + titleMetrics.height() + 2;
+        const int secondHeight = compact ? qMax(subtitleMetrics.height(), 24) : subtitleMetrics.height();
+        if (compact) {
+            const QRect pillRect(left, secondTop + (secondHeight - pill.height()) / 2, qMin(pill.width(), width),
+                                 pill.height());
+            list_rows::drawPill(painter, pillRect, status, tone, option.font);
+            left = pillRect.right() + 1 + 6;
+        }
+        painter->setFont(subtitleFont);
+        painter->setPen(QColor(PosColors::muted));
+        const int subtitleWidth = qMax(0, textRight - left);
+        painter->drawText(QRect(left, secondTop, subtitleWidth, secondHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                          subtitleMetrics.elidedText(index.data(HistoryPage::subtitleRole).toString(),
+                                                     Qt::ElideRight, subtitleWidth));
+        painter->restore();
+    }
+
+  private:
+    const HistoryModel& model_;
+};
+
+}  // namespace
 
 // ---- HistoryPage ----------------------------------------------------------------------------
 
@@ -421,10 +661,20 @@ HistoryPage::HistoryPage(PosController& pos, ManagementController& management, Q
     layout->addWidget(new PageHeading(QStringLiteral("Histórico"), trailing, this));
     gap_ = new QWidget(this);
     layout->addWidget(gap_);
-    panel_ = new QWidget;
-    panelLayout_ = new QVBoxLayout(panel_);
-    panelLayout_->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new SurfacePanel(panel_, this), 1);
+    auto* panel = new QWidget;
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    list_ = new list_rows::TapListView(panel);
+    list_->setObjectName(QStringLiteral("history-list"));
+    model_ = new HistoryModel(pos_, list_);
+    list_->setItemDelegate(new HistoryRowDelegate(*model_, list_));
+    list_->setModel(model_);
+    list_->onOpen = [this](int row) { openDetails(model_->record(row)); };
+    panelLayout->addWidget(list_);
+    empty_ = new EmptyState(QStringLiteral("receipt"), QStringLiteral("Nenhuma venda registrada"), {}, panel);
+    empty_->setObjectName(QStringLiteral("history-empty"));
+    panelLayout->addWidget(empty_);
+    layout->addWidget(new SurfacePanel(panel, this), 1);
 
     posListener_ = pos_.addListener([this] { refresh(); });
     managementListener_ = management_.addListener([this] { refresh(); });
@@ -436,136 +686,55 @@ HistoryPage::~HistoryPage() {
     management_.removeListener(managementListener_);
 }
 
+QAbstractItemModel* HistoryPage::rows() const {
+    return model_;
+}
+
 void HistoryPage::refresh() {
-    // Rows under an open dialog stay until it closes: one of them may be running its handler.
-    if (dialogs_ > 0) {
-        dirty_ = true;
+    // A hidden page catches up when it is shown again.
+    if (!isVisible() && testAttribute(Qt::WA_WState_Created)) {
+        stale_ = true;
         return;
     }
+    stale_ = false;
     compact_ = PosViewport::of(this).compactChrome();
     gap_->setFixedHeight(compact_ ? 8 : 16);
     clear_->setVisible(filter_.has_value());
-
-    if (list_) {
-        list_->hide();
-        list_->deleteLater();
+    if (model_->compact() != compact_) {
+        model_->setCompact(compact_);
+        list_->reset();  // the rows change height
     }
-    sales_ = pos_.sales();
-    returnedSales_.clear();
-    for (const SaleReturn& saleReturn : pos_.returns()) returnedSales_.insert(saleReturn.sale);
-    nextSale_ = 0;
-    rows_ = nullptr;
-
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("history-list"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* inner = new QWidget;
-    rows_ = new QVBoxLayout(inner);
-    rows_->setContentsMargins(0, 0, 0, 0);
-    rows_->setSpacing(0);
-    rows_->addStretch(1);
-    scroll->setWidget(inner);
-    scroll_ = scroll;
-    appendRows();
-    if (rows_->count() == 1) {
-        // Nothing passed the filter.
-        delete scroll;
-        rows_ = nullptr;
-        list_ = new EmptyState(QStringLiteral("receipt"), QStringLiteral("Nenhuma venda registrada"));
-        list_->setObjectName(QStringLiteral("history-empty"));
-    } else {
-        list_ = scroll;
-        connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-            if (scroll_ && value >= scroll_->verticalScrollBar()->maximum() - 200) appendRows();
-        });
-    }
-    panelLayout_->addWidget(list_);
-    list_->show();
+    model_->sync(filter_);
+    const bool listed = model_->rowCount() > 0;
+    list_->setVisible(listed);
+    empty_->setVisible(!listed);
 }
 
-void HistoryPage::appendRows() {
-    if (!rows_ || !scroll_) return;
-    const QDate today = QDate::currentDate();
-    int added = 0;
-    while (nextSale_ < sales_.size() && added < rowsPerPage) {
-        const SaleRecordPtr& record = sales_[nextSale_++];
-        if (filter_ && !historyMatches(*record, *filter_, returnedSales_, today)) continue;
-        QWidget* inner = scroll_->widget();
-        const int at = rows_->count() - 1;  // before the stretch
-        if (at > 0) {
-            QFrame* line = divider(inner);
-            rows_->insertWidget(at, line);
-            line->show();
-        }
-        QWidget* row = buildRow(record, compact_);
-        row->setParent(inner);
-        rows_->insertWidget(rows_->count() - 1, row);
-        row->show();
-        ++added;
-    }
-}
-
-QWidget* HistoryPage::buildRow(const SaleRecordPtr& record, bool compact) {
-    auto* row = new ClickRow;
-    row->setObjectName(QStringLiteral("history-") + QString::number(record->sale.number));
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(16, 10, 16, 10);
-    layout->setSpacing(12);
-    auto* text = new QVBoxLayout;
-    text->setSpacing(2);
-    text->addWidget(
-        plainLabel(QStringLiteral("Venda ") + orderNumber(record->sale.number), row, false, true));
-    QStringList parts;
-    if (compact) {
-        if (record->source) parts.append(*record->source);
-    } else {
-        parts.append(channelText(*record));
-    }
-    parts.append(timeLabel(record->at));
-    if (record->attempt) parts.append(paymentMethodLabel(record->attempt->method));
-    auto* subtitle = plainLabel(parts.join(QStringLiteral(" · ")), row, true);
-    if (compact) {
-        auto* line = new QHBoxLayout;
-        line->setSpacing(6);
-        line->addWidget(saleStatusPill(record->sale.status, row));
-        line->addWidget(subtitle, 1);
-        text->addLayout(line);
-    } else {
-        text->addWidget(subtitle);
-    }
-    layout->addLayout(text, 1);
-    if (!compact) layout->addWidget(saleStatusPill(record->sale.status, row));
-    auto* total = new MoneyText(record->sale.totalCents(), PosTextStyle{.weight = QFont::Bold}, row);
-    total->setAttribute(Qt::WA_TransparentForMouseEvents);
-    layout->addWidget(total);
-    layout->addWidget(chevron(row));
-    SaleRecordPtr shown = record;
-    connect(row, &QAbstractButton::clicked, this, [this, shown] { openDetails(shown); });
-    return row;
+void HistoryPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (stale_) refresh();
 }
 
 void HistoryPage::openDetails(const SaleRecordPtr& record) {
-    QPointer<HistoryPage> guard(this);
-    const SaleRecordPtr kept = record;  // the row holding the caller's copy may go meanwhile
-    ++dialogs_;
+    if (!record) return;
+    const SaleRecordPtr kept = record;
     showSaleDetails(this, kept, management_);
-    if (!guard) return;
-    if (--dialogs_ == 0 && dirty_) {
-        dirty_ = false;
-        refresh();
-    }
 }
 
 void HistoryPage::chooseFilter() {
     QStringList shifts{allPeriods};
     QStringList operators{allPeriods};
-    for (const SaleRecordPtr& record : pos_.sales()) {
-        const QString shift = orderNumber(record->session);
-        if (!shifts.contains(shift)) shifts.append(shift);
-        if (record->operator_ && !operators.contains(*record->operator_))
+    QSet<qint64> seenShifts;
+    QSet<QString> seenOperators;
+    for (const SaleRecordPtr& record : pos_.salesView()) {
+        if (!seenShifts.contains(record->session)) {
+            seenShifts.insert(record->session);
+            shifts.append(orderNumber(record->session));
+        }
+        if (record->operator_ && !seenOperators.contains(*record->operator_)) {
+            seenOperators.insert(*record->operator_);
             operators.append(*record->operator_);
+        }
     }
     const QStringList periods{allPeriods, QStringLiteral("Hoje"), QStringLiteral("Últimos 7 dias"),
                               QStringLiteral("Últimos 30 dias")};
@@ -587,13 +756,10 @@ void HistoryPage::chooseFilter() {
                                      .required = true});
     }
     QPointer<HistoryPage> guard(this);
-    ++dialogs_;
     const auto answer =
         showOperationForm(this, QStringLiteral("Filtrar histórico"), fields, QStringLiteral("Aplicar"));
     if (!guard) return;
-    --dialogs_;
     if (answer) filter_ = *answer;
-    dirty_ = false;
     refresh();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pos/common/moment.h"
 #include "pos/models.h"
 #include "pos/common/observable.h"
 
@@ -12,8 +13,8 @@
 #include <optional>
 
 class ManagementController;
+class QAbstractItemModel;
 class PosController;
-class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -31,12 +32,44 @@ QString saleStatusLabel(SaleStatus status);
 bool historyMatches(const SaleRecord& record, const QStringList& filter, const QSet<qint64>& returnedSales,
                     QDate today);
 
-// The register's sales, newest first, with filters; a row opens the sale's details.
+// The five answers read once, so that matching a sale compares numbers rather than texts.
+class HistoryFilter {
+  public:
+    HistoryFilter(const QStringList& answers, QDate today);
+    bool matches(const SaleRecord& record, const QSet<qint64>& returnedSales) const;
+    bool needsReturns() const { return withReturns_; }
+
+  private:
+    bool all_ = false;  // fewer than five answers: everything passes
+    std::optional<Moment> since_;
+    bool anyShift_ = true;
+    std::optional<qint64> shift_;  // none with a shift text no session prints as
+    std::optional<QString> operator_;
+    std::optional<SaleMode> channel_;
+    bool anyChannel_ = true;
+    bool anyStatus_ = true;
+    std::optional<SaleStatus> status_;
+    bool withReturns_ = false;
+};
+
+class HistoryModel;
+namespace list_rows {
+class TapListView;
+}
+
+// The register's sales, newest first, with filters; a row opens the sale's details. The list is an
+// item model over the counter engine's sales, read in place: a new sale inserts one row, and only
+// the rows on screen are painted.
 class HistoryPage : public QWidget {
     Q_OBJECT
   public:
-    // Rows are built in pages of this many as the list scrolls, so a long history opens at once.
-    static constexpr int rowsPerPage = 100;
+    // Roles of the list's rows beside Qt::DisplayRole (the title) and Qt::AccessibleTextRole.
+    enum Role {
+        keyRole = Qt::UserRole + 1,  // "history-" + the sale's number
+        subtitleRole,
+        totalRole,   // the total as shown
+        statusRole,  // the status pill's label
+    };
 
     HistoryPage(PosController& pos, ManagementController& management, QWidget* parent = nullptr);
     ~HistoryPage() override;
@@ -46,13 +79,15 @@ class HistoryPage : public QWidget {
     void chooseFilter();
     void clearFilter();
     void refresh();
+    // The rows; null while nothing is listed.
+    QAbstractItemModel* rows() const;
+    list_rows::TapListView* listView() const { return list_; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
-    QWidget* buildRow(const SaleRecordPtr& record, bool compact);
-    void appendRows();
     void openDetails(const SaleRecordPtr& record);
 
     PosController& pos_;
@@ -63,16 +98,9 @@ class HistoryPage : public QWidget {
     QToolButton* clear_;
     QToolButton* filterButton_;
     QWidget* gap_;
-    QWidget* panel_;
-    QVBoxLayout* panelLayout_;
-    QPointer<QWidget> list_;
-    QPointer<QScrollArea> scroll_;
-    QVBoxLayout* rows_ = nullptr;
-    // What the list was built from, for the pages still to come.
-    QList<SaleRecordPtr> sales_;
-    QSet<qint64> returnedSales_;
-    qsizetype nextSale_ = 0;
+    list_rows::TapListView* list_;
+    HistoryModel* model_;
+    QWidget* empty_;
     bool compact_ = false;
-    int dialogs_ = 0;
-    bool dirty_ = false;
+    bool stale_ = false;  // a notice came while hidden
 };

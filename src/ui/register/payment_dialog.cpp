@@ -5,6 +5,7 @@
 #include "pos/controller.h"
 #include "pos/common/format_error.h"
 #include "pos/management.h"
+#include "ui/common/announce.h"
 #include "ui/common/design.h"
 #include "ui/register/documents.h"
 #include "ui/common/format.h"
@@ -12,6 +13,7 @@
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
 #include "ui/register/sale_widgets.h"
+#include "ui/common/ui_logging.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -416,6 +418,7 @@ void PaymentDialog::refresh() {
             pillSlot_->addWidget(pill_);
             pill_->show();
             pillText_ = text;
+            announce(pill_, text);
         }
     }
     const bool pending = digital && !unknown && !refused;
@@ -487,6 +490,7 @@ void PaymentDialog::commit(std::function<SaleRecordPtr()> step) {
         try {
             ok = takeFinished(future);
         } catch (...) {
+            qCWarning(lcUiRegister) << "saving the payment failed:" << caughtError();
             ok = false;
         }
         if (self) self->finish(record, ok);

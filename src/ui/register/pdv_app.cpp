@@ -6,6 +6,7 @@
 #include "storage/when_finished.h"
 #include "ui/register/register_shell.h"
 #include "ui/register/setup_page.h"
+#include "ui/common/ui_logging.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -85,6 +86,7 @@ QFuture<StartupData> PdvApp::open() {
             } catch (const StorageError&) {
                 fail(std::current_exception());
             } catch (const FormatError&) {
+                qCWarning(lcUiRegister) << "the stored workspace is unreadable:" << caughtError();
                 // Not an envelope of this edition, or not JSON: the register shows its
                 // restore-failed panel, and nothing overwrites the stored row.
                 result->addResult(StartupData{profile, json::object()});
@@ -128,6 +130,7 @@ void PdvApp::start(QFuture<StartupData> pending) {
                 self->showData(takeFinished(done));
                 return;
             } catch (...) {
+                qCWarning(lcUiRegister) << "the local data are unavailable:" << caughtError();
             }
             auto* page = new QWidget;
             page->setObjectName(QStringLiteral("app-unavailable"));

@@ -8,6 +8,7 @@
 #include "ui/common/operation_form.h"
 #include "ui/orders/orders_workspace.h"
 #include "ui/restaurant/tables_workspace.h"
+#include "ui/common/ui_logging.h"
 
 #include <QMetaObject>
 #include <QTimer>
@@ -15,6 +16,8 @@
 namespace {
 
 const QString stockIssue = QStringLiteral("Estoque insuficiente. Confira as quantidades.");
+const QString bookingFailed =
+    QStringLiteral("Não foi possível registrar a venda na gestão; nova tentativa na próxima alteração.");
 
 // A state error of the backup restore, worded by its caller.
 FormatError stateError(const char* message) {
@@ -55,6 +58,7 @@ RegisterShell::RegisterShell(PdvEdition edition, StoreProfile profile, SaveProfi
         try {
             restore(snapshot->map, snapshot->history.get());
         } catch (...) {
+            qCWarning(lcUiRegister) << "restoring the stored workspace failed:" << caughtError();
             restoreFailed_ = true;
         }
     }
@@ -76,6 +80,10 @@ RegisterShell::RegisterShell(PdvEdition edition, StoreProfile profile, SaveProfi
         return std::nullopt;
     };
     pos_->persistHook = [this] { return flush(); };
+    // Told from inside the counter's notification: shown once the current event is done.
+    management_->bookingFailedHook = [this] {
+        QTimer::singleShot(0, this, [this] { posMessage(this, bookingFailed); });
+    };
 
     // Restored before listening, so the restore at start writes nothing.
     const auto listen = [this](Observable& engine) {
@@ -105,6 +113,7 @@ RegisterShell::~RegisterShell() {
     pos_->persistHook = nullptr;
     pos_->checkoutIssueHook = nullptr;
     pos_->counterSaleHook = nullptr;
+    management_->bookingFailedHook = nullptr;
     saver_.reset();
     if (tables_) tables_->dispose();
     if (operations_) operations_->dispose();
@@ -171,14 +180,14 @@ void RegisterShell::scheduleSave() {
 }
 
 QFuture<bool> RegisterShell::flush() {
-    if (!store_) return readyFuture(true);
-    if (saveFailed_ || restoreFailed_) return readyFuture(false);
+    if (!store_) return QtFuture::makeReadyFuture(true);
+    if (saveFailed_ || restoreFailed_) return QtFuture::makeReadyFuture(false);
     if (!writing_ && dirty_) startWrite();
     return writeEnded();
 }
 
 QFuture<bool> RegisterShell::writeEnded() {
-    if (!writing_) return readyFuture(!saveFailed_);
+    if (!writing_) return QtFuture::makeReadyFuture(!saveFailed_);
     auto waiter = std::make_shared<QPromise<bool>>();
     waiter->start();
     waiters_.append(waiter);
@@ -201,6 +210,7 @@ void RegisterShell::writePass() {
     try {
         saved = saver_->save(store_);
     } catch (...) {
+        qCWarning(lcUiRegister) << "saving the workspace failed:" << caughtError();
         dirty_ = true;
         saveFailed_ = true;
         finishWrite();
@@ -211,6 +221,7 @@ void RegisterShell::writePass() {
         try {
             takeFinished(done);
         } catch (...) {
+            qCWarning(lcUiRegister) << "saving the workspace failed:" << caughtError();
             dirty_ = true;
             saveFailed_ = true;
             finishWrite();
@@ -284,6 +295,7 @@ QFuture<void> RegisterShell::importBackup(const QString& text) {
                         self->contentStale_ = true;
                         self->restore(*rollback);
                     } catch (...) {
+                        qCWarning(lcUiRegister) << "rolling back a failed restore failed:" << caughtError();
                     }
                 }
                 self->importing_ = false;
@@ -322,6 +334,7 @@ QFuture<void> RegisterShell::importBackup(const QString& text) {
         try {
             saved = takeFinished(flushed);
         } catch (...) {
+            qCWarning(lcUiRegister) << "flushing before a restore failed:" << caughtError();
         }
         if (!saved) return fail(std::make_exception_ptr(stateError("Armazenamento indisponível.")));
         apply(false);
@@ -345,8 +358,9 @@ void RegisterShell::enableTables() {
     };
     QFuture<void> stored;
     try {
-        stored = saveProfile_ ? saveProfile_(profile_.withModes(modes)) : readyFuture();
+        stored = saveProfile_ ? saveProfile_(profile_.withModes(modes)) : QtFuture::makeReadyFuture();
     } catch (...) {
+        qCWarning(lcUiRegister) << "enabling tables failed:" << caughtError();
         posMessage(this, QStringLiteral("Não foi possível ativar as mesas."));
         finish();
         return;
@@ -357,6 +371,7 @@ void RegisterShell::enableTables() {
             self->tablesEnabled_ = true;
             self->area_ = Area::tables;
         } catch (...) {
+            qCWarning(lcUiRegister) << "enabling tables failed:" << caughtError();
             posMessage(self, QStringLiteral("Não foi possível ativar as mesas."));
         }
         finish();
@@ -386,22 +401,25 @@ void RegisterShell::restart() {
     whenFinished(writeEnded(), this, [self, failed](QFuture<bool>) {
         QFuture<void> cleared;
         try {
-            cleared = self->store_ ? self->store_->clear() : readyFuture();
+            cleared = self->store_ ? self->store_->clear() : QtFuture::makeReadyFuture();
         } catch (...) {
+            qCWarning(lcUiRegister) << "clearing the store for a restart failed:" << caughtError();
             return failed();
         }
         whenFinished(cleared, self.data(), [self, failed](QFuture<void> done) {
             QFuture<void> reset;
             try {
                 takeFinished(done);
-                reset = self->onReset_ ? self->onReset_() : readyFuture();
+                reset = self->onReset_ ? self->onReset_() : QtFuture::makeReadyFuture();
             } catch (...) {
+                qCWarning(lcUiRegister) << "resetting the profile for a restart failed:" << caughtError();
                 return failed();
             }
             whenFinished(reset, self.data(), [failed](QFuture<void> finished) {
                 try {
                     takeFinished(finished);
                 } catch (...) {
+                    qCWarning(lcUiRegister) << "resetting the profile for a restart failed:" << caughtError();
                     failed();
                 }
             });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pos/catalog.h"
 #include "pos/common/json_util.h"
 #include "pos/common/observable.h"
 #include "setup/edition.h"
@@ -63,7 +64,6 @@ class RegisterShell : public QWidget {
     QList<Area> areasShown() const;
     Area areaInView() const;
     QWidget* content() const { return content_; }
-    bool tablesEnabled() const { return tablesEnabled_; }
     bool saveFailed() const { return saveFailed_; }
     bool restoreFailed() const { return restoreFailed_; }
     bool importing() const { return importing_; }
@@ -90,10 +90,9 @@ class RegisterShell : public QWidget {
     void rebuild();
     void refreshHeader();
     void refreshAreaBar();
-    void showArea(Area area);
     QWidget* buildArea(Area area);
     QWidget* buildFailurePanel();
-    QList<Product> productsOffered() const;
+    CatalogIndex productsOffered() const;
 
     PdvEdition edition_;
     StoreProfile profile_;

@@ -1,5 +1,6 @@
 #include "pos/controller.h"
 #include "pos/management.h"
+#include "ui/common/announce.h"
 #include "ui/common/design.h"
 #include "ui/management/management_areas.h"
 #include "ui/register/register_shell.h"
@@ -291,17 +292,13 @@ void RegisterShell::select(Area area) {
     rebuild();
 }
 
-QList<Product> RegisterShell::productsOffered() const {
-    QList<Product> offered;
-    for (const Product& product : management_->products()) {
-        if (!product.sellable) continue;
-        bool extra = false;
-        for (const Product& hidden : edition_.extraProducts) extra = extra || hidden.code == product.code;
-        if (extra) continue;
-        if (tablesEnabled_ && tables_ && !tables_->isAvailable(product)) continue;
-        offered.append(product);
-    }
-    return offered;
+CatalogIndex RegisterShell::productsOffered() const {
+    return management_->catalog().filtered([this](const Product& product) {
+        if (!product.sellable) return false;
+        for (const Product& hidden : edition_.extraProducts)
+            if (hidden.code == product.code) return false;
+        return !(tablesEnabled_ && tables_ && !tables_->isAvailable(product));
+    });
 }
 
 void RegisterShell::buildChrome() {
@@ -406,6 +403,7 @@ void RegisterShell::refreshAreaBar() {
     for (Area area : areas) {
         auto* button = new AreaButton(area, navigationLabel(area), area == inView, phone, stacked);
         connect(button, &QPushButton::clicked, this, [this, area] { select(area); });
+        announceSelected(this, button, area == inView);
         areaBarLayout_->addWidget(button, phone ? 1 : 0);
     }
     if (!phone) areaBarLayout_->addStretch();

@@ -2,6 +2,7 @@
 // receiving.
 
 #include "pos/controller.h"
+#include "ui/common/announce.h"
 #include "ui/common/design.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
@@ -235,7 +236,8 @@ QWidget* SalePage::totalBar(bool compact, bool offerBasket) {
         countLabel->setObjectName(QStringLiteral("basket-quantity"));
         auto* amount = textLabel(money(balance), 20, QFont::Bold, PosColors::primary);
         amount->setObjectName(QStringLiteral("total-amount"));
-        amount->setAccessibleName(caption + QStringLiteral(": ") + money(balance));
+        announceChange(this, countLabel, caption);
+        announceChange(this, amount, caption + QStringLiteral(": ") + money(balance));
         auto* block = new QVBoxLayout;
         block->setSpacing(0);
         block->addWidget(countLabel);
@@ -280,7 +282,8 @@ QWidget* SalePage::totalBar(bool compact, bool offerBasket) {
     top->addLayout(labels, 1);
     auto* amount = textLabel(money(balance), 28, QFont::Bold, PosColors::primary, bar);
     amount->setObjectName(QStringLiteral("total-amount"));
-    amount->setAccessibleName(QStringLiteral("Total a receber: ") + money(balance));
+    announceChange(this, countLabel, countText(count));
+    announceChange(this, amount, QStringLiteral("Total a receber: ") + money(balance));
     amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     top->addWidget(amount);
     layout->addLayout(top);
@@ -328,8 +331,7 @@ void SalePage::discount(const std::optional<SaleLine>& line) {
             return;
         }
         // Half a centavo rounds up; the product needs more than 64 bits for large bases.
-        __extension__ using Wide = __int128;
-        amount = qint64((Wide(base) * *value + 5000) / 10000);
+        amount = qint64((WideInt(base) * *value + 5000) / 10000);
     }
     const std::optional<QString> code = line ? std::optional<QString>(line->product.code) : std::nullopt;
     if (!pos_.setDiscount(amount, code)) posMessage(this, refused);

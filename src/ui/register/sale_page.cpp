@@ -27,43 +27,6 @@ using namespace sale_ui;
 
 namespace {
 
-// A catalogue row: tapping it adds the product while it is not in the basket.
-class ProductRow : public QWidget {
-  public:
-    std::function<void()> onTap;
-
-    explicit ProductRow(QWidget* parent = nullptr) : QWidget(parent) {}
-
-  protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap) {
-            const auto tap = onTap;  // the row may be replaced while the tap runs
-            tap();
-            return;
-        }
-        QWidget::mouseReleaseEvent(event);
-    }
-};
-
-QString categoryIcon(ProductCategory category) {
-    switch (category) {
-        case ProductCategory::drinks:
-            return QStringLiteral("local_cafe");
-        case ProductCategory::bakery:
-            return QStringLiteral("bakery_dining");
-        case ProductCategory::pantry:
-            return QStringLiteral("inventory_2");
-        case ProductCategory::home:
-            return QStringLiteral("house");
-    }
-    return QStringLiteral("bakery_dining");
-}
-
-QString codeLine(const Product& product) {
-    return product.scale() != 1 ? product.code + QStringLiteral(" · /") + unitLabel(product.unit)
-                                : product.code;
-}
-
 bool digitsOnly(const QString& text) {
     static const QRegularExpression digits(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+")));
     return digits.match(text).hasMatch();
@@ -72,6 +35,10 @@ bool digitsOnly(const QString& text) {
 }  // namespace
 
 SalePage::SalePage(PosController& pos, QList<Product> products, ManagementController& management,
+                   std::function<bool()> counterAccepts, QWidget* parent)
+    : SalePage(pos, CatalogIndex(products), management, std::move(counterAccepts), parent) {}
+
+SalePage::SalePage(PosController& pos, CatalogIndex products, ManagementController& management,
                    std::function<bool()> counterAccepts, QWidget* parent)
     : QWidget(parent),
       pos_(pos),
@@ -188,12 +155,14 @@ SalePage::SalePage(PosController& pos, QList<Product> products, ManagementContro
     catalogLayout->addWidget(caption_);
     captionDivider_ = divider(catalog);
     catalogLayout->addWidget(captionDivider_);
-    resultsScroll_ = new QScrollArea(catalog);
-    resultsScroll_->setObjectName(QStringLiteral("product-list"));
-    resultsScroll_->setFrameShape(QFrame::NoFrame);
-    resultsScroll_->setWidgetResizable(true);
-    resultsScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    catalogLayout->addWidget(resultsScroll_, 1);
+    results_ = new CatalogListView(catalog);
+    results_->setObjectName(QStringLiteral("product-list"));
+    resultsModel_ = new CatalogListModel(products_, results_);
+    results_->setModel(resultsModel_);
+    results_->onControl = [this](int row, CatalogControl control) {
+        action([this, row, control] { runCatalogControl(row, control); })();
+    };
+    catalogLayout->addWidget(results_, 1);
     noResults_ = new EmptyState(QStringLiteral("search_off"), QStringLiteral("Nenhum produto encontrado"),
                                 QStringLiteral("Confira o nome ou código."), catalog);
     catalogLayout->addWidget(noResults_, 1);
@@ -358,9 +327,12 @@ void SalePage::refresh() {
     backToProducts_->setVisible(!wide && showingBasket_);
 
     productsTitle_->setVisible(!compact);
+    const QString searchLabel =
+        compact ? QStringLiteral("Buscar produtos") : QStringLiteral("Buscar por nome ou código");
     if (auto* label = searchBox_->findChild<QLabel*>(QStringLiteral("field-label")))
-        label->setText(compact ? QStringLiteral("Buscar produtos")
-                               : QStringLiteral("Buscar por nome ou código"));
+        label->setText(searchLabel);
+    search_->setAccessibleName(searchLabel);
+    searchBox_->setDense(compact);
     updateSearchChrome();
     rebuildResults();
     rebuildBasket();
@@ -382,95 +354,48 @@ void SalePage::updateSearchChrome() {
 void SalePage::rebuildResults() {
     resultsQueued_ = false;
     const bool compact = PosViewport::of(this).compactChrome();
-    const QList<Product> found = searchCatalog(search_->text(), products_);
     QHash<QString, qint64> inBasket;
     if (const auto& draft = pos_.draft())
         for (const SaleLine& line : draft->lines) inBasket.insert(line.product.code, line.quantity);
-
-    caption_->setVisible(!found.isEmpty() && !compact);
-    captionDivider_->setVisible(!found.isEmpty());
-    resultsScroll_->setVisible(!found.isEmpty());
-    noResults_->setVisible(found.isEmpty());
-
-    const int scrolled = resultsScroll_->verticalScrollBar()->value();
-    auto* list = new QWidget;
-    auto* layout = new QVBoxLayout(list);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    for (qsizetype i = 0; i < found.size(); ++i) {
-        if (i > 0) layout->addWidget(divider(list));
-        layout->addWidget(productRow(found[i], inBasket.value(found[i].code, 0), compact));
+    resultsModel_->setBasket(std::move(inBasket), pos_.canEditSale());
+    // The products are fixed for the page's life, so only a new text or arrangement searches again.
+    const QString text = search_->text();
+    if (searched_ != text || searchedCompact_ != compact) {
+        searched_ = text;
+        searchedCompact_ = compact;
+        results_->rowDelegate()->setCompact(compact);
+        resultsModel_->setResults(products_.search(text));
     }
-    layout->addStretch(1);
-    QWidget* old = resultsScroll_->takeWidget();
-    resultsScroll_->setWidget(list);
-    list->show();
-    if (old) {
-        old->setParent(this);
-        retire(old);
-    }
-    list->adjustSize();
-    resultsScroll_->verticalScrollBar()->setValue(scrolled);
+    const bool found = resultsModel_->rowCount() > 0;
+    caption_->setVisible(found && !compact);
+    captionDivider_->setVisible(found);
+    results_->setVisible(found);
+    noResults_->setVisible(!found);
 }
 
-QWidget* SalePage::productRow(const Product& product, qint64 inBasket, bool compact) {
-    const bool editable = pos_.canEditSale();
-    std::function<void()> increase;
-    std::function<void()> decrease;
-    if (editable) {
-        if (inBasket != 0 && product.scale() == 1)
-            increase = action([this, product] { pos_.addCounterProduct(product); });
-        else
-            increase = action([this, product] { add(product); });
-        decrease = action([this, code = product.code] { pos_.decreaseQuantity(code); });
+void SalePage::runCatalogControl(int row, CatalogControl control) {
+    const qsizetype position = resultsModel_->positionAt(row);
+    if (position < 0 || !pos_.canEditSale()) return;
+    const Product product = products_.product(position);
+    const qint64 inBasket = resultsModel_->quantityAt(row);
+    switch (control) {
+        case CatalogControl::none:
+            return;
+        case CatalogControl::row:
+            // With the product in the basket the row itself does nothing; its stepper acts.
+            if (inBasket != 0) return;
+            [[fallthrough]];
+        case CatalogControl::add:
+        case CatalogControl::increase:
+            if (inBasket != 0 && product.scale() == 1)
+                pos_.addCounterProduct(product);
+            else
+                add(product);
+            return;
+        case CatalogControl::decrease:
+            pos_.decreaseQuantity(product.code);
+            return;
     }
-
-    auto* row = new ProductRow;
-    row->setObjectName(QStringLiteral("product-") + product.code);
-    row->setAccessibleName(product.name);
-    if (inBasket == 0 && increase) {
-        row->onTap = increase;
-        row->setCursor(Qt::PointingHandCursor);
-    }
-    auto* control = new CatalogQuantityControl(
-        product.name, inBasket, decrease, increase,
-        product.scale() != 1 ? quantityLabel(inBasket, product.unit) : QString(), row);
-
-    auto* layout = new QHBoxLayout(row);
-    auto* text = new QVBoxLayout;
-    text->setSpacing(1);
-    auto* name = textLabel(product.name, compact ? 14 : 15, QFont::DemiBold, PosColors::onSurface, row);
-    name->setWordWrap(true);
-    text->addWidget(name);
-    text->addWidget(textLabel(codeLine(product), 12, QFont::Normal, PosColors::muted, row));
-    auto* price = new MoneyText(product.price, {.weight = QFont::DemiBold}, row);
-    if (compact) {
-        layout->setContentsMargins(4, 2, 0, 2);
-        row->setMinimumHeight(42);
-    } else {
-        layout->setContentsMargins(4, 8, 4, 8);
-        auto* tile = new QLabel(row);
-        tile->setFixedSize(40, 40);
-        tile->setAlignment(Qt::AlignCenter);
-        tile->setPixmap(materialIconPixmap(categoryIcon(product.category), QColor(PosColors::primary), 22,
-                                           row->devicePixelRatioF()));
-        tile->setStyleSheet(QStringLiteral("background:#E7F3EC;border-radius:10px;"));
-        layout->addWidget(tile);
-        layout->addSpacing(6);
-    }
-    layout->addLayout(text, 1);
-    layout->addWidget(price);
-    layout->addSpacing(8);
-    // One width for the plus button and the stepper, so prices line up.
-    auto* holder = new QWidget(row);
-    holder->setFixedWidth(124);
-    auto* holderLayout = new QHBoxLayout(holder);
-    holderLayout->setContentsMargins(0, 0, 0, 0);
-    holderLayout->addStretch(1);
-    control->setParent(holder);
-    holderLayout->addWidget(control);
-    layout->addWidget(holder);
-    return row;
 }
 
 void SalePage::setShowingBasket(bool showing) {
@@ -507,18 +432,19 @@ void SalePage::openCash() {
 void SalePage::submitSearch(const QString& text) {
     const QString query = text.trimmed();
     if (query.isEmpty() || !pos_.canEditSale()) return;
-    if (auto label = readWeightLabel(query, products_)) {
+    if (auto label = products_.readWeightLabel(query)) {
         add(label->first, true, label->second);
         return;
     }
-    const QList<Product> found = searchCatalog(text, products_);
-    for (const Product& product : found) {
+    const QList<qsizetype> found = products_.search(text);
+    for (qsizetype position : found) {
+        const Product& product = products_.product(position);
         if (product.code == query || product.barcode == query) {
-            add(product, true);
+            add(Product(product), true);
             return;
         }
     }
-    if (found.size() == 1 && !digitsOnly(query)) add(found.first(), true);
+    if (found.size() == 1 && !digitsOnly(query)) add(Product(products_.product(found.first())), true);
 }
 
 void SalePage::add(const Product& product, bool fromSearchSubmission, std::optional<qint64> scannedQuantity) {

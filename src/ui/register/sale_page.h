@@ -1,7 +1,9 @@
 #pragma once
 
+#include "pos/catalog.h"
 #include "pos/models.h"
 #include "pos/common/observable.h"
+#include "ui/register/catalog_list.h"
 
 #include <QHash>
 #include <QList>
@@ -37,6 +39,9 @@ class SalePage : public QWidget {
     // counterAccepts, when given, says whether a new counter sale may start now.
     SalePage(PosController& pos, QList<Product> products, ManagementController& management,
              std::function<bool()> counterAccepts = {}, QWidget* parent = nullptr);
+    // The products offered, already indexed for searching (see ManagementController::catalog).
+    SalePage(PosController& pos, CatalogIndex products, ManagementController& management,
+             std::function<bool()> counterAccepts = {}, QWidget* parent = nullptr);
     ~SalePage() override;
 
     // Reads the engines again; safe from inside any of the screen's own handlers.
@@ -47,6 +52,8 @@ class SalePage : public QWidget {
     // Width of the basket column in the wide arrangement.
     int basketColumnWidth() const;
     QLineEdit* searchField() const { return search_; }
+    // The catalogue results; each row's CatalogListModel::keyRole is "product-" + its code.
+    CatalogListView* productList() const { return results_; }
     // The arrangement follows the window, so the page never holds the window at a wider size.
     QSize minimumSizeHint() const override { return {0, 0}; }
 
@@ -75,16 +82,16 @@ class SalePage : public QWidget {
     void openCash();
     void setShowingBasket(bool showing);
     void rebuildResults();
+    void runCatalogControl(int row, CatalogControl control);
     void rebuildBasket();
     void rebuildTotal();
     void updateSearchChrome();
-    QWidget* productRow(const Product& product, qint64 inBasket, bool compact);
     QWidget* basketLine(const SaleLine& line, bool editable);
     QWidget* basketHeader(bool compact);
     QWidget* totalBar(bool compact, bool offerBasket);
 
     PosController& pos_;
-    QList<Product> products_;
+    CatalogIndex products_;
     ManagementController& management_;
     std::function<bool()> counterAccepts_;
     Observable::Handle listener_ = 0;
@@ -112,7 +119,10 @@ class SalePage : public QWidget {
     KeyBadge* searchBadge_ = nullptr;
     QWidget* caption_ = nullptr;
     QWidget* captionDivider_ = nullptr;
-    QScrollArea* resultsScroll_ = nullptr;
+    CatalogListView* results_ = nullptr;
+    CatalogListModel* resultsModel_ = nullptr;
+    std::optional<QString> searched_;  // the text the results were searched for
+    bool searchedCompact_ = false;
     QWidget* noResults_ = nullptr;
     QVBoxLayout* basketSlot_ = nullptr;
     QWidget* basket_ = nullptr;

@@ -1,9 +1,10 @@
 #include "ui/register/setup_page.h"
 
 #include "storage/when_finished.h"
+#include "ui/common/announce.h"
 #include "ui/common/design.h"
+#include "ui/common/ui_logging.h"
 
-#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -263,10 +264,7 @@ void SetupPage::refresh() {
 void SetupPage::setError(const QString& text) {
     error_->setText(text);
     error_->setVisible(!text.isEmpty());
-    if (!text.isEmpty()) {
-        QAccessibleEvent alert(error_, QAccessible::Alert);
-        QAccessible::updateAccessibility(&alert);
-    }
+    if (!text.isEmpty()) announce(error_, text, QAccessible::Alert);
 }
 
 void SetupPage::submit() {
@@ -310,6 +308,7 @@ void SetupPage::submit() {
     try {
         saved = onSave_(profile);
     } catch (...) {
+        qCWarning(lcUiRegister) << "saving the profile failed:" << caughtError();
         setError(QStringLiteral("Não foi possível salvar. Tente novamente."));
         finishSaving();
         return;
@@ -319,6 +318,7 @@ void SetupPage::submit() {
         try {
             takeFinished(done);
         } catch (...) {
+            qCWarning(lcUiRegister) << "saving the profile failed:" << caughtError();
             self->setError(QStringLiteral("Não foi possível salvar. Tente novamente."));
         }
         self->finishSaving();

@@ -8,6 +8,7 @@
 #include "ui/register/documents.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
+#include "ui/common/ui_logging.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -583,6 +584,7 @@ void consultPayment(QWidget* context, const AccountActionsHost& host, const Rest
         try {
             saved = takeFinished(saving);
         } catch (...) {
+            qCWarning(lcUiRestaurant) << "saving a payment decision failed:" << caughtError();
             saved = false;
         }
         if (!saved || !screen) return;

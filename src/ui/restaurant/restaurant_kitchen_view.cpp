@@ -3,11 +3,11 @@
 #include "ui/common/format.h"
 #include "ui/management/management_parts.h"
 #include "ui/common/operation_form.h"
+#include "ui/restaurant/paged_rows.h"
 #include "ui/restaurant/restaurant_screens.h"
 
 #include <QEvent>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -217,6 +217,7 @@ KitchenBoard::KitchenBoard(KitchenPage* page, RestaurantController& controller)
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->installEventFilter(this);
+    page->installEventFilter(this);
     column->addWidget(scroll_, 1);
     listener_ = controller_.addListener([this] { request(); });
     rebuild();
@@ -227,7 +228,8 @@ KitchenBoard::~KitchenBoard() {
 }
 
 void KitchenBoard::request() {
-    if (depth_ > 0) {
+    // A hidden board waits to be shown; a flow from a card waits for its dialog.
+    if (depth_ > 0 || !page_->isVisible()) {
         dirty_ = true;
         return;
     }
@@ -235,10 +237,12 @@ void KitchenBoard::request() {
     queued_ = true;
     QTimer::singleShot(0, this, [this] {
         queued_ = false;
-        if (depth_ > 0)
+        if (depth_ > 0 || !page_->isVisible()) {
             dirty_ = true;
-        else
+        } else {
+            dirty_ = false;
             rebuild();
+        }
     });
 }
 
@@ -256,6 +260,7 @@ bool KitchenBoard::nested(const std::function<void()>& work) {
 }
 
 bool KitchenBoard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == page_ && event->type() == QEvent::Show && dirty_ && depth_ == 0) request();
     if (watched == scroll_->viewport() && event->type() == QEvent::Resize &&
         columnsFor(scroll_->viewport()->width()) != columns_)
         request();
@@ -334,44 +339,57 @@ void KitchenBoard::rebuild() {
     }
     chipsColumn_->addWidget(chips_);
 
-    // Tickets passing both filters, in ticket order.
-    QList<QWidget*> cards;
+    // Tickets passing both filters, in ticket order. Served and cancelled tickets pile up with the
+    // history, so cards are made a row of the grid at a time as the list is scrolled.
+    QList<std::pair<RestaurantController::KitchenTicket, KitchenStatus>> shownTickets;
     for (const RestaurantController::KitchenTicket& ticket : controller_.tickets()) {
         const std::optional<KitchenStatus> shown = shownStatus(*ticket.order, stationFilter_);
         if (!shown) continue;
         if (statusFilter_ ? *shown != *statusFilter_
                           : (*shown == KitchenStatus::served || *shown == KitchenStatus::canceled))
             continue;
-        cards.append(card(ticket, *shown));
+        shownTickets.append({ticket, *shown});
     }
 
     const int width = scroll_->viewport()->width();
     columns_ = columnsFor(width);
     auto* content = new QWidget;
-    if (cards.isEmpty()) {
-        auto* layout = new QVBoxLayout(content);
-        layout->setContentsMargins(0, 0, 0, 0);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (shownTickets.isEmpty()) {
         auto* empty =
             new EmptyState(QStringLiteral("restaurant"), QStringLiteral("Nenhum pedido nesta etapa"));
         empty->setObjectName(QStringLiteral("kitchen-empty"));
         auto* panel = new SurfacePanel(empty);
         panel->setMinimumHeight(220);
         layout->addWidget(panel);
-        layout->addStretch(1);
     } else {
-        auto* grid = new QGridLayout(content);
-        grid->setContentsMargins(0, 0, 0, 0);
-        grid->setHorizontalSpacing(cardGap);
-        grid->setVerticalSpacing(cardGap);
-        for (int c = 0; c < columns_; ++c) grid->setColumnStretch(c, 1);
         // Equal stretch splits the width as (width - gaps) / columns; a card's own minimum must
         // not push its column wider.
-        for (int i = 0; i < cards.size(); ++i) {
-            cards[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            grid->addWidget(cards[i], int(i / columns_), int(i % columns_), Qt::AlignTop);
-        }
-        grid->setRowStretch(int((cards.size() + columns_ - 1) / columns_), 1);
+        auto next = std::make_shared<qsizetype>(0);
+        const int columns = columns_;
+        PagedRows::Next gridRow = [this, shownTickets, next, columns]() -> QWidget* {
+            if (*next >= shownTickets.size()) return nullptr;
+            auto* row = new QWidget;
+            auto* cells = new QHBoxLayout(row);
+            cells->setContentsMargins(0, 0, 0, 0);
+            cells->setSpacing(cardGap);
+            for (int c = 0; c < columns; ++c) {
+                QWidget* cell = nullptr;
+                if (*next < shownTickets.size()) {
+                    const auto& [ticket, shown] = shownTickets.at((*next)++);
+                    cell = card(ticket, shown);
+                } else {
+                    cell = new QWidget;
+                }
+                cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+                cells->addWidget(cell, 1, Qt::AlignTop);
+            }
+            return row;
+        };
+        layout->addWidget(new PagedRows(std::move(gridRow), nullptr, cardGap, 3));
     }
+    layout->addStretch(1);
     const int scrolled = scroll_->verticalScrollBar()->value();
     if (content_) content_->deleteLater();
     content_ = content;

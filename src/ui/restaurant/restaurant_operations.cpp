@@ -2,6 +2,7 @@
 #include "ui/common/format.h"
 #include "ui/management/management_parts.h"
 #include "ui/common/pos_dialog.h"
+#include "ui/restaurant/paged_rows.h"
 #include "ui/restaurant/restaurant_screens.h"
 
 #include <QButtonGroup>
@@ -31,18 +32,23 @@ class EngineWatch : public QObject {
     Observable::Handle handle_;
 };
 
-// The page's rebuild, owned by the page so callbacks may hold it by pointer.
+// The page's rebuild, owned by the page so callbacks may hold it by pointer. Engine notices
+// rebuild once per burst, and only while the page is shown.
 class PageRebuild : public QObject {
   public:
-    explicit PageRebuild(QWidget* page) : QObject(page), page_(page) {}
+    explicit PageRebuild(QWidget* page)
+        : QObject(page), page_(page), shown_(new ShownRefresh(page, [this] { rebuild_.request(); })) {}
     void set(std::function<void()> rebuild) { rebuild_ = OfficeRebuild(std::move(rebuild)); }
+    // Builds now (the first build).
     void request() { rebuild_.request(); }
+    void notice() { shown_->request(); }
     // Work that may open a dialog: the rows stay put until it returns.
     void run(const std::function<void()>& work) { rebuild_.nested(page_, work); }
 
   private:
     QWidget* page_;
     OfficeRebuild rebuild_{[] {}};
+    ShownRefresh* shown_;
 };
 
 // A page's content is rebuilt whole; the old one is only hidden here and deleted later, since a
@@ -326,18 +332,9 @@ OutboundPage::OutboundPage(RestaurantController& controller, SelectAccount selec
             QWidget* old = body.data();
             QVBoxLayout* list = freshBody(old, hostLayout);
             body = old;
-            const QList<IncomingRestaurantOrderPtr> incoming = controller.reception().incomingOrders();
-            const QList<RestaurantAccountPtr> accounts = controller.outbound();
-            if (incoming.isEmpty() && accounts.isEmpty()) {
-                list->addWidget(new EmptyState(QStringLiteral("delivery_dining"),
-                                               QStringLiteral("Nenhum pedido de retirada ou entrega")));
-                return;
-            }
-            auto* rows = new QWidget;
-            auto* rowsLayout = new QVBoxLayout(rows);
-            rowsLayout->setContentsMargins(0, 0, 0, 0);
-            rowsLayout->setSpacing(0);
-            for (const IncomingRestaurantOrderPtr& order : incoming) {
+            // Digital orders newest first, open orders without a tab number newest first, then the
+            // closed ones that are not table visits, newest first; built a page at a time.
+            auto incomingRow = [this, rebuild, review](const IncomingRestaurantOrderPtr& order) -> QWidget* {
                 QPushButton* row = listRow(
                     QStringLiteral("smartphone"), order->provider + QStringLiteral(" · ") + order->reference,
                     order->customer + QStringLiteral(" · ") + displayLabel(order->status), nullptr);
@@ -345,9 +342,9 @@ OutboundPage::OutboundPage(RestaurantController& controller, SelectAccount selec
                 QObject::connect(row, &QPushButton::clicked, this, [rebuild, review, order] {
                     if (review) rebuild->run([&] { review(order); });
                 });
-                rowsLayout->addWidget(row);
-            }
-            for (const RestaurantAccountPtr& account : accounts) {
+                return row;
+            };
+            auto accountRow = [this, rebuild, select](const RestaurantAccountPtr& account) -> QWidget* {
                 QWidget* trailing = account->counterCopy
                                         ? static_cast<QWidget*>(new StatusPill(
                                               QStringLiteral("Pago no balcão"), StatusTone::good))
@@ -359,17 +356,38 @@ OutboundPage::OutboundPage(RestaurantController& controller, SelectAccount selec
                 QObject::connect(row, &QPushButton::clicked, this, [rebuild, select, account] {
                     if (select) rebuild->run([&] { select(account); });
                 });
-                rowsLayout->addWidget(row);
+                return row;
+            };
+            auto* rows = new PagedRows(chainCursors(
+                {listCursor<IncomingRestaurantOrderPtr>(controller.reception().incomingOrders(), false, {},
+                                                        incomingRow),
+                 listCursor<RestaurantAccountPtr>(
+                     controller.openOutbound(), true,
+                     [](const RestaurantAccountPtr& account) { return !account->tabNumber; }, accountRow),
+                 listCursor<RestaurantAccountPtr>(
+                     controller.closedAccounts(), true,
+                     [](const RestaurantAccountPtr& account) { return account->origin != SaleMode::table; },
+                     accountRow)}));
+            if (rows->rowCount() == 0) {
+                delete rows;
+                list->addWidget(new EmptyState(QStringLiteral("delivery_dining"),
+                                               QStringLiteral("Nenhum pedido de retirada ou entrega")));
+                return;
             }
-            rowsLayout->addStretch(1);
-            list->addWidget(scrolling(rows));
+            auto* holder = new QWidget;
+            auto* holderLayout = new QVBoxLayout(holder);
+            holderLayout->setContentsMargins(0, 0, 0, 0);
+            holderLayout->setSpacing(0);
+            holderLayout->addWidget(rows);
+            holderLayout->addStretch(1);
+            list->addWidget(scrolling(holder));
         });
     connect(newOrder, &QPushButton::clicked, this, [rebuild, create] {
         if (create) rebuild->run(create);
     });
     if (simulateButton)
         connect(simulateButton, &QPushButton::clicked, this, [rebuild, simulate] { rebuild->run(simulate); });
-    new EngineWatch(this, controller, [rebuild] { rebuild->request(); });
+    new EngineWatch(this, controller, [rebuild] { rebuild->notice(); });
     rebuild->request();
 }
 
@@ -436,7 +454,7 @@ MenuAvailabilityPage::MenuAvailabilityPage(RestaurantController& controller, std
         list->addStretch(1);
         outer->addWidget(scrolling(rows));
     });
-    new EngineWatch(this, controller, [rebuild] { rebuild->request(); });
+    new EngineWatch(this, controller, [rebuild] { rebuild->notice(); });
     rebuild->request();
 }
 
@@ -493,7 +511,7 @@ RestaurantSummaryPage::RestaurantSummaryPage(RestaurantController& controller, S
                 receipts->addWidget(new SummaryRow(label, byOrigin.value(origin)));
             receipts->addWidget(divider());
             qint64 total = 0;
-            for (const auto& entry : byOrigin) total = saturatingAdd(total, entry.second);
+            for (const auto& entry : byOrigin) total = addSaturated(total, entry.second);
             auto* totalRow = new SummaryRow(QStringLiteral("Total recebido"), total, true);
             totalRow->setObjectName(QStringLiteral("total-received"));
             receipts->addWidget(totalRow);
@@ -523,7 +541,7 @@ RestaurantSummaryPage::RestaurantSummaryPage(RestaurantController& controller, S
         now->addWidget(
             new QLabel(QStringLiteral("Pedidos na fila ou em preparo · ") + QString::number(cooking)));
     });
-    new EngineWatch(this, controller, [rebuild] { rebuild->request(); });
-    new EngineWatch(this, controller.pos(), [rebuild] { rebuild->request(); });
+    new EngineWatch(this, controller, [rebuild] { rebuild->notice(); });
+    new EngineWatch(this, controller.pos(), [rebuild] { rebuild->notice(); });
     rebuild->request();
 }

@@ -3,14 +3,17 @@
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
+#include "ui/restaurant/paged_rows.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -67,46 +70,72 @@ QLabel* textLabel(const QString& text, QWidget* parent, QRgb color = PosColors::
     return label;
 }
 
-// One table of the floor; the whole tile answers a tap.
-class TableTile : public QFrame {
+// One table of the floor; the whole tile answers a tap. A floor holds hundreds of tiles and is
+// rebuilt on every change, so a tile paints its lines itself rather than hold styled labels.
+class TableTile : public QWidget {
   public:
     TableTile(const RestaurantAccountPtr& account, const DiningTable& table, bool reserved,
               std::function<void()> onTap, QWidget* parent)
-        : QFrame(parent), onTap_(std::move(onTap)) {
+        : QWidget(parent), onTap_(std::move(onTap)) {
         setObjectName(QStringLiteral("table-%1").arg(account->number));
-        setMinimumHeight(69);
         setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
         const bool available = account->status == TableStatus::available;
-        const ToneStyle tone =
-            toneStyle(reserved && available ? StatusTone::neutral : tableTone(account->status));
-        setStyleSheet(
-            QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                .arg(objectName(), QColor(PosColors::surface).name(), QColor(PosColors::border).name()));
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(12, 10, 12, 10);
-        column->setSpacing(2);
-        column->addWidget(textLabel(account->label(), this, PosColors::onSurface, 16, true));
-        const QString status =
-            reserved && available ? QStringLiteral("Reservada") : displayLabel(account->status);
-        column->addWidget(textLabel(status, this, tone.foreground, 13, true));
-        if (available)
-            column->addWidget(
-                textLabel(QStringLiteral("%1 lugares").arg(table.seats), this, PosColors::muted, 13));
+        statusColour_ = QColor(toneStyle(reserved && available ? StatusTone::neutral : tableTone(account->status)).foreground);
+        lines_.append(account->label());
+        lines_.append(reserved && available ? QStringLiteral("Reservada") : displayLabel(account->status));
+        if (available) lines_.append(QStringLiteral("%1 lugares").arg(table.seats));
         if (account->draftCount() > 0)
-            column->addWidget(textLabel(QStringLiteral("Pedido em edição"), this, PosColors::muted, 13));
+            lines_.append(QStringLiteral("Pedido em edição"));
         else if (!account->orders.isEmpty())
-            column->addWidget(textLabel(money(account->tabCents()), this, PosColors::muted, 13));
-        column->addStretch();
+            lines_.append(money(account->tabCents()));
+        setAccessibleName(lines_.join(QStringLiteral(", ")));
+        setMinimumHeight(std::max(69, sizeHint().height()));
+    }
+
+    QSize sizeHint() const override {
+        int height = 20;
+        for (int i = 0; i < lines_.size(); ++i) height += QFontMetrics(lineFont(i)).height() + (i > 0 ? 2 : 0);
+        return {140, height};
     }
 
   protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(PosColors::border), 1));
+        painter.setBrush(QColor(PosColors::surface));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        int y = 10;
+        const int width = this->width() - 24;
+        for (int i = 0; i < lines_.size(); ++i) {
+            const QFont font = lineFont(i);
+            painter.setFont(font);
+            painter.setPen(i == 0 ? QColor(PosColors::onSurface) : i == 1 ? statusColour_ : QColor(PosColors::muted));
+            const QFontMetrics metrics(font);
+            painter.drawText(QRect(12, y, width, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                             metrics.elidedText(lines_.at(i), Qt::ElideRight, width));
+            y += metrics.height() + 2;
+        }
+    }
+
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_)
             onTap_();
     }
 
   private:
+    // The table's name, its status, then muted details.
+    QFont lineFont(int index) const {
+        QFont font = this->font();
+        font.setPixelSize(index == 0 ? 16 : 13);
+        if (index < 2) font.setWeight(QFont::DemiBold);
+        return font;
+    }
+
     std::function<void()> onTap_;
+    QStringList lines_;
+    QColor statusColour_;
 };
 
 // One dining area: its tiles flow in as many columns as 160 px fit, 2 to 6.
@@ -148,10 +177,9 @@ class TableSection : public QWidget {
     int columns_ = 0;
 };
 
-QWidget* diningRoom(RestaurantController& controller, const SelectAccount& select,
-                    std::function<void()> configureFloor, QWidget* parent) {
+QWidget* diningRoomBody(RestaurantController& controller, const SelectAccount& select,
+                        const std::function<void()>& configureFloor, QWidget* parent) {
     auto* room = new QWidget(parent);
-    room->setObjectName(QStringLiteral("dining-room"));
     auto* column = new QVBoxLayout(room);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -213,6 +241,50 @@ QWidget* diningRoom(RestaurantController& controller, const SelectAccount& selec
     return room;
 }
 
+// The floor of the overview: it follows the engine itself, so the overview around it is only
+// rebuilt when its chips change, and it waits while hidden.
+class DiningRoom : public QWidget {
+  public:
+    DiningRoom(RestaurantController& controller, SelectAccount select, std::function<void()> configureFloor,
+               QWidget* parent)
+        : QWidget(parent),
+          controller_(controller),
+          select_(std::move(select)),
+          configureFloor_(std::move(configureFloor)) {
+        setObjectName(QStringLiteral("dining-room"));
+        layout_ = new QVBoxLayout(this);
+        layout_->setContentsMargins(0, 0, 0, 0);
+        refresh_ = new ShownRefresh(this, [this] { rebuild(); });
+        listener_ = controller_.addListener([this] { refresh_->request(); });
+        rebuild();
+    }
+    ~DiningRoom() override { controller_.removeListener(listener_); }
+
+  private:
+    void rebuild() {
+        int scrolled = 0;
+        if (body_) {
+            if (auto* scroll = body_->findChild<QScrollArea*>()) scrolled = scroll->verticalScrollBar()->value();
+            // A tile may be the sender of the change that got us here.
+            layout_->removeWidget(body_);
+            body_->hide();
+            body_->deleteLater();
+        }
+        body_ = diningRoomBody(controller_, select_, configureFloor_, this);
+        layout_->addWidget(body_);
+        if (auto* scroll = body_->findChild<QScrollArea*>())
+            QTimer::singleShot(0, scroll, [bar = scroll->verticalScrollBar(), scrolled] { bar->setValue(scrolled); });
+    }
+
+    RestaurantController& controller_;
+    SelectAccount select_;
+    std::function<void()> configureFloor_;
+    QVBoxLayout* layout_;
+    QPointer<QWidget> body_;
+    ShownRefresh* refresh_;
+    Observable::Handle listener_{};
+};
+
 }  // namespace
 
 QString displayLabel(RestaurantArea area) {
@@ -244,8 +316,26 @@ RestaurantPage::RestaurantPage(RestaurantController& controller, RestaurantAccou
         selected_ = first;
         showTab_ = !first->orders.isEmpty() && first->draftCount() == 0;
     }
-    listener_ = controller_.addListener([this] { scheduleRefresh(); });
+    // The overview's area follows the engine itself; the overview is rebuilt only when its chips
+    // or the actions that depend on the profile on duty change.
+    listener_ = controller_.addListener([this] {
+        if (!selected_ && content_ && overviewKey() == builtKey_) return;
+        scheduleRefresh();
+    });
     rebuild();
+}
+
+QString RestaurantPage::overviewKey() const {
+    QString key;
+    for (RestaurantArea area : allAreas) key += areaEnabled(area) ? QLatin1Char('1') : QLatin1Char('0');
+    key += controller_.configuration().canManage() ? QLatin1Char('m') : QLatin1Char('-');
+    key += controller_.configuration().externalOption() ? QLatin1Char('x') : QLatin1Char('-');
+    return key;
+}
+
+void RestaurantPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (stale_) scheduleRefresh();
 }
 
 RestaurantPage::~RestaurantPage() {
@@ -264,9 +354,11 @@ bool RestaurantPage::areaEnabled(RestaurantArea area) const {
     }
     if (area == RestaurantArea::tabs) {
         if (controller_.configuration().tabsOption()) return true;
-        const QList<RestaurantAccountPtr> tabs = controller_.reception().numberedTabs();
-        return std::any_of(tabs.begin(), tabs.end(),
-                           [](const RestaurantAccountPtr& tab) { return !tab->closed; });
+        // Open tabs are in the outbound list; the archived ones never count.
+        const QList<RestaurantAccountPtr> open = controller_.openOutbound();
+        return std::any_of(open.begin(), open.end(), [](const RestaurantAccountPtr& account) {
+            return account->tabNumber && !account->closed;
+        });
     }
     return true;
 }
@@ -307,16 +399,21 @@ void RestaurantPage::scheduleRefresh() {
     if (refreshQueued_) return;
     refreshQueued_ = true;
     QTimer::singleShot(0, this, [this] {
-        if (refreshQueued_) rebuild();
+        if (!refreshQueued_) return;
+        // A hidden page rebuilds when it is shown again.
+        if (!isVisible()) {
+            refreshQueued_ = false;
+            stale_ = true;
+            return;
+        }
+        rebuild();
     });
-}
-
-void RestaurantPage::refreshNow() {
-    rebuild();
 }
 
 void RestaurantPage::rebuild() {
     refreshQueued_ = false;
+    stale_ = false;
+    builtKey_ = overviewKey();
     if (content_) {
         // The old content may hold the button whose signal got us here: detach it, delete it later.
         layout_->removeWidget(content_);
@@ -374,7 +471,7 @@ QWidget* RestaurantPage::buildOverview() {
     QWidget* content = nullptr;
     switch (shown) {
         case RestaurantArea::tables:
-            content = diningRoom(controller_, select,
+            content = new DiningRoom(controller_, select,
                                  manager ? std::function<void()>([self] {
                                      if (self) self->configureFloor();
                                  })

@@ -30,7 +30,6 @@ class RestaurantPage : public QWidget {
     RestaurantController& controller() const { return controller_; }
     RestaurantAccountPtr selected() const { return selected_; }
     RestaurantArea area() const { return area_; }
-    bool showsTab() const { return showTab_; }
     bool areaEnabled(RestaurantArea area) const;
 
     void select(const RestaurantAccountPtr& account);
@@ -38,15 +37,17 @@ class RestaurantPage : public QWidget {
     void selectArea(RestaurantArea area);
     void notify(const QString& text);
     // Rebuilds now rather than at the next turn of the event loop.
-    void refreshNow();
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     friend class RestaurantAccountView;
     void scheduleRefresh();
     void rebuild();
+    // What the overview's chips and actions depend on.
+    QString overviewKey() const;
     QWidget* buildOverview();
     QWidget* buildAccountView();
     QWidget* buildAccountBody(const RestaurantAccountPtr& account);
@@ -77,7 +78,9 @@ class RestaurantPage : public QWidget {
     QVBoxLayout* layout_;
     QPointer<QWidget> content_;
     bool refreshQueued_ = false;
+    bool stale_ = false;
     bool builtWide_ = false;
+    QString builtKey_;
 };
 
 // What the item dialog answers.

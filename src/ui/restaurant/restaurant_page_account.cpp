@@ -3,10 +3,12 @@
 #include "pos/controller.h"
 #include "pos/management.h"
 #include "storage/when_finished.h"
+#include "ui/common/announce.h"
 #include "ui/register/cash_page.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
+#include "ui/common/ui_logging.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -51,22 +53,6 @@ QFrame* divider(QWidget* parent) {
     line->setFrameShape(QFrame::HLine);
     line->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(PosColors::border).name()));
     return line;
-}
-
-QString methodWord(PaymentMethod method) {
-    switch (method) {
-        case PaymentMethod::cash:
-            return QStringLiteral("Dinheiro");
-        case PaymentMethod::pix:
-            return QStringLiteral("Pix");
-        case PaymentMethod::card:
-            return QStringLiteral("Cartão");
-        case PaymentMethod::debit:
-            return QStringLiteral("Débito");
-        case PaymentMethod::voucher:
-            return QStringLiteral("Vale");
-    }
-    return {};
 }
 
 QScrollArea* scrolling(QWidget* content, QWidget* parent) {
@@ -415,7 +401,7 @@ QWidget* RestaurantPage::buildTabPane(const RestaurantAccountPtr& account) {
         column->addWidget(divider(content));
         column->addWidget(plain(QStringLiteral("Pagamentos"), content, PosColors::onSurface, true));
         for (const PaymentReceipt& receipt : account->receipts) {
-            column->addWidget(new SummaryRow(methodWord(receipt.method), receipt.amount, false, content));
+            column->addWidget(new SummaryRow(paymentMethodLabel(receipt.method), receipt.amount, false, content));
             if (receipt.change > 0)
                 column->addWidget(new SummaryRow(QStringLiteral("Troco"), receipt.change, false, content));
         }
@@ -454,7 +440,7 @@ QWidget* RestaurantPage::buildTabPane(const RestaurantAccountPtr& account) {
     if (account->paidCents() > 0 && !account->cancel) {
         auto* balance = new SummaryRow(QStringLiteral("Saldo a receber"), account->balanceCents(), true, bar);
         balance->setObjectName(QStringLiteral("balance"));
-        balance->setAccessibleName(QStringLiteral("Saldo a receber ") + money(account->balanceCents()));
+        announceChange(this, balance, QStringLiteral("Saldo a receber ") + money(account->balanceCents()));
         barColumn->addWidget(balance);
     }
     const qint64 balance = account->balanceCents();
@@ -637,6 +623,7 @@ void RestaurantPage::receive(const RestaurantAccountPtr& account) {
             try {
                 saved = takeFinished(saving);
             } catch (...) {
+                qCWarning(lcUiRestaurant) << "saving the restaurant failed:" << caughtError();
                 saved = false;
             }
             if (saved && self) then();

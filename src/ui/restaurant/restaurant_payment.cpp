@@ -4,7 +4,7 @@
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
-#include "ui/orders/wrap_layout.h"
+#include "ui/common/flow_layout.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -145,7 +145,7 @@ class ItemChooser : public PosDialog {
         }
         if (!seats.empty()) {
             auto* row = new QWidget(body_);
-            auto* wrap = new WrapLayout(row);
+            auto* wrap = new FlowLayout(row);
             for (const qint64 seat : seats) {
                 auto* button =
                     rowButton(QStringLiteral("Itens da pessoa %1").arg(seat), ActionStyle::outlined, row);
@@ -185,7 +185,7 @@ class ItemChooser : public PosDialog {
 
             if (!selected) continue;
             auto* actions = new QWidget(body_);
-            auto* wrap = new WrapLayout(actions);
+            auto* wrap = new FlowLayout(actions);
             actions->setContentsMargins(28, 0, 0, 0);
             auto* part = rowButton(QStringLiteral("Valor deste item · ") + money(selection_.value(id)),
                                    ActionStyle::text, actions);
@@ -251,7 +251,7 @@ class RestaurantPaymentDialog : public PosDialog {
         layout->addWidget(amount_);
 
         auto* shortcuts = new QWidget(content());
-        auto* wrap = new WrapLayout(shortcuts);
+        auto* wrap = new FlowLayout(shortcuts);
         auto* whole = rowButton(QStringLiteral("Saldo total"), ActionStyle::outlined, shortcuts);
         whole->setObjectName(QStringLiteral("service-whole"));
         connect(whole, &QPushButton::clicked, this, [this] { changeAmount(balance_); });
@@ -315,7 +315,7 @@ class RestaurantPaymentDialog : public PosDialog {
 
         layout->addWidget(divider(content()));
         auto* chips = new QWidget(content());
-        auto* chipRow = new WrapLayout(chips);
+        auto* chipRow = new FlowLayout(chips);
         for (const PaymentMethod method : offeredMethods) {
             auto* chip = rowButton(paymentMethodLabel(method), ActionStyle::outlined, chips);
             chip->setObjectName(

@@ -1,6 +1,7 @@
 #include "ui/common/format.h"
 #include "ui/management/management_parts.h"
 #include "ui/common/operation_form.h"
+#include "ui/restaurant/paged_rows.h"
 #include "ui/restaurant/restaurant_screens.h"
 
 #include <QHBoxLayout>
@@ -52,12 +53,13 @@ QPushButton* addButton(const QString& text, QWidget* parent) {
 }
 
 // The page's content lives in one scroll area whose widget is replaced on each rebuild. Rebuilds are
-// queued, one per burst of notices, and wait while a form opened from the page is on screen, so no
-// widget is deleted under its own handler.
+// queued, one per burst of notices, wait while the page is hidden, and wait while a form opened from
+// the page is on screen, so no widget is deleted under its own handler.
 class PageFrame {
   public:
     PageFrame(QWidget* page, RestaurantController& controller, std::function<QWidget*()> build)
-        : page_(page), controller_(controller), build_(std::move(build)), rebuild_([this] { rebuildNow(); }) {
+        : page_(page), controller_(controller), build_(std::move(build)), rebuild_([this] { rebuildNow(); }),
+          shown_(new ShownRefresh(page, [this] { rebuild_.request(); })) {
         auto* layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
         scroll_ = new QScrollArea(page);
@@ -71,14 +73,7 @@ class PageFrame {
     PageFrame(const PageFrame&) = delete;
     PageFrame& operator=(const PageFrame&) = delete;
 
-    void schedule() {
-        if (queued_) return;
-        queued_ = true;
-        QTimer::singleShot(0, page_, [this] {
-            queued_ = false;
-            rebuild_.request();
-        });
-    }
+    void schedule() { shown_->request(); }
     // Runs a flow that opens forms; answers false when the page went away meanwhile.
     bool nested(const std::function<void()>& work) { return rebuild_.nested(page_, work); }
 
@@ -92,9 +87,9 @@ class PageFrame {
     RestaurantController& controller_;
     std::function<QWidget*()> build_;
     OfficeRebuild rebuild_;
+    ShownRefresh* shown_;
     QScrollArea* scroll_ = nullptr;
     Observable::Handle handle_ = 0;
-    bool queued_ = false;
 };
 
 QWidget* pageContent(QVBoxLayout*& layout) {
@@ -192,7 +187,11 @@ QWidget* RestaurantReceptionPage::State::build() {
             1);
         return content;
     }
-    for (const ReceptionPartyPtr& party : parties) layout->addWidget(partyPanel(party, content));
+    // Ended parties pile up over the months: their panels are built a page at a time.
+    layout->addWidget(new PagedRows(listCursor<ReceptionPartyPtr>(
+                                        parties, false, {},
+                                        [this](const ReceptionPartyPtr& party) { return partyPanel(party, nullptr); }),
+                                    content, layout->spacing()));
     layout->addStretch(1);
     return content;
 }
@@ -393,15 +392,21 @@ QWidget* NumberedTabsPage::State::build() {
     QObject::connect(add, &QPushButton::clicked, page, [this] { newTab(); });
     layout->addWidget(officeButtonRow({add}, content));
 
-    const QList<RestaurantAccountPtr> tabs = controller.reception().numberedTabs();
-    if (tabs.isEmpty()) {
+    // Open tabs newest first, then closed tabs newest first, as the engine lists them; the closed ones
+    // grow with the history, so rows are built a page at a time.
+    const auto isTab = [](const RestaurantAccountPtr& account) { return account->tabNumber.has_value(); };
+    const auto row = [this](const RestaurantAccountPtr& tab) { return tabRow(tab, nullptr); };
+    auto* rows = new PagedRows(chainCursors({listCursor<RestaurantAccountPtr>(controller.openOutbound(), true, isTab, row),
+                                             listCursor<RestaurantAccountPtr>(controller.closedAccounts(), true, isTab, row)}),
+                               nullptr, 2);
+    if (rows->rowCount() == 0) {
+        delete rows;
         layout->addWidget(new EmptyState(QStringLiteral("receipt_long"), QStringLiteral("Nenhuma comanda"), {}, content));
     } else {
         auto* list = new QWidget;
-        auto* rows = new QVBoxLayout(list);
-        rows->setContentsMargins(8, 8, 8, 8);
-        rows->setSpacing(2);
-        for (const RestaurantAccountPtr& tab : tabs) rows->addWidget(tabRow(tab, list));
+        auto* column = new QVBoxLayout(list);
+        column->setContentsMargins(8, 8, 8, 8);
+        column->addWidget(rows);
         layout->addWidget(new SurfacePanel(list, content));
     }
     const QList<qint64> blocked = controller.reception().blockedTabs();

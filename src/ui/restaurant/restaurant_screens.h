@@ -91,6 +91,11 @@ class RestaurantSummaryPage : public QWidget {
 };
 
 // ---- reports and inventory counts (restaurant_reports.cpp) ------------------------------------------
+struct RestaurantReportData;
+class ShownRefresh;
+class QProgressBar;
+// The reports of a period. The history is worked through on a worker; the panel keeps showing what
+// it had until the result comes back, with a progress bar when that takes a while.
 class RestaurantReports : public QWidget {
     Q_OBJECT
   public:
@@ -100,8 +105,9 @@ class RestaurantReports : public QWidget {
   private:
     void queueRefresh();
     void rebuild();
+    void showReport(const RestaurantReportData& data);
+    void working(int delta);
     bool within(const std::optional<Moment>& moment) const;
-    QList<RestaurantAccountPtr> periodVisits() const;
     void choosePeriod();
     void reconcile(const MarketplaceSettlement& settlement);
     void exportVisits();
@@ -111,8 +117,12 @@ class RestaurantReports : public QWidget {
     SelectAccount select_;
     std::optional<std::pair<QDate, QDate>> period_;
     QWidget* body_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    ShownRefresh* refresh_ = nullptr;
     Observable::Handle listener_ = 0;
-    bool refreshQueued_ = false;
+    int jobs_ = 0;
+    bool computing_ = false;
+    bool again_ = false;
 };
 // The two days of a period, from 1 January ten years back to 31 December next year; nothing when
 // dismissed.
@@ -120,8 +130,8 @@ std::optional<std::pair<QDate, QDate>> showPeriodPicker(QWidget* context,
                                                         const std::optional<std::pair<QDate, QDate>>& current);
 // One decimal with a point, an exact half rounded up: numerator / denominator (denominator > 0).
 QString oneDecimal(qint64 numerator, qint64 denominator);
-// The period's visits as the spreadsheet file, lines joined with CR LF.
-QString visitsCsv(RestaurantController& controller, const QList<RestaurantAccountPtr>& visits);
+// The period's visits as the spreadsheet file, lines joined with CR LF (every visit without a period).
+QString visitsCsv(RestaurantController& controller, const std::optional<std::pair<QDate, QDate>>& period);
 // The full page of stock counts, laid over context's window until its back button.
 class RestaurantInventoryPage : public QWidget {
     Q_OBJECT

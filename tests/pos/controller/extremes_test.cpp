@@ -133,6 +133,46 @@ TEST_F(Extremes, QuantitiesThatWouldWrapAreRefused) {
     EXPECT_TRUE(pos.addCounterProduct(piece("9", kMax / 4), 1));
 }
 
+TEST_F(Extremes, NegativePricesNeverReachTheDraft) {
+    // The draft's other lines would keep the total positive, which used to let these through.
+    Product offer = piece("O", 300);
+    offer.offerQuantity = 2;
+    offer.offerPrice = -100;
+    EXPECT_EQ(notesOf([&] {
+                  EXPECT_FALSE(pos.addCounterProduct(piece("N", -5), 1));
+                  EXPECT_FALSE(pos.addCounterProduct(offer, 2));
+              }),
+              0);
+    EXPECT_EQ(pos.draft()->lines.size(), 1);
+    EXPECT_TRUE(pos.addCounterProduct(piece("Z", 0), 1));
+}
+
+TEST_F(Extremes, CashThatWouldOverflowTheDrawerIsRefused) {
+    ASSERT_TRUE(pos.moveCash(kMax - pos.totals()->expectedCashCents() - 999, "Suprimento"));
+    const qint64 drawer = pos.totals()->expectedCashCents();
+    ASSERT_EQ(drawer, kMax - 999);
+
+    // The draft is 1 000: in cash it would pass the money type by one centavo.
+    const CheckoutPtr checkout = pos.beginPayment();
+    pos.choosePaymentMethod(checkout, PaymentMethod::cash);
+    const int heard = notesOf([&] { EXPECT_FALSE(pos.approvePayment(checkout, 1000, 1, 1000)); });
+    EXPECT_EQ(heard, 0);
+    EXPECT_TRUE(pos.draftReceipts().isEmpty());
+    EXPECT_EQ(pos.totals()->expectedCashCents(), drawer);
+    EXPECT_TRUE(pos.approvePayment(checkout, 999, 1, 999) == nullptr);
+    EXPECT_EQ(pos.totals()->expectedCashCents(), kMax);
+    pos.choosePaymentMethod(checkout, PaymentMethod::cash);
+    EXPECT_FALSE(pos.approvePayment(checkout, 1, 1, 1));
+    pos.choosePaymentMethod(checkout, PaymentMethod::pix);
+    EXPECT_TRUE(pos.approvePayment(checkout, 1, 1, std::nullopt));
+
+    // A table's payment in cash goes into the same drawer.
+    EXPECT_FALSE(pos.recordServicePayment(1, 1, {lineOf(piece("S", 1), 1)}, PaymentMethod::cash,
+                                          SaleMode::table, {}, "Mesa 1", 1));
+    EXPECT_TRUE(pos.recordServicePayment(1, 1, {lineOf(piece("S", 1), 1)}, PaymentMethod::pix,
+                                         SaleMode::table, {}, "Mesa 1", std::nullopt));
+}
+
 TEST_F(Extremes, RestoredCountersAreRaisedPastTheHistoryAndNeverLowered) {
     json::object stored = pos.snapshot();
     stored["nextSale"] = 1;

@@ -2,7 +2,34 @@
 
 #include "pos/snapshot.h"
 
+#include <QLoggingCategory>
+
+#include <stdexcept>
+
+struct ManagementTestAccess {
+    static std::function<void(const QString&)>& bookingFault(ManagementController& m) {
+        return m.bookingFault_;
+    }
+};
+
 namespace {
+
+// Collects the back office's warnings while it lives.
+class WarningLog {
+  public:
+    WarningLog() { previous_ = qInstallMessageHandler(&WarningLog::handle); }
+    ~WarningLog() { qInstallMessageHandler(previous_); }
+    static QStringList& lines() {
+        static QStringList collected;
+        return collected;
+    }
+
+  private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (type == QtWarningMsg && QByteArray(context.category) == "pdv.management") lines().append(message);
+    }
+    QtMessageHandler previous_ = nullptr;
+};
 
 QList<FinanceTitlePtr> oldestFirst(const QList<FinanceTitlePtr>& titles) {
     return {titles.crbegin(), titles.crend()};
@@ -300,3 +327,67 @@ TEST_F(ManagementTest, NotificationsBookWhatIsNewAndStartOverAfterARestore) {
     EXPECT_EQ(fresh.titles().size(), 3);
     EXPECT_EQ(m.documents().size(), 3);
 }
+
+namespace {
+
+TEST_F(ManagementTest, BookingThatFailsIsLoggedToldAndBookedOnceAtTheNextNotification) {
+    WarningLog log;
+    WarningLog::lines().clear();
+    int told = 0;
+    m.bookingFailedHook = [&] { ++told; };
+    // The first booking of each kind fails.
+    QStringList failed;
+    ManagementTestAccess::bookingFault(m) = [&](const QString& what) {
+        const QString kind = what.section(QLatin1Char(' '), 0, 0);
+        if (failed.contains(kind)) return;
+        failed.append(kind);
+        throw std::runtime_error("disco cheio");
+    };
+    const SaleRecordPtr record = sell({{piece("P1", 10000), 1}}, PaymentMethod::card, 2);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(m.unbooked(), 2);
+    EXPECT_TRUE(m.titles().isEmpty());
+    EXPECT_TRUE(m.documents().isEmpty());
+    EXPECT_TRUE(actions(m).isEmpty());
+    EXPECT_EQ(WarningLog::lines(),
+              QStringList({QStringLiteral("Receipt #%1 not booked: disco cheio").arg(record->receipts[0].id),
+                           QStringLiteral("Sale #%1 not booked: disco cheio").arg(record->sale.number)}));
+
+    // Any later change of the counter books what waits, once.
+    ASSERT_TRUE(pos.addCounterProduct(piece("P1"), 1));
+    EXPECT_EQ(m.unbooked(), 0);
+    EXPECT_EQ(m.titles().size(), 2);
+    ASSERT_EQ(m.documents().size(), 1);
+    EXPECT_EQ(m.documents()[0]->sale, record->sale.number);
+    EXPECT_EQ(actions(m), QStringList({"Venda concluída"}));
+    ASSERT_TRUE(pos.addCounterProduct(piece("P1"), 1));
+    EXPECT_EQ(m.titles().size(), 2);
+    EXPECT_EQ(m.documents().size(), 1);
+
+    // A return that fails is reversed at the next change, once, and those after it wait their turn.
+    ASSERT_TRUE(pos.refund(record, 0, 1, "Troca", false));
+    EXPECT_EQ(told, 2);
+    EXPECT_EQ(m.unbooked(), 1);
+    EXPECT_EQ(actions(m), QStringList({"Venda concluída"}));
+    ASSERT_TRUE(pos.moveCash(100, "Troco"));
+    ASSERT_TRUE(pos.moveCash(100, "Troco"));
+    EXPECT_EQ(m.unbooked(), 0);
+    EXPECT_EQ(actions(m), QStringList({"Venda concluída", "Devolução registrada"}));
+    EXPECT_EQ(told, 2);
+    EXPECT_EQ(m.forecastCents(), 0);
+}
+
+TEST_F(ManagementTest, SaleWithoutDocumentNumbersWaitsAndIsTold) {
+    json::object stored = m.snapshot();
+    stored["nextDocument"] = std::numeric_limits<qint64>::max() - 1;
+    m.restore(stored);
+    int told = 0;
+    m.bookingFailedHook = [&] { ++told; };
+    ASSERT_TRUE(sell({{piece("P1", 500), 1}}));
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(m.unbooked(), 1);
+    EXPECT_TRUE(m.documents().isEmpty());
+}
+
+}  // namespace

@@ -16,6 +16,10 @@ struct RestaurantTestAccess {
     static qint64& nextVisit(RestaurantController& c) { return c.nextVisit_; }
     static qint64& nextParty(RestaurantController& c) { return c.nextParty_; }
     static qint64& nextCount(RestaurantController& c) { return c.nextCount_; }
+    static qint64& nextArea(RestaurantController& c) { return c.nextArea_; }
+    static qint64& nextTable(RestaurantController& c) { return c.nextTable_; }
+    static qint64& nextStaff(RestaurantController& c) { return c.nextStaff_; }
+    static qint64& nextStation(RestaurantController& c) { return c.nextStation_; }
     static QList<RestaurantAccountPtr>& closed(RestaurantController& c) { return c.closed_; }
     static QList<json::object>& kitchenIssues(RestaurantController& c) { return c.kitchenIssues_; }
     static OrderedMap<QString, IncomingRestaurantOrderPtr>& incoming(RestaurantController& c) {

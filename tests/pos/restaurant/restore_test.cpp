@@ -1,6 +1,8 @@
 #include "fixture.h"
 
 #include <functional>
+#include <limits>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -258,6 +260,167 @@ TEST_F(RestoreTest, CountersNeverFallBehindStoredIds) {
     EXPECT_EQ(floor().nextTable(), 9);
     ASSERT_TRUE(config().saveStaff("Rui", RestaurantRole::waiter, "", "", std::nullopt));
     EXPECT_EQ(config().staff().last().id, 6);
+}
+
+TEST_F(RestoreTest, NegativeQuantitiesAndMoneyAreRefused) {
+    MenuItem withAddon = *seed(0);
+    withAddon.addons = {{.name = "Queijo", .price = 100}};
+    const RestaurantAccountPtr visit = seated(1, {line(seed(0), 1, 1), line(seed(1), 1, 2)});
+    visit->draft.insert("pad-misto", line(std::make_shared<const MenuItem>(withAddon), 1, 3));
+    visit->paid.insert(1, 100);
+    auto incoming = std::make_shared<IncomingRestaurantOrder>(
+        IncomingRestaurantOrder{.provider = "p", .reference = "r", .quantity = 1});
+    RestaurantTestAccess::incoming(r).insert(incoming->key(), incoming);
+    const json::object fresh = r.snapshot();
+    auto item = [](json::object& d, std::size_t i) -> json::object& {
+        return obj(tableDoc(d, 0).at("orders").as_array()[0].at("items").as_array()[i]);
+    };
+    auto billingOf = [](json::object& d) -> json::object& { return obj(tableDoc(d, 0).at("billing")); };
+    const std::vector<std::tuple<const char*, const char*, std::function<void(json::object&)>>> cases = {
+        {"quantity", "line of -5", [&](json::object& d) { item(d, 1)["quantity"] = -5; }},
+        {"quantity", "draft line of -1",
+         [](json::object& d) { obj(tableDoc(d, 0).at("draft").at("pad-misto"))["quantity"] = -1; }},
+        {"price", "line's menu entry", [&](json::object& d) { obj(item(d, 0).at("menu"))["price"] = -680; }},
+        {"price", "menu",
+         [](json::object& d) { obj(d.at("configuration").at("menu").as_array()[2])["price"] = -1; }},
+        {"price", "addon",
+         [](json::object& d) {
+             obj(obj(tableDoc(d, 0).at("draft").at("pad-misto"))
+                     .at("menu")
+                     .at("addons")
+                     .as_array()[0])["price"] = -100;
+         }},
+        {"discount", "discount", [&](json::object& d) { billingOf(d)["discount"] = -50; }},
+        {"tip", "tip", [&](json::object& d) { billingOf(d)["tip"] = -50; }},
+        {"freight", "freight", [&](json::object& d) { billingOf(d)["freight"] = -50; }},
+        {"paid", "allocation", [&](json::object& d) { obj(billingOf(d).at("paid"))["1"] = -100; }},
+        {"quantity", "digital order",
+         [](json::object& d) { obj(d.at("reception").at("incoming").as_array()[0])["quantity"] = -2; }},
+    };
+    for (const auto& [key, what, change] : cases) {
+        json::object doc = fresh;
+        change(doc);
+        expectRefused(doc, what, QStringLiteral("Arquivo inválido: campo \"%1\" (valor negativo).").arg(key));
+    }
+}
+
+TEST_F(RestoreTest, RepeatedOrMissingLineIdsAreNumberedAfreshSoTheBillCanBePaid) {
+    ASSERT_TRUE(pos.openCash(0));
+    const RestaurantAccountPtr visit =
+        seated(1, {line(seed(0), 1, 4), line(seed(1), 1, 5), line(seed(2), 1, 6), line(seed(1), 2, 7)});
+    RestaurantTestAccess::nextLine(r) = 9;
+    json::object doc = r.snapshot();
+    json::array& items = tableDoc(doc, 0).at("orders").as_array()[0].at("items").as_array();
+    obj(items[1])["line"] = 4;   // repeats the first line
+    obj(items[2])["line"] = 0;   // below 1
+    obj(items[3])["line"] = -1;  // the service fee's place in the allocation
+    tableDoc(doc, 0)["status"] = "billing";
+    r.restore(doc);
+
+    const RestaurantAccountPtr restored = table(1);
+    QList<qint64> ids;
+    for (const TableItemPtr& item : restored->billedItems()) ids.append(item->id);
+    EXPECT_EQ(ids, (QList<qint64>{4, 9, 10, 11}));
+    EXPECT_EQ(r.nextLine(), 12);
+    r.setServiceFee(restored, 10);
+    const qint64 due = restored->balanceCents();
+    ASSERT_TRUE(r.receive(restored, PaymentMethod::pix, due, 1));
+    EXPECT_EQ(restored->balanceCents(), 0);
+    EXPECT_TRUE(restored->sale);
+}
+
+TEST_F(RestoreTest, RepeatedLineIdsHoldingAPaymentAreRefused) {
+    const RestaurantAccountPtr visit = seated(1, {line(seed(0), 1, 4), line(seed(1), 1, 5)});
+    visit->status = TableStatus::billing;
+    visit->receipts.append(receipt(100));
+    visit->paid.insert(4, 100);
+    const json::object fresh = r.snapshot();
+    json::object repeated = fresh;
+    obj(tableDoc(repeated, 0).at("orders").as_array()[0].at("items").as_array()[1])["line"] = 4;
+    expectRefused(repeated, "repeated",
+                  QStringLiteral("Arquivo inválido: campo \"line\" (linha repetida com pagamento)."));
+    json::object fee = fresh;
+    obj(tableDoc(fee, 0).at("billing").at("paid"))["-1"] = 10;
+    obj(tableDoc(fee, 0).at("orders").as_array()[0].at("items").as_array()[1])["line"] = -1;
+    expectRefused(fee, "fee's place",
+                  QStringLiteral("Arquivo inválido: campo \"line\" (linha inválida com pagamento)."));
+}
+
+TEST_F(RestoreTest, ReceiptsOfAnOlderDocumentGoToTheLinesItNumbers) {
+    ASSERT_TRUE(pos.openCash(0));
+    const RestaurantAccountPtr visit = seated(1, {line(seed(0), 1, 1), line(seed(1), 1, 2)});
+    visit->status = TableStatus::billing;
+    visit->receipts.append(receipt(2000));
+    json::object doc = r.snapshot();
+    tableDoc(doc, 0).erase("billing");
+    for (json::value& item : tableDoc(doc, 0).at("orders").as_array()[0].at("items").as_array())
+        obj(item).erase("line");
+    r.restore(doc);
+
+    const RestaurantAccountPtr restored = table(1);
+    const QList<RestaurantBillLine> lines = restored->billLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(restored->paid,
+              (OrderedMap<qint64, qint64>{{lines[0].line, lines[0].saleLine.subtotalCents()},
+                                          {lines[1].line, 2000 - lines[0].saleLine.subtotalCents()}}));
+    ASSERT_TRUE(r.receive(restored, PaymentMethod::pix, restored->balanceCents(), 1));
+    EXPECT_TRUE(restored->sale);
+}
+
+TEST_F(RestoreTest, CountersWithoutRoomForTheNextStepAreRefused) {
+    constexpr qint64 top = std::numeric_limits<qint64>::max();
+    seated(1, {line(seed(0), 1, 1)});
+    const json::object fresh = r.snapshot();
+    auto set = [](std::initializer_list<const char*> path, qint64 value) {
+        return [path = std::vector<const char*>(path), value](json::object& d) {
+            json::object* at = &d;
+            for (std::size_t i = 0; i + 1 < path.size(); ++i) at = &obj(at->at(path[i]));
+            (*at)[path.back()] = value;
+        };
+    };
+    const std::vector<std::tuple<const char*, std::function<void(json::object&)>>> cases = {
+        {"ticket", set({"ticket"}, top)},
+        {"number", set({"number"}, top)},
+        {"nextVisit", set({"nextVisit"}, top)},
+        {"nextLine", set({"configuration", "nextLine"}, top)},
+        {"nextStaff", set({"configuration", "nextStaff"}, top)},
+        {"nextStation", set({"configuration", "nextStation"}, top)},
+        {"nextArea", set({"floor", "nextArea"}, top)},
+        {"nextTable", set({"floor", "nextTable"}, top)},
+        {"next", set({"reception", "next"}, top)},
+        {"next", set({"reporting", "next"}, top)},
+        // A stored id at the top leaves its counter no room either.
+        {"nextLine",
+         [](json::object& d) {
+             obj(tableDoc(d, 0).at("orders").as_array()[0].at("items").as_array()[0])["line"] = top;
+         }},
+        {"ticket", [](json::object& d) { obj(tableDoc(d, 0).at("orders").as_array()[0])["sequence"] = top; }},
+        // Numbering a line stored without an id would pass the top.
+        {"nextLine",
+         [&](json::object& d) {
+             set({"configuration", "nextLine"}, top - 1)(d);
+             obj(tableDoc(d, 0).at("orders").as_array()[0].at("items").as_array()[0]).erase("line");
+         }},
+        {"nextVisit",
+         [&](json::object& d) {
+             set({"nextVisit"}, top - 1)(d);
+             obj(tableDoc(d, 0).at("billing"))["visit"] = 0;
+         }},
+    };
+    for (const auto& [key, change] : cases) {
+        json::object doc = fresh;
+        change(doc);
+        expectRefused(doc, key,
+                      QStringLiteral("Arquivo inválido: campo \"%1\" (contador esgotado).").arg(key));
+    }
+
+    // One below the top is read, and counters below 1 start at 1.
+    json::object edge = fresh;
+    edge["ticket"] = top - 1;
+    edge["number"] = -7;
+    r.restore(edge);
+    EXPECT_EQ(r.nextTicket(), top - 1);
+    EXPECT_EQ(r.nextOrderNumber(), 1);
 }
 
 TEST_F(RestoreTest, YieldBelowOneNeverDividesByZero) {

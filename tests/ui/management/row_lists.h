@@ -4,6 +4,9 @@
 // rows are found by their key, and a tap is a real click on the row's place in the view.
 
 #include "ui/common/row_list.h"
+#include "ui/management/management_areas.h"
+
+#include <QApplication>
 
 #include <QScrollBar>
 #include <QTest>
@@ -58,4 +61,19 @@ inline bool clickRow(QWidget* root, const QString& key) {
     const QRect rect = view->rowRect(at);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
     return true;
+}
+
+// Runs the queued refreshes, waits for the reports' workers and their continuations, then the
+// deferred deletes: tests look at the screen as the operator would a moment later.
+inline void flushScreens() {
+    QCoreApplication::sendPostedEvents();
+    for (int waited = 0; waited < 10000; waited += 2) {
+        bool busy = false;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (ReportsArea* area : top->findChildren<ReportsArea*>()) busy = busy || area->computing();
+        if (!busy) break;
+        QTest::qWait(2);
+    }
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

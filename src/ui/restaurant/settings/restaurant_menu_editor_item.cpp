@@ -256,7 +256,7 @@ class MenuEditor : public PosDialog {
 
         column->addWidget(heading(QStringLiteral("Canais")));
         auto* chips = new QWidget;
-        auto* flow = new office::FlowLayout;
+        auto* flow = new FlowLayout;
         chips->setLayout(flow);
         for (const auto& [mode, label] : channelChips()) {
             const SaleMode chosen = mode;

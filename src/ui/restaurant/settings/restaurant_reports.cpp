@@ -1,11 +1,14 @@
 #include "ui/restaurant/restaurant_screens.h"
 
 #include "pos/management.h"
+#include "ui/common/csv.h"
+#include "pos/controller.h"
 #include "ui/register/documents.h"
 #include "ui/common/format.h"
 #include "ui/management/management_area_kit.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
+#include "ui/restaurant/paged_rows.h"
 
 #include <QDateEdit>
 #include <QEvent>
@@ -13,9 +16,12 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QFuture>
+#include <QProgressBar>
+#include <QPromise>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollArea>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -105,14 +111,6 @@ QLabel* chevron() {
     return label;
 }
 
-// A cell a spreadsheet would read as a formula gets a leading apostrophe.
-QString textCell(QString text) {
-    static const QRegularExpression formula(QStringLiteral("^\\s*[=+\\-@]"));
-    if (formula.match(text).hasMatch()) text.prepend(QLatin1Char('\''));
-    text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
 QString momentCell(const std::optional<Moment>& moment) {
     return moment ? moment->toText() : QString();
 }
@@ -137,23 +135,6 @@ QString oneDecimal(qint64 numerator, qint64 denominator) {
     return negative && tenths != 0 ? QLatin1Char('-') + text : text;
 }
 
-QString visitsCsv(RestaurantController& controller, const QList<RestaurantAccountPtr>& visits) {
-    QStringList lines{
-        QStringLiteral("Atendimento;Mesa ou pedido;Ambiente;Responsável;Abertura;Encerramento;"
-                       "Venda;Valor recebido (centavos);Serviço (centavos)")};
-    for (const RestaurantAccountPtr& account : visits) {
-        qint64 received = 0;
-        for (const PaymentReceipt& receipt : account->receipts) received += receipt.amount;
-        lines.append(QStringList{
-            QString::number(account->visit), textCell(account->label()), textCell(account->areaLabel),
-            textCell(account->operator_), momentCell(account->started), momentCell(account->closedAt),
-            account->sale ? QString::number(*account->sale) : QString(), QString::number(received),
-            QString::number(controller.reporting().serviceFor(account))}
-                         .join(QLatin1Char(';')));
-    }
-    return lines.join(QStringLiteral("\r\n"));
-}
-
 std::optional<std::pair<QDate, QDate>> showPeriodPicker(
     QWidget* context, const std::optional<std::pair<QDate, QDate>>& current) {
     const QDate today = QDate::currentDate();
@@ -166,6 +147,7 @@ std::optional<std::pair<QDate, QDate>> showPeriodPicker(
         dialog.contentLayout()->addWidget(caption);
         auto* edit = new QDateEdit(initial);
         edit->setObjectName(key);
+        edit->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));  // the calendar's names and week
         edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         edit->setDateRange(earliest, latest);
         edit->setCalendarPopup(true);
@@ -197,6 +179,228 @@ std::optional<std::pair<QDate, QDate>> showPeriodPicker(
     return std::pair{first->date(), last->date()};
 }
 
+// ---- what the reports read, taken on the screen's thread and worked through on another -------------
+
+namespace {
+
+// One visit as the worker reads it. Archived accounts are shared as they are (only a kitchen step
+// on a paid visit changes one, and then only its orders, read here from the copy taken with it);
+// accounts in service change all the time, so the worker gets a copy of each.
+struct VisitInput {
+    RestaurantAccountPtr account;
+    QList<KitchenOrderPtr> orders;
+    RestaurantAccountPtr engine;  // the engine's own record, for the select callback
+};
+
+struct ReportInput {
+    std::optional<std::pair<QDate, QDate>> period;
+    QList<RestaurantAccountPtr> closed;  // archiving order
+    QList<VisitInput> live;              // current table accounts in floor order, then the outbound list
+    qsizetype floorCount = 0;            // how many of live are table accounts
+    QList<SaleReturn> returns;
+    QList<std::pair<QString, qint64>> areaTables;  // active areas: name, active tables
+    QHash<QString, qint64> occupied;               // area label -> open or billing table accounts
+    QHash<qint64, QString> stations;
+
+    bool within(const std::optional<Moment>& moment) const {
+        if (!period) return true;
+        if (!moment) return false;
+        const QDate day = moment->date();
+        return day >= period->first && day <= period->second;
+    }
+};
+
+ReportInput captureReport(RestaurantController& controller, const std::optional<std::pair<QDate, QDate>>& period) {
+    ReportInput input;
+    input.period = period;
+    input.closed = controller.closedAccounts();
+    const auto copy = [](const RestaurantAccountPtr& account) {
+        auto held = std::make_shared<RestaurantAccount>(*account);
+        return VisitInput{held, held->orders, account};
+    };
+    RestaurantFloor& floor = controller.floor();
+    for (const DiningTable& table : floor.definitions())
+        if (const RestaurantAccountPtr account = floor.tableAccount(table.id)) input.live.append(copy(account));
+    input.floorCount = input.live.size();
+    for (const RestaurantAccountPtr& account : controller.openOutbound()) input.live.append(copy(account));
+    input.returns = controller.pos().returns();
+    for (const DiningArea& area : floor.activeAreas()) {
+        qint64 active = 0;
+        for (const DiningTable& table : floor.tablesIn(area.id))
+            if (table.state == DiningTableState::active) ++active;
+        input.areaTables.append({area.name, active});
+    }
+    for (const RestaurantAccountPtr& account : controller.tables())
+        if (account->status == TableStatus::open || account->status == TableStatus::billing)
+            ++input.occupied[account->areaLabel];
+    for (const PrepStation& station : controller.configuration().stations())
+        input.stations.insert(station.id, station.name);
+    return input;
+}
+
+// The period's visits as RestaurantReporting::visits orders them: closed newest first, the table
+// visits in service, then the open outbound orders newest first.
+QList<VisitInput> periodVisits(const ReportInput& input) {
+    QList<VisitInput> out;
+    for (auto it = input.closed.crbegin(); it != input.closed.crend(); ++it)
+        if (input.within((*it)->started)) out.append({*it, (*it)->orders, *it});
+    for (qsizetype i = 0; i < input.floorCount; ++i)
+        if (input.live.at(i).account->visit > 0 && input.within(input.live.at(i).account->started))
+            out.append(input.live.at(i));
+    for (qsizetype i = input.live.size() - 1; i >= input.floorCount; --i)
+        if (input.within(input.live.at(i).account->started)) out.append(input.live.at(i));
+    return out;
+}
+
+QHash<qint64, qint64> returnedBySale(const QList<SaleReturn>& returns) {
+    QHash<qint64, qint64> out;
+    for (const SaleReturn& entry : returns) out[entry.sale] = addSaturated(out.value(entry.sale), entry.amount);
+    return out;
+}
+
+qint64 serviceOf(const RestaurantAccount& account, const QHash<qint64, qint64>& returned) {
+    if (!account.sale) return 0;
+    return RestaurantReporting::serviceShare(account, returned.value(*account.sale));
+}
+
+}  // namespace
+
+// What the panel shows, worked out on a worker.
+struct RestaurantReportData {
+    QList<std::pair<QString, QString>> floor;  // title, subtitle
+    QList<std::pair<QString, QString>> preparation;
+    QList<std::pair<QString, qint64>> service;
+    QList<std::pair<RestaurantAccountPtr, QString>> visits;  // the first rows, with their subtitles
+    qsizetype visitCount = 0;
+};
+
+namespace {
+
+using ReportData = RestaurantReportData;
+
+ReportData computeReport(const ReportInput& input, int shownVisits) {
+    ReportData data;
+    const QList<VisitInput> visits = periodVisits(input);
+    data.visitCount = visits.size();
+
+    // Dining room per area.
+    QStringList keys;
+    QHash<QString, qint64> tables;
+    for (const auto& [name, active] : input.areaTables) {
+        if (!tables.contains(name)) keys.append(name);
+        tables.insert(name, active);
+    }
+    QHash<QString, qint64> closed;
+    for (const VisitInput& visit : visits) {
+        const RestaurantAccount& account = *visit.account;
+        if (account.origin != SaleMode::table || account.tabNumber || !account.closed || account.areaLabel.isEmpty())
+            continue;
+        if (!tables.contains(account.areaLabel) && !closed.contains(account.areaLabel)) keys.append(account.areaLabel);
+        ++closed[account.areaLabel];
+    }
+    for (const QString& key : keys) {
+        const qint64 count = tables.value(key, 0);
+        const qint64 done = closed.value(key, 0);
+        QString subtitle = QStringLiteral("%1 de %2 ocupadas · %3 atendimentos encerrados")
+                               .arg(input.occupied.value(key, 0))
+                               .arg(count)
+                               .arg(done);
+        if (count >= 1) subtitle += QStringLiteral(" · ") + oneDecimal(done, count) + QStringLiteral(" por mesa");
+        data.floor.append({key, subtitle});
+    }
+
+    // Preparation rounds and cancellations, over every kitchen order by ticket sequence.
+    QList<KitchenOrderPtr> orders;
+    for (const VisitInput& visit : input.live) orders.append(visit.orders);
+    for (const RestaurantAccountPtr& account : input.closed) orders.append(account->orders);
+    std::stable_sort(orders.begin(), orders.end(),
+                     [](const KitchenOrderPtr& a, const KitchenOrderPtr& b) { return a->sequence < b->sequence; });
+    OrderedMap<qint64, std::pair<qint64, qint64>> rounds;  // station -> seconds, rounds
+    std::set<std::pair<qint64, qint64>> seen;
+    OrderedMap<QString, qint64> reasons;
+    for (const KitchenOrderPtr& entry : orders) {
+        const KitchenOrder& order = *entry;
+        if (!input.within(order.at)) continue;
+        for (const auto& [station, ready] : order.readyAt) {
+            const auto started = order.prepStarted.get(station);
+            if (!started || !order.routing.contains(station)) continue;
+            // A moved order keeps its times; count the round once, under its source.
+            const std::pair key{order.transferredFrom.value_or(order.sequence), station};
+            if (!seen.insert(key).second) continue;
+            auto& [seconds, count] = rounds[station];
+            seconds += started->secsTo(ready);
+            ++count;
+        }
+        for (const TableItemPtr& item : order.items)
+            if (item->reason) ++reasons[*item->reason];
+    }
+    for (const auto& [station, totals] : rounds) {
+        const QString name = input.stations.value(station, QStringLiteral("Praça %1").arg(station));
+        data.preparation.append({name, oneDecimal(totals.first, totals.second * 60) +
+                                           QStringLiteral(" min de preparo em média · %1 rodadas").arg(totals.second)});
+    }
+    for (const auto& [reason, count] : reasons)
+        data.preparation.append({reason, QStringLiteral("%1 linhas canceladas").arg(count)});
+
+    // Service fee and tips per responsible.
+    const QHash<qint64, qint64> returned = returnedBySale(input.returns);
+    OrderedMap<QString, qint64> service;
+    for (const VisitInput& visit : visits) {
+        if (visit.account->operator_.isEmpty()) continue;
+        const qint64 amount = serviceOf(*visit.account, returned);
+        if (amount > 0) service[visit.account->operator_] += amount;
+    }
+    for (const auto& [name, amount] : service) data.service.append({name, amount});
+
+    for (const VisitInput& visit : visits.mid(0, shownVisits)) {
+        const RestaurantAccount& account = *visit.account;
+        QStringList parts;
+        if (!account.areaLabel.isEmpty()) parts.append(account.areaLabel);
+        if (account.sale) parts.append(QStringLiteral("Venda ") + orderNumber(*account.sale));
+        if (account.started)
+            parts.append(account.started->date().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" · ") +
+                         timeLabel(*account.started));
+        data.visits.append({visit.engine, parts.join(QStringLiteral(" · "))});
+    }
+    return data;
+}
+
+QString csvOf(const ReportInput& input) {
+    const QHash<qint64, qint64> returned = returnedBySale(input.returns);
+    QString text = QStringLiteral(
+        "Atendimento;Mesa ou pedido;Ambiente;Responsável;Abertura;Encerramento;"
+        "Venda;Valor recebido (centavos);Serviço (centavos)");
+    for (const VisitInput& visit : periodVisits(input)) {
+        const RestaurantAccount& account = *visit.account;
+        text += QStringLiteral("\r\n") +
+                QStringList{QString::number(account.visit), csvCell(account.label()), csvCell(account.areaLabel),
+                            csvCell(account.operator_), momentCell(account.started), momentCell(account.closedAt),
+                            account.sale ? QString::number(*account.sale) : QString(),
+                            QString::number(account.paidCents()), QString::number(serviceOf(account, returned))}
+                    .join(QLatin1Char(';'));
+    }
+    return text;
+}
+
+// Runs work on the pool and answers its result through the future.
+template <class T>
+QFuture<T> onWorker(std::function<T()> work) {
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
+        promise->addResult(work());
+        promise->finish();
+    });
+    return future;
+}
+
+}  // namespace
+
+QString visitsCsv(RestaurantController& controller, const std::optional<std::pair<QDate, QDate>>& period) {
+    return csvOf(captureReport(controller, period));
+}
+
 // ---- reports panel ----------------------------------------------------------------------------------
 
 RestaurantReports::RestaurantReports(RestaurantController& controller, SelectAccount select, QWidget* parent)
@@ -204,7 +408,16 @@ RestaurantReports::RestaurantReports(RestaurantController& controller, SelectAcc
     setObjectName(QStringLiteral("restaurant-reports"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 16, 0, 0);
-    listener_ = controller_.addListener([this] { queueRefresh(); });
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("report-progress"));
+    progress_->setRange(0, 0);
+    progress_->setTextVisible(false);
+    progress_->setMaximumHeight(6);
+    progress_->setAccessibleName(QStringLiteral("Calculando relatório"));
+    progress_->hide();
+    layout->addWidget(progress_);
+    refresh_ = new ShownRefresh(this, [this] { rebuild(); });
+    listener_ = controller_.addListener([this] { refresh_->request(); });
     rebuild();
 }
 
@@ -213,12 +426,7 @@ RestaurantReports::~RestaurantReports() {
 }
 
 void RestaurantReports::queueRefresh() {
-    if (refreshQueued_) return;
-    refreshQueued_ = true;
-    QTimer::singleShot(0, this, [this] {
-        refreshQueued_ = false;
-        rebuild();
-    });
+    refresh_->request();
 }
 
 bool RestaurantReports::within(const std::optional<Moment>& moment) const {
@@ -228,14 +436,44 @@ bool RestaurantReports::within(const std::optional<Moment>& moment) const {
     return day >= period_->first && day <= period_->second;
 }
 
-QList<RestaurantAccountPtr> RestaurantReports::periodVisits() const {
-    QList<RestaurantAccountPtr> visits;
-    for (const RestaurantAccountPtr& account : controller_.reporting().visits())
-        if (within(account->started)) visits.append(account);
-    return visits;
+void RestaurantReports::working(int delta) {
+    jobs_ += delta;
+    if (jobs_ == 0) {
+        progress_->hide();
+        return;
+    }
+    // Shown only when the work takes long enough to be noticed.
+    if (delta > 0)
+        QTimer::singleShot(100, this, [this] {
+            if (jobs_ > 0) progress_->show();
+        });
 }
 
 void RestaurantReports::rebuild() {
+    // One report at a time: notices while it runs ask for one more afterwards.
+    if (computing_) {
+        again_ = true;
+        return;
+    }
+    computing_ = true;
+    working(1);
+    auto input = std::make_shared<const ReportInput>(captureReport(controller_, period_));
+    QPointer<RestaurantReports> self(this);
+    onWorker<ReportData>([input] { return computeReport(*input, visitRows); })
+        .then(this, [this, self](const ReportData& data) {
+            if (!self) return;
+            computing_ = false;
+            working(-1);
+            if (again_) {
+                again_ = false;
+                rebuild();
+                return;
+            }
+            showReport(data);
+        });
+}
+
+void RestaurantReports::showReport(const ReportData& data) {
     if (body_) {
         body_->hide();
         body_->deleteLater();
@@ -245,12 +483,10 @@ void RestaurantReports::rebuild() {
     auto* column = new QVBoxLayout(body_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    const QList<RestaurantAccountPtr> visits = periodVisits();
-    const RestaurantConfiguration& config = controller_.configuration();
 
     // Toolbar: wraps on narrow windows.
     auto* toolbarHost = new QWidget;
-    auto* toolbar = new office::FlowLayout(8);
+    auto* toolbar = new FlowLayout(nullptr, 8);
     toolbarHost->setLayout(toolbar);
     const QString periodText = period_ ? dateLabel(period_->first.startOfDay()) + QStringLiteral(" a ") +
                                              dateLabel(period_->second.startOfDay())
@@ -273,7 +509,7 @@ void RestaurantReports::rebuild() {
                       PosDialog::ActionStyle::outlined);
     connect(inventory, &QPushButton::clicked, this, [this] { showInventory(); });
     toolbar->addWidget(inventory);
-    if (!visits.isEmpty()) {
+    if (data.visitCount > 0) {
         QPushButton* exporting =
             toolbarButton(QStringLiteral("export-visits"), QStringLiteral("Exportar atendimentos"),
                           PosDialog::ActionStyle::text);
@@ -282,74 +518,12 @@ void RestaurantReports::rebuild() {
     }
     column->addWidget(toolbarHost);
 
-    // Dining room per area.
-    OrderedMap<QString, qint64> tables;
-    OrderedMap<QString, qint64> closed;
-    for (const DiningArea& area : controller_.floor().activeAreas()) {
-        qint64 active = 0;
-        for (const DiningTable& table : controller_.floor().tablesIn(area.id))
-            if (table.state == DiningTableState::active) ++active;
-        tables.insert(area.name, active);
-    }
-    QStringList keys;
-    for (const auto& [name, count] : tables) keys.append(name);
-    for (const RestaurantAccountPtr& account : visits) {
-        if (account->origin != SaleMode::table || account->tabNumber || !account->closed ||
-            account->areaLabel.isEmpty())
-            continue;
-        ++closed[account->areaLabel];
-        if (!keys.contains(account->areaLabel)) keys.append(account->areaLabel);
-    }
     QList<QWidget*> areaRows;
-    for (const QString& key : keys) {
-        qint64 occupied = 0;
-        for (const RestaurantAccountPtr& account : controller_.tables())
-            if ((account->status == TableStatus::open || account->status == TableStatus::billing) &&
-                account->areaLabel == key)
-                ++occupied;
-        const qint64 count = tables.value(key, 0);
-        const qint64 done = closed.value(key, 0);
-        QString subtitle = QStringLiteral("%1 de %2 ocupadas · %3 atendimentos encerrados")
-                               .arg(occupied)
-                               .arg(count)
-                               .arg(done);
-        if (count >= 1)
-            subtitle += QStringLiteral(" · ") + oneDecimal(done, count) + QStringLiteral(" por mesa");
-        areaRows.append(new ReportRow(key, subtitle));
-    }
+    for (const auto& [title, subtitle] : data.floor) areaRows.append(new ReportRow(title, subtitle));
     column->addWidget(section(QStringLiteral("report-floor"), QStringLiteral("Salão"), areaRows));
 
-    // Preparation rounds and cancellations.
-    OrderedMap<qint64, std::pair<qint64, qint64>> rounds;  // station -> seconds, rounds
-    std::set<std::pair<qint64, qint64>> seen;
-    OrderedMap<QString, qint64> reasons;
-    for (const auto& ticket : controller_.tickets()) {
-        const KitchenOrder& order = *ticket.order;
-        if (!within(order.at)) continue;
-        for (const auto& [station, ready] : order.readyAt) {
-            const auto started = order.prepStarted.get(station);
-            if (!started || !order.routing.contains(station)) continue;
-            // A moved order keeps its times; count the round once, under its source.
-            const std::pair key{order.transferredFrom.value_or(order.sequence), station};
-            if (seen.contains(key)) continue;
-            seen.insert(key);
-            auto& [seconds, count] = rounds[station];
-            seconds += started->secsTo(ready);
-            ++count;
-        }
-        for (const TableItemPtr& item : order.items)
-            if (item->reason) ++reasons[*item->reason];
-    }
     QList<QWidget*> prepRows;
-    for (const auto& [station, totals] : rounds) {
-        const auto known = config.station(station);
-        const QString name = known ? known->name : QStringLiteral("Praça %1").arg(station);
-        prepRows.append(new ReportRow(
-            name, oneDecimal(totals.first, totals.second * 60) +
-                      QStringLiteral(" min de preparo em média · %1 rodadas").arg(totals.second)));
-    }
-    for (const auto& [reason, count] : reasons)
-        prepRows.append(new ReportRow(reason, QStringLiteral("%1 linhas canceladas").arg(count)));
+    for (const auto& [title, subtitle] : data.preparation) prepRows.append(new ReportRow(title, subtitle));
     if (prepRows.isEmpty())
         prepRows.append(
             new ReportRow(QStringLiteral("Sem preparo concluído ou cancelamentos no período"), {}));
@@ -357,15 +531,8 @@ void RestaurantReports::rebuild() {
         section(QStringLiteral("report-preparation"), QStringLiteral("Preparo e cancelamentos"), prepRows));
 
     // Service fee and tips per responsible.
-    OrderedMap<QString, qint64> service;
-    for (const RestaurantAccountPtr& account : visits) {
-        if (account->operator_.isEmpty()) continue;
-        const qint64 amount = controller_.reporting().serviceFor(account);
-        if (amount > 0) service[account->operator_] += amount;
-    }
     QList<QWidget*> serviceRows;
-    for (const auto& [name, amount] : service)
-        serviceRows.append(new ReportRow(name, {}, new MoneyText(amount)));
+    for (const auto& [name, amount] : data.service) serviceRows.append(new ReportRow(name, {}, new MoneyText(amount)));
     if (serviceRows.isEmpty())
         serviceRows.append(new ReportRow(QStringLiteral("Sem serviço ou gorjeta registrados"), {}));
     column->addWidget(
@@ -399,17 +566,11 @@ void RestaurantReports::rebuild() {
 
     // Visits of the period.
     QList<QWidget*> visitRowsList;
-    for (const RestaurantAccountPtr& account : visits.mid(0, visitRows)) {
-        QStringList parts;
-        if (!account->areaLabel.isEmpty()) parts.append(account->areaLabel);
-        if (account->sale) parts.append(QStringLiteral("Venda ") + orderNumber(*account->sale));
-        if (account->started)
-            parts.append(account->started->date().toString(QStringLiteral("dd/MM/yyyy")) +
-                         QStringLiteral(" · ") + timeLabel(*account->started));
-        auto* row =
-            new ReportRow(account->label(), parts.join(QStringLiteral(" · ")), chevron(), [this, account] {
-                if (select_) select_(account);
-            });
+    for (const auto& visit : data.visits) {
+        const RestaurantAccountPtr account = visit.first;
+        auto* row = new ReportRow(account->label(), visit.second, chevron(), [this, account] {
+            if (select_) select_(account);
+        });
         row->setObjectName(QStringLiteral("visit-%1").arg(account->visit));
         visitRowsList.append(row);
     }
@@ -451,7 +612,15 @@ void RestaurantReports::reconcile(const MarketplaceSettlement& settlement) {
 }
 
 void RestaurantReports::exportVisits() {
-    exportText(this, QStringLiteral("atendimentos.csv"), visitsCsv(controller_, periodVisits()));
+    // Every visit of the period goes in the file: written on a worker, saved from here.
+    working(1);
+    auto input = std::make_shared<const ReportInput>(captureReport(controller_, period_));
+    QPointer<RestaurantReports> self(this);
+    onWorker<QString>([input] { return csvOf(*input); }).then(this, [this, self](const QString& text) {
+        if (!self) return;
+        working(-1);
+        if (isVisible()) exportText(this, QStringLiteral("atendimentos.csv"), text);
+    });
 }
 
 void RestaurantReports::showInventory() {

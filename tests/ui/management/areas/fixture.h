@@ -23,8 +23,7 @@ inline void PrintTo(const QStringList& texts, std::ostream* out) {
 // Areas refresh in the next turn of the event loop and delete replaced content later; tests look
 // at the screen as it is after both.
 inline void flushDeletes() {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    flushScreens();
 }
 
 // Spins the event loop until done answers true or the time runs out.

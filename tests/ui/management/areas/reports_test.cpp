@@ -1,7 +1,11 @@
 #include "fixture.h"
+#include "ui/common/calendar_popup.h"
 #include "ui/common/design.h"
 
+#include <QCalendarWidget>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 namespace {
 
@@ -140,7 +144,9 @@ TEST_F(ReportsAreaTest, FiguresClosingsAndActivityFollowTheEngines) {
     // A closing reaches only the counter engine; the area hears of it too.
     pos.openCash(5000);
     pos.closeCash(5000);
-    EXPECT_EQ(panelTexts(area, "report-closings")[1], "Turno #0002");
+    const QStringList after = panelTexts(area, "report-closings");
+    ASSERT_GE(after.size(), 2) << after.join(" / ").toStdString();
+    EXPECT_EQ(after[1], "Turno #0002");
 }
 
 TEST_F(ReportsAreaTest, PeriodDialogRefusesBadRangesAndKeepsThePeriodAcrossRebuilds) {
@@ -189,12 +195,66 @@ TEST_F(ReportsAreaTest, PeriodDialogRefusesBadRangesAndKeepsThePeriodAcrossRebui
     EXPECT_EQ(panelTexts(area, "report-sales")[2], "R$ 10,00");
 }
 
+TEST_F(ReportsAreaTest, PeriodDaysArePickedOnACalendarByMouseOrKeyboard) {
+    auto* area = show(new ReportsArea(management));
+    const int year = QDate::currentDate().year();
+    QDate wednesday(year, 3, 10);  // mid-week, so the next day sits in the same calendar row
+    while (wednesday.dayOfWeek() != 3) wednesday = wednesday.addDays(1);
+    const QString typed = wednesday.toString("dd/MM/yyyy");
+    onNextModal([&](QWidget* dialog) {
+        auto* first = dialog->findChild<PosField*>("period-first");
+        auto* last = dialog->findChild<PosField*>("period-last");
+
+        // Mouse: the button opens the calendar on the typed day, within the limits; a click picks.
+        first->lineEdit()->setText(typed);
+        QTest::mouseClick(first->findChild<QToolButton*>("calendar-button"), Qt::LeftButton);
+        QCalendarWidget* calendar = fieldCalendar(first);
+        ASSERT_NE(calendar, nullptr);
+        EXPECT_TRUE(calendar->isVisible());
+        EXPECT_EQ(calendar->selectedDate(), wednesday);
+        EXPECT_EQ(calendar->minimumDate(), QDate(year - 10, 1, 1));
+        EXPECT_EQ(calendar->maximumDate(), QDate(year + 1, 1, 1));
+        EXPECT_EQ(calendar->firstDayOfWeek(), Qt::Sunday);
+        auto* days = calendar->findChild<QTableView*>();
+        const QModelIndex here = days->currentIndex();
+        const QModelIndex next = days->model()->index(here.row(), here.column() + 1);
+        QTest::mouseClick(days->viewport(), Qt::LeftButton, {}, days->visualRect(next).center());
+        EXPECT_FALSE(calendar->isVisible());
+        EXPECT_EQ(first->lineEdit()->text(), wednesday.addDays(1).toString("dd/MM/yyyy"));
+
+        // Keyboard: Alt+Down in the field, the arrows and Enter; Escape leaves the text.
+        last->lineEdit()->setText(typed);
+        QTest::keyClick(last->lineEdit(), Qt::Key_Down, Qt::AltModifier);
+        QCalendarWidget* lastCalendar = fieldCalendar(last);
+        ASSERT_NE(lastCalendar, nullptr);
+        ASSERT_TRUE(lastCalendar->isVisible());
+        QWidget* keys = lastCalendar->findChild<QTableView*>();
+        QTest::keyClick(keys, Qt::Key_Down);  // a week later
+        QTest::keyClick(keys, Qt::Key_Return);
+        EXPECT_FALSE(lastCalendar->isVisible());
+        EXPECT_EQ(last->lineEdit()->text(), wednesday.addDays(7).toString("dd/MM/yyyy"));
+        QTest::keyClick(last->lineEdit(), Qt::Key_F4);
+        ASSERT_TRUE(lastCalendar->isVisible());
+        QTest::keyClick(keys, Qt::Key_Right);
+        QTest::keyClick(keys, Qt::Key_Escape);
+        EXPECT_FALSE(lastCalendar->isVisible());
+        EXPECT_EQ(last->lineEdit()->text(), wednesday.addDays(7).toString("dd/MM/yyyy"));
+        clickButton(dialog, "Aplicar");
+    });
+    QTest::mouseClick(area->findChild<QPushButton*>("report-period-button"), Qt::LeftButton);
+    flushDeletes();
+    ASSERT_TRUE(area->period().has_value());
+    EXPECT_EQ(area->period()->first, wednesday.addDays(1));
+    EXPECT_EQ(area->period()->last, wednesday.addDays(7));
+}
+
 TEST_F(ReportsAreaTest, ExportsThePeriodSalesAsVendasCsv) {
     FakePlatformDialogs dialogs;
     sell({{piece("P1"), 1}});
     sell({{piece("P2"), 1}});
     auto* area = show(new ReportsArea(management));
     clickButton(area, "Exportar CSV");
+    flushDeletes();
     EXPECT_EQ(dialogs.lastSuggestedName, "vendas.csv");
     QFile saved(*dialogs.pathToSave);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));

@@ -26,8 +26,7 @@ inline void PrintTo(const QStringList& texts, std::ostream* out) {
 // Areas refresh in the next turn of the event loop and delete replaced content later; tests look
 // at the screen as it is after both.
 inline void flushDeletes() {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    flushScreens();
 }
 
 inline Product piece(const QString& code, qint64 price = 500) {

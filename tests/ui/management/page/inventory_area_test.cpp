@@ -3,6 +3,7 @@
 #include "ui/common/format.h"
 #include "ui/management/management_inventory.h"
 
+#include <QImage>
 #include <QPushButton>
 
 namespace {
@@ -58,6 +59,39 @@ class StockScreen : public OfficeFixture {
         return row.trailing;
     }
 };
+
+TEST_F(StockScreen, ProductSheetRisesOverADimmedWindowAndALayerClickClosesIt) {
+    QRect covered, panel;
+    QColor layer;
+    onNextModal([&](QWidget* sheet) {
+        auto* scrim = sheet->findChild<QWidget*>("sheet-scrim");
+        ASSERT_NE(scrim, nullptr);
+        EXPECT_TRUE(scrim->isVisible());
+        covered = sheet->geometry();
+        panel = sheet->findChild<QWidget*>("sheet-panel")->geometry();
+        QImage painted(scrim->size(), QImage::Format_ARGB32);
+        painted.fill(Qt::transparent);
+        scrim->render(&painted, {}, {}, QWidget::DrawChildren);
+        layer = painted.pixelColor(2, 2);
+        QTest::mouseClick(scrim, Qt::LeftButton, {}, QPoint(10, 10));
+    });
+    tapRow("stock-product-P1");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "closed without a choice, no form";
+    EXPECT_EQ(covered, window.geometry());
+    EXPECT_EQ(panel.bottom(), covered.height() - 1) << "the sheet stands on the bottom edge";
+    EXPECT_EQ(panel.width(), std::min(covered.width(), 560));
+    EXPECT_EQ(layer.alpha(), qAlpha(BottomSheet::scrimColour));
+    EXPECT_EQ(layer.rgb() & 0xFFFFFF, 0u) << "a dark layer";
+
+    // A press on the sheet itself does not close it.
+    onNextModal([&](QWidget* sheet) {
+        QTest::mouseClick(sheet->findChild<QWidget*>("sheet-panel"), Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_TRUE(sheet->isVisible());
+        QTest::keyClick(sheet, Qt::Key_Escape);
+    });
+    tapRow("stock-product-P1");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
 
 TEST_F(StockScreen, ProductRowsShowPriceAndStockInTheirUnit) {
     management.adjustStock("K1", -37500, "Inventário");  // from the opening 50 kg

@@ -324,6 +324,24 @@ TEST_F(CashPageTest, ClosingWithADifferenceAsksForItsReason) {
     EXPECT_EQ(pos.closings().first().reason, "Troco dado a mais");
 }
 
+TEST_F(CashPageTest, ClosingDifferenceIsAnnouncedAsTheCountChanges) {
+    ASSERT_TRUE(pos.openCash(5000));
+    showPage();
+    AnnouncementLog log;
+    onNextModal([&](QWidget* modal) {
+        QLineEdit* counted = moneyField(modal, "counted-cash")->lineEdit();
+        typeText(counted, "47,50");  // 4, 47, "47," (same amount), 47,5, 47,50 (same amount)
+        counted->setText("50");
+        counted->clear();  // no count: nothing to read
+        counted->setText("50");
+        qobject_cast<QDialog*>(modal)->reject();
+    });
+    clickButton(page, "Fechar caixa");
+    EXPECT_EQ(log.texts("closing-difference"),
+              (QStringList{"R$ 46,00 a menos", "R$ 3,00 a menos", "R$ 2,50 a menos", "Sem diferença",
+                           "Sem diferença"}));
+}
+
 TEST(CashClosingDocument, NamesTheSessionAndListsTheCount) {
     const CashClosing closing{.session = {.number = 7, .opening = 1000},
                               .at = Moment(QDate(2024, 3, 5), QTime(18, 30)),
@@ -350,20 +368,41 @@ TEST_F(CashPageTest, ClosingsStayListedAndPrintTheirClosing) {
     showPage();
     EXPECT_TRUE(find("cash-closed")->isVisible());
     EXPECT_TRUE(find("cash-closings")->isVisible());
-    QWidget* first = find("closing-card-1");
-    QWidget* second = find("closing-card-2");
-    ASSERT_TRUE(first && second);
-    EXPECT_LT(second->y(), first->y());  // newest first
-    EXPECT_EQ(first->findChild<StatusPill*>()->label(), "R$ 1,00 a menos");
-    EXPECT_EQ(second->findChild<StatusPill*>()->tone(), StatusTone::good);
-    EXPECT_EQ(first->findChild<QLabel*>("closing-reason-text")->text(), "Moedas faltando");
+    ClosingsView* list = page->closingsList();
+    const auto card = [list](const QString& key) {
+        for (int i = 0; i < list->model()->rowCount(); ++i)
+            if (list->model()->index(i, 0).data(CashPage::closingKeyRole).toString() == key)
+                return list->model()->index(i, 0);
+        return QModelIndex();
+    };
+    const QModelIndex first = card("closing-card-1");
+    const QModelIndex second = card("closing-card-2");
+    ASSERT_TRUE(first.isValid() && second.isValid());
+    EXPECT_LT(list->visualRect(second).y(), list->visualRect(first).y());  // newest first
+    EXPECT_EQ(first.data(CashPage::closingDifferenceRole).toString(), "R$ 1,00 a menos");
+    EXPECT_EQ(StatusTone(second.data(CashPage::closingToneRole).toInt()), StatusTone::good);
+    EXPECT_EQ(first.data(CashPage::closingReasonRole).toString(), "Moedas faltando");
+    EXPECT_TRUE(second.data(CashPage::closingReasonRole).toString().isEmpty());
+    EXPECT_EQ(first.data(CashPage::closingExpectedRole).toLongLong(), 1000);
+    EXPECT_EQ(first.data(CashPage::closingCountedRole).toLongLong(), 900);
+    // The page scrolls, not the list: every card has its height.
+    EXPECT_GE(list->height(), list->visualRect(first).bottom());
     saveShot(page, "cash-closings");
 
-    // Opening again keeps the same cards on screen.
+    // Opening again keeps the cards: the list is not read again.
+    int resets = 0;
+    QObject::connect(list->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
     ASSERT_TRUE(pos.openCash(0));
-    EXPECT_EQ(find("closing-card-1"), first);
-    EXPECT_TRUE(first->isVisible());
+    QApplication::processEvents();
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(card("closing-card-1"), first);
+    EXPECT_TRUE(list->isVisible());
     saveShot(page, "cash-open");
+    // A new closing is one row more at the top.
+    ASSERT_TRUE(pos.closeCash(0));
+    QApplication::processEvents();
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(list->model()->index(0, 0).data(CashPage::closingKeyRole).toString(), "closing-card-3");
 
     FakePlatformDialogs dialogs;
     dialogs.printConfirmed = true;
@@ -374,7 +413,7 @@ TEST_F(CashPageTest, ClosingsStayListedAndPrintTheirClosing) {
         clickButton(modal, "Imprimir");
         clickButton(modal, "Fechar");
     });
-    clickButton(first, "Imprimir fechamento");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->printRect(card("closing-card-1")).center());
     EXPECT_EQ(dialogs.lastJobName, "caixa-1");
     ASSERT_EQ(management.printAttempts().size(), 1);
     EXPECT_EQ(management.printAttempts().first().at("document").as_string(), "caixa-1");

@@ -3,7 +3,6 @@
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 
-#include <QDir>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -349,29 +348,6 @@ TEST_F(DocumentsTest, ExportTextWritesUtf8WithoutMarkAndReportsAFailedSave) {
     exportText(&window, "vendas.csv", "x");
     ASSERT_NE(PosMessageArea::of(&window, false), nullptr);
     EXPECT_EQ(PosMessageArea::of(&window, false)->currentText(), "Não foi possível salvar o arquivo.");
-}
-
-// With PDV_SHOTS set, leaves a receipt on each roll as PDF for a look (pdftoppm -png).
-TEST(PrintableDocument, ReceiptSamples) {
-    const QString setting = qEnvironmentVariable("PDV_SHOTS");
-    if (setting.isEmpty()) GTEST_SKIP() << "PDV_SHOTS not set";
-    const QString folder = setting == "1" ? "/tmp/pdv-shots" : setting;
-    QDir().mkpath(folder);
-    const PaymentAttempt attempt{
-        .method = PaymentMethod::cash, .status = PaymentStatus::approved, .change = 500};
-    SaleRecord record = sampleRecord(
-        50, attempt,
-        {{.amount = 500, .method = PaymentMethod::pix}, {.amount = 2000, .method = PaymentMethod::cash}});
-    QList<SaleLine> lines = record.sale.lines;
-    lines.append(
-        {.product = pieceProduct("3", "Bolo de cenoura com cobertura de chocolate", 3200), .quantity = 1});
-    record.sale.lines = lines;
-    const PrintableDocument receipt = PrintableDocument::receipt(record, "Padaria Pão Dourado");
-    for (int width : {58, 80}) {
-        QFile file(QStringLiteral("%1/receipt-%2.pdf").arg(folder).arg(width));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(receipt.render(width));
-    }
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "ui/register/list_rows.h"
 #include "fixture.h"
 #include "ui/common/format.h"
 #include "ui/register/history_page.h"
@@ -88,15 +89,30 @@ TEST(HistoryFilter, ShiftOperatorChannelAndSituation) {
 
 class HistoryPageTest : public RegisterFixture {
   protected:
+    // The rows the list shows, by name; none while the empty state stands in for the list.
     QStringList rowNames(HistoryPage& page) {
         flushDeletes();
         QStringList names;
-        auto* list = page.findChild<QScrollArea*>("history-list");
-        if (!list) return names;
-        for (QWidget* row : list->widget()->findChildren<QWidget*>(QRegularExpression("^history-\\d+$"),
-                                                                   Qt::FindDirectChildrenOnly))
-            if (!row->isHidden()) names.append(row->objectName());
+        if (!page.listView()->isVisible()) return names;
+        QAbstractItemModel* rows = page.rows();
+        for (int i = 0; i < rows->rowCount(); ++i)
+            names.append(rows->index(i, 0).data(HistoryPage::keyRole).toString());
         return names;
+    }
+    // What a row paints: title, subtitle, status and total.
+    QStringList rowTexts(HistoryPage& page, const QString& key) {
+        QAbstractItemModel* rows = page.rows();
+        for (int i = 0; i < rows->rowCount(); ++i) {
+            const QModelIndex index = rows->index(i, 0);
+            if (index.data(HistoryPage::keyRole).toString() != key) continue;
+            return {index.data(Qt::DisplayRole).toString(), index.data(HistoryPage::subtitleRole).toString(),
+                    index.data(HistoryPage::statusRole).toString(), index.data(HistoryPage::totalRole).toString()};
+        }
+        return {};
+    }
+    bool emptyShown(HistoryPage& page) {
+        auto* empty = page.findChild<EmptyState*>("history-empty");
+        return empty && empty->isVisible();
     }
 };
 
@@ -104,16 +120,15 @@ TEST_F(HistoryPageTest, ListsSalesNewestFirstAndFollowsTheEngines) {
     HistoryPage page(pos, management, &window);
     page.resize(window.size());
     page.show();
-    EXPECT_NE(page.findChild<EmptyState*>("history-empty"), nullptr);
+    EXPECT_TRUE(emptyShown(page));
 
     sell({{piece("P1"), 2}});
     sell({{piece("P1"), 1}});
     flushDeletes();
     EXPECT_EQ(rowNames(page), QStringList({"history-2", "history-1"}));
-    auto* row = page.findChild<QWidget*>("history-1");
-    ASSERT_NE(row, nullptr);
-    QStringList texts;
-    for (QLabel* label : row->findChildren<QLabel*>()) texts.append(label->text());
+    EXPECT_FALSE(emptyShown(page));
+    QStringList texts = rowTexts(page, "history-1");
+    EXPECT_TRUE(texts.contains("Concluída"));
     EXPECT_TRUE(texts.contains("Venda #0001"));
     EXPECT_TRUE(texts.contains("R$ 10,00"));
     EXPECT_TRUE(
@@ -126,10 +141,7 @@ TEST_F(HistoryPageTest, ListsSalesNewestFirstAndFollowsTheEngines) {
     window.resize(400, 700);
     page.resize(window.size());
     flushDeletes();
-    row = page.findChild<QWidget*>("history-1");
-    ASSERT_NE(row, nullptr);
-    texts.clear();
-    for (QLabel* label : row->findChildren<QLabel*>()) texts.append(label->text());
+    texts = rowTexts(page, "history-1");
     EXPECT_EQ(texts.filter(QRegularExpression("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d · Dinheiro$")).size(), 1)
         << texts.join(" | ").toStdString();
     saveShot(&window, "history-page-phone");
@@ -174,7 +186,8 @@ TEST_F(HistoryPageTest, FilterFormNarrowsTheListAndClearingShowsEverything) {
         clickButton(form, "Aplicar");
     });
     page.chooseFilter();
-    EXPECT_NE(page.findChild<EmptyState*>("history-empty"), nullptr);
+    EXPECT_TRUE(emptyShown(page));
+    EXPECT_TRUE(rowNames(page).isEmpty());
 
     // Going back keeps the filter.
     onNextModal([](QWidget* form) { clickButton(form, "Voltar"); });
@@ -187,17 +200,51 @@ TEST_F(HistoryPageTest, FilterFormNarrowsTheListAndClearingShowsEverything) {
     EXPECT_EQ(rowNames(page).size(), 3);
 }
 
-TEST_F(HistoryPageTest, LongHistoryIsBuiltAPageAtATimeAsItScrolls) {
+TEST_F(HistoryPageTest, NewSalesInsertRowsAtTheTopAndAFilterFollowsThem) {
     pos.openCash(100000);
-    for (int i = 0; i < HistoryPage::rowsPerPage + 20; ++i) sell({{piece("P1"), 1}});
+    for (int i = 0; i < 120; ++i) sell({{piece("P1"), 1}});
     HistoryPage page(pos, management, &window);
     page.resize(window.size());
     page.show();
     QApplication::processEvents();
-    EXPECT_EQ(rowNames(page).size(), HistoryPage::rowsPerPage);
-    auto* list = page.findChild<QScrollArea*>("history-list");
-    ASSERT_GT(list->verticalScrollBar()->maximum(), 0);
-    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-    EXPECT_EQ(rowNames(page).size(), HistoryPage::rowsPerPage + 20);
-    EXPECT_EQ(rowNames(page).last(), "history-1");
+    QStringList names = rowNames(page);
+    ASSERT_EQ(names.size(), 120);
+    EXPECT_EQ(names.first(), "history-120");
+    EXPECT_EQ(names.last(), "history-1");
+
+    // A new sale is one row more at the top; the rows already listed keep their place in the view.
+    QAbstractItemModel* rows = page.rows();
+    int inserted = 0;
+    int resets = 0;
+    QObject::connect(rows, &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
+    QObject::connect(rows, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    sell({{piece("P1"), 1}});
+    EXPECT_EQ(inserted, 1);
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(rowNames(page).first(), "history-121");
+
+    // Under a filter only the sales that pass are added.
+    onNextModal([](QWidget* form) {
+        chooseOption(form, 4, "Cancelada");
+        clickButton(form, "Aplicar");
+    });
+    page.chooseFilter();
+    EXPECT_TRUE(rowNames(page).isEmpty());
+    sell({{piece("P1"), 1}});
+    EXPECT_TRUE(rowNames(page).isEmpty());
+    page.clearFilter();
+    EXPECT_EQ(rowNames(page).size(), 122);
+
+    // A click on a row opens that sale.
+    bool opened = false;
+    onNextModal([&](QWidget* dialog) {
+        opened = true;
+        EXPECT_EQ(dialog->findChild<QLabel*>("dialog-title")->text(), "Venda #0121");
+        clickButton(dialog, "Fechar");
+    });
+    const QModelIndex second = rows->index(1, 0);
+    page.listView()->scrollTo(second);
+    QTest::mouseClick(page.listView()->viewport(), Qt::LeftButton, {},
+                      page.listView()->visualRect(second).center());
+    EXPECT_TRUE(opened);
 }

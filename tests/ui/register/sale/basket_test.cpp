@@ -295,7 +295,12 @@ TEST_F(SaleTest, EveryDialogHandsTheFocusBackToTheSearchWithItsTextSelected) {
          }},
         {"item discount left", "caf", [&] { pressed(lineButton("line-discount")); }, back},
         {"sale discount escaped", "caf", [&] { chooseOption(page.get(), "discount"); }, escape},
-        {"quantity form left", "fita", [&] { pressed(row("3001")->findChild<QToolButton*>("quantity-add")); },
+        {"quantity form left", "fita",
+         [&] {
+             list()->setFocus(Qt::TabFocusReason);
+             list()->setCurrentIndex(row("3001"));
+             QTest::keyClick(list(), Qt::Key_Space);  // the row's plus button
+         },
          back},
         {"tare refused", "1001", [&] { QTest::keyClick(search(), Qt::Key_Return); },
          [](QWidget* modal) {

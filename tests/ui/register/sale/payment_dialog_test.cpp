@@ -188,6 +188,7 @@ TEST_F(PaymentTest, SizeAndButtonsStayPutWhileOpen) {
 
 TEST_F(PaymentTest, TimedOutChargeIsConsultedAndSettledLater) {
     beginSale(1, 1);  // R$ 14,00
+    AnnouncementLog log;
     const SaleRecordPtr first = pay([&](QWidget* modal) {
         clickButton(modal, "Débito");
         EXPECT_EQ(modal->findChild<StatusPill*>("payment-status")->label(), "Pagamento de teste");
@@ -204,6 +205,10 @@ TEST_F(PaymentTest, TimedOutChargeIsConsultedAndSettledLater) {
         clickButton(modal, "Voltar à venda");
     });
     EXPECT_FALSE(first);
+    // The pill is read out at each change of the charge.
+    EXPECT_EQ(log.texts("payment-status"),
+              (QStringList{"Pagamento de teste", "Pagamento recusado", "Pagamento de teste", "Cobrança expirada",
+                           "Pagamento de teste", "Confirmação pendente"}));
     pos.resumeSale(checkout);
     EXPECT_TRUE(pos.checkout()) << "the pending charge keeps the sale in payment";
 

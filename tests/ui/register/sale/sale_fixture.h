@@ -161,8 +161,28 @@ class SaleTest : public ::testing::Test {
     }
 
     QLineEdit* search() const { return page->findChild<QLineEdit*>(QStringLiteral("product-search")); }
-    QWidget* row(const QString& code) const {
-        return page->findChild<QWidget*>(QStringLiteral("product-") + code);
+    CatalogListView* list() const { return page->findChild<CatalogListView*>(QStringLiteral("product-list")); }
+    // The listed row of a product, invalid when the product is not listed.
+    QModelIndex row(const QString& code) const {
+        QAbstractItemModel* model = list()->model();
+        for (int i = 0; i < model->rowCount(); ++i) {
+            const QModelIndex index = model->index(i, 0);
+            if (index.data(CatalogListModel::keyRole).toString() == QStringLiteral("product-") + code) return index;
+        }
+        return {};
+    }
+    // Clicks a product's row, or one of its quantity buttons, where the list draws it.
+    void clickRow(const QString& code, CatalogControl control = CatalogControl::row) {
+        const QModelIndex index = row(code);
+        ASSERT_TRUE(index.isValid()) << code.toStdString();
+        list()->scrollTo(index);
+        const QRect target = list()->controlRect(index, control);
+        ASSERT_FALSE(target.isEmpty()) << code.toStdString();
+        // Away from the controls when the row itself is meant.
+        const QPoint point = control == CatalogControl::row ? QPoint(target.left() + 80, target.center().y())
+                                                            : target.center();
+        ASSERT_EQ(list()->controlAt(index, point), control);
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, point);
     }
     qint64 quantityOf(const QString& code) const {
         if (!pos.draft()) return 0;

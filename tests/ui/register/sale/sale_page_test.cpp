@@ -126,7 +126,7 @@ TEST_F(SaleTest, ScaledUnitsAskForQuantityAndTare) {
             if (formField(modal, 1)) formField(modal, 1)->setText(c.tare);
             clickButton(modal, "Adicionar");
         });
-        QTest::mouseClick(row(c.code)->findChild<QToolButton*>("quantity-add"), Qt::LeftButton);
+        clickRow(c.code, CatalogControl::add);
         settle();
         EXPECT_EQ(quantityOf(c.code), c.added) << c.code.toStdString() << " " << c.tare.toStdString();
         if (!c.message.isEmpty()) {
@@ -146,7 +146,7 @@ TEST_F(SaleTest, ScaledUnitsAskForQuantityAndTare) {
         EXPECT_EQ(modal->findChild<PosField*>("operation-field-1")->errorText(), "Informe uma tara válida.");
         clickButton(modal, "Voltar");
     });
-    QTest::mouseClick(row("1001")->findChild<QToolButton*>("quantity-add"), Qt::LeftButton);
+    clickRow("1001", CatalogControl::add);
     settle();
 }
 
@@ -169,7 +169,7 @@ TEST_F(SaleTest, RowsAddWhileAbsentAndStepOnceInTheBasket) {
     openPage();
     search()->setText("ca");
     settle();
-    QTest::mouseClick(row("2001"), Qt::LeftButton);
+    clickRow("2001");
     settle();
     EXPECT_EQ(quantityOf("2001"), 1);
     // A tap keeps the search text, selected for the next typing.
@@ -177,24 +177,24 @@ TEST_F(SaleTest, RowsAddWhileAbsentAndStepOnceInTheBasket) {
     EXPECT_EQ(search()->selectedText(), "ca");
     EXPECT_TRUE(search()->hasFocus());
 
-    QTest::mouseClick(row("2001"), Qt::LeftButton);  // already in the basket: the row does nothing
+    clickRow("2001");  // already in the basket: the row does nothing
     settle();
     EXPECT_EQ(quantityOf("2001"), 1);
-    QTest::mouseClick(row("2001")->findChild<QToolButton*>("quantity-increase"), Qt::LeftButton);
+    clickRow("2001", CatalogControl::increase);
     settle();
     EXPECT_EQ(quantityOf("2001"), 2);
-    EXPECT_EQ(row("2001")->findChild<QLabel*>("quantity-value")->text(), "2");
-    QTest::mouseClick(row("2001")->findChild<QToolButton*>("quantity-decrease"), Qt::LeftButton);
-    QTest::mouseClick(row("2001")->findChild<QToolButton*>("quantity-decrease"), Qt::LeftButton);
+    EXPECT_EQ(row("2001").data(CatalogListModel::quantityTextRole).toString(), "2");
+    clickRow("2001", CatalogControl::decrease);
+    clickRow("2001", CatalogControl::decrease);
     settle();
     EXPECT_EQ(quantityOf("2001"), 0);
 
     // A fixed product cannot be raised once in the basket.
     search()->clear();
     settle();
-    QTest::mouseClick(row("3002"), Qt::LeftButton);
+    clickRow("3002");
     settle();
-    QTest::mouseClick(row("3002")->findChild<QToolButton*>("quantity-increase"), Qt::LeftButton);
+    clickRow("3002", CatalogControl::increase);
     settle();
     EXPECT_EQ(quantityOf("3002"), 1);
     auto* line = page->findChild<QWidget*>("basket-line-3002");
@@ -213,8 +213,8 @@ TEST_F(SaleTest, SearchKeepsTextSelectionAndFocusAcrossRefreshes) {
     EXPECT_EQ(search()->text(), "café");
     EXPECT_EQ(search()->selectedText(), "af");
     EXPECT_TRUE(search()->hasFocus());
-    EXPECT_NE(row("2001"), nullptr);
-    EXPECT_EQ(row("2002"), nullptr);
+    EXPECT_TRUE(row("2001").isValid());
+    EXPECT_FALSE(row("2002").isValid());
 
     search()->setText("nada disso");
     settle();
@@ -225,4 +225,93 @@ TEST_F(SaleTest, SearchKeepsTextSelectionAndFocusAcrossRefreshes) {
     QTest::mouseClick(page->findChild<QToolButton*>("clear-search"), Qt::LeftButton);
     EXPECT_TRUE(search()->text().isEmpty());
     EXPECT_TRUE(search()->hasFocus());
+}
+
+TEST_F(SaleTest, SearchFieldIsDenseUnderCompactChrome) {
+    struct Case {
+        QSize size;
+        QString label;
+        bool dense;
+    };
+    const Case cases[] = {
+        {{1280, 720}, "Buscar por nome ou código", false},
+        {{390, 780}, "Buscar produtos", true},   // phone
+        {{700, 470}, "Buscar produtos", true},   // low window
+        {{1280, 720}, "Buscar por nome ou código", false},
+    };
+    openPage();
+    for (const Case& c : cases) {
+        page->resize(c.size);
+        settle();
+        auto* field = page->findChild<PosField*>();
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->label(), c.label) << c.size.width();
+        EXPECT_EQ(search()->accessibleName(), c.label) << c.size.width();
+        EXPECT_EQ(field->isDense(), c.dense) << c.size.width();
+        auto* badge = field->findChild<KeyBadge*>();
+        ASSERT_NE(badge, nullptr);
+        EXPECT_EQ(badge->isVisible(), !c.dense) << c.size.width();
+    }
+    // Dense means a lower box than the regular one.
+    page->resize(390, 780);
+    settle();
+    const int dense = page->findChild<PosField*>()->sizeHint().height();
+    page->resize(1280, 720);
+    settle();
+    EXPECT_LT(dense, page->findChild<PosField*>()->sizeHint().height());
+
+    // On a phone the end of the field holds nothing while empty, the clear button once typed.
+    page->resize(390, 780);
+    settle();
+    search()->setText("pão");
+    settle();
+    EXPECT_TRUE(page->findChild<QToolButton*>("clear-search")->isVisible());
+    EXPECT_FALSE(page->findChild<KeyBadge*>()->isVisible());
+}
+
+TEST_F(SaleTest, TotalBarAnnouncesTotalAndCountWhenTheyChange) {
+    AnnouncementLog log;
+    openPage();
+    pos.addCounterProduct(products[1]);
+    settle();
+    pos.addCounterProduct(products[1]);
+    settle();
+    // A refresh that changes neither figure says nothing new.
+    page->resize(1200, 700);
+    settle();
+    EXPECT_EQ(log.texts("total-amount"),
+              (QStringList{"Total a receber: R$ 0,00", "Total a receber: R$ 5,00", "Total a receber: R$ 10,00"}));
+    EXPECT_EQ(log.texts("basket-quantity"), (QStringList{"0 itens", "1 item", "2 itens"}));
+
+    // The compact bar speaks its own caption.
+    page->resize(390, 780);
+    settle();
+    EXPECT_EQ(log.texts("total-amount").last(), "Carrinho · 2 itens: R$ 10,00");
+    EXPECT_EQ(lastAnnouncement(page->findChild<QWidget*>("total-amount")), "Carrinho · 2 itens: R$ 10,00");
+}
+
+TEST_F(SaleTest, KeysActOnTheListsCurrentRow) {
+    openPage();
+    search()->setText("ca");
+    settle();
+    list()->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(list()->currentIndex(), row("2001"));  // the first row on entering the list
+    QTest::keyClick(list(), Qt::Key_Down);
+    EXPECT_EQ(list()->currentIndex(), row("2002"));
+    QTest::keyClick(list(), Qt::Key_Up);
+    QTest::keyClick(list(), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(quantityOf("2001"), 1);
+    EXPECT_TRUE(holdsFocus(search()));  // back in the field for the next code
+
+    list()->setFocus(Qt::TabFocusReason);
+    list()->setCurrentIndex(row("2001"));
+    QTest::keyClick(list(), Qt::Key_Plus);
+    settle();
+    EXPECT_EQ(quantityOf("2001"), 2);
+    QTest::keyClick(list(), Qt::Key_Minus);
+    settle();
+    EXPECT_EQ(quantityOf("2001"), 1);
+    EXPECT_EQ(row("2001").data(CatalogListModel::quantityTextRole).toString(), "1");
+    saveShot(page.get(), "sale-catalogue-list");
 }

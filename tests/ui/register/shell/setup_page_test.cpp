@@ -142,6 +142,24 @@ TEST_F(SetupFixture, EnterInTheNameSubmitsAndAFailedSaveSaysSo) {
     EXPECT_EQ(saved.size(), 1);
 }
 
+TEST_F(SetupFixture, EachErrorShownIsAnnounced) {
+    AnnouncementLog log;
+    find<QLineEdit>("store-state")->setText(QStringLiteral("s"));
+    page->submit();
+    settle();
+    page->submit();  // the same text shown again is read again
+    settle();
+    find<QLineEdit>("store-state")->setText(QStringLiteral("SP"));
+    failSave = true;
+    page->submit();
+    settle();
+    const QString check = QStringLiteral("Confira UF, município, terminal e operador.");
+    EXPECT_EQ(log.texts("setup-error"),
+              (QStringList{check, check, QStringLiteral("Não foi possível salvar. Tente novamente.")}));
+    EXPECT_EQ(find<QWidget>("setup-error")->accessibleName(),
+              QStringLiteral("Não foi possível salvar. Tente novamente."));
+}
+
 TEST(SetupChooser, EditionWithoutFixedSegmentAsksForOne) {
     PdvEdition edition = bakeryEdition();
     edition.segments = {BusinessSegment::restaurant, BusinessSegment::bakery};

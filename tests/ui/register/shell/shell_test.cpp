@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 // A counter-orders stand-in: a counter the tests bump to make changes.
@@ -182,6 +184,27 @@ TEST_F(ShellTest, ABackupTheEnginesCannotReadRollsBack) {
         FormatError);
 }
 
+TEST_F(ShellTest, ASaleTheBackOfficeCannotBookIsToldOnScreen) {
+    auto shell = makeShell(nullptr);
+    json::object management = shell->management().snapshot();
+    management["nextDocument"] = std::numeric_limits<qint64>::max() - 1;
+    shell->management().restore(management);
+    ASSERT_TRUE(shell->management().adjustStock(bread().code, 10, QStringLiteral("Entrada")));
+    PosController& pos = shell->pos();
+    ASSERT_TRUE(pos.openCash(0));
+    ASSERT_TRUE(pos.addCounterProduct(bread()));
+    const CheckoutPtr checkout = pos.beginPayment();
+    pos.choosePaymentMethod(checkout, PaymentMethod::pix);
+    ASSERT_TRUE(pos.approvePayment(checkout, pos.balanceCents(), 1, std::nullopt));
+    settle();
+    auto* message = shell->findChild<QLabel*>(QStringLiteral("pos-message-text"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(
+        message->text(),
+        QStringLiteral("Não foi possível registrar a venda na gestão; nova tentativa na próxima alteração."));
+    EXPECT_EQ(shell->management().unbooked(), 1);
+}
+
 TEST_F(ShellTest, AFailedWriteShowsTheRetryAndTheRetryWritesEverything) {
     LocalStorePtr store = openStore();
     auto shell = makeShell(store);
@@ -219,6 +242,24 @@ TEST_F(ShellTest, AreasFollowTheProfileAndTheWindow) {
     EXPECT_EQ(shell->areaInView(), Area::management) << "phones keep the back office in view";
     shell->select(Area::tables);
     EXPECT_EQ(shell->areaInView(), Area::operations) << "no tables without a restaurant";
+}
+
+TEST_F(ShellTest, TheSelectedAreaButtonIsAnnounced) {
+    AnnouncementLog log;
+    auto shell = makeShell(nullptr);
+    settle();
+    auto* first = shell->findChild<QPushButton*>(QStringLiteral("area-operations"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->accessibleDescription(), QStringLiteral("selecionado"));
+    EXPECT_TRUE(log.entries.isEmpty()) << "the bar as first drawn is not news";
+    QTest::mouseClick(shell->findChild<QPushButton*>(QStringLiteral("area-cash")), Qt::LeftButton);
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the bar drawn before
+    EXPECT_EQ(log.entries, (QList<AnnouncementLog::Entry>{{"area-operations", "Encomendas, não selecionado"},
+                                                          {"area-cash", "Caixa, selecionado"}}));
+    auto* cash = shell->findChild<QPushButton*>(QStringLiteral("area-cash"));
+    EXPECT_EQ(cash->accessibleDescription(), QStringLiteral("selecionado"));
+    EXPECT_TRUE(cash->isChecked());
 }
 
 TEST_F(ShellTest, RestartAsksAndClearsTheStoredWorkspace) {

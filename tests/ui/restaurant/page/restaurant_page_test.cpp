@@ -91,6 +91,7 @@ class RestaurantScreen : public ::testing::Test {
 
 TEST_F(RestaurantScreen, ServesATableFromOpeningToPayment) {
     ASSERT_TRUE(pos.openCash(0));
+    AnnouncementLog log;
     show({1280, 720});
     saveShot(page.get(), QStringLiteral("restaurant-floor-1280"));
     EXPECT_EQ(key<QLabel>(QStringLiteral("free-count"))->text(), QStringLiteral("8 de 8 livres"));
@@ -131,6 +132,11 @@ TEST_F(RestaurantScreen, ServesATableFromOpeningToPayment) {
     EXPECT_EQ(account->paidCents(), cash);
     EXPECT_EQ(page->selected(), account);
     ASSERT_NE(key(QStringLiteral("balance")), nullptr);
+    const QStringList balanceSaid{QStringLiteral("Saldo a receber ") + money(account->balanceCents())};
+    EXPECT_EQ(log.texts(QStringLiteral("balance")), balanceSaid);
+    page->resize(1240, 720);  // rebuilt with the same balance: not read again
+    settle();
+    EXPECT_EQ(log.texts(QStringLiteral("balance")), balanceSaid);
     saveShot(page.get(), QStringLiteral("restaurant-part-paid-1280"));
 
     onNextModal([&](QWidget* dialog) {

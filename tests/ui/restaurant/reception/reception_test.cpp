@@ -1,4 +1,5 @@
 #include "pos/controller.h"
+#include "pos/restaurant/fixture.h"
 #include "pos/management.h"
 #include "ui/common/operation_form.h"
 #include "ui/restaurant/restaurant_screens.h"
@@ -6,6 +7,8 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <ctime>
@@ -213,6 +216,41 @@ TEST_F(ReceptionScreenTest, SeatingOpensTheChosenTableOrSaysToWait) {
     EXPECT_EQ(selected->status, TableStatus::open);
     EXPECT_EQ(lima->status, PartyStatus::seated);
     EXPECT_EQ(lima->table, selected->tableId);
+}
+
+TEST_F(ReceptionScreenTest, ALongTabHistoryIsBuiltAsItIsScrolledAndWaitsWhileHidden) {
+    for (qint64 number = 1; number <= 150; ++number) {
+        auto tab = RestaurantAccount::create(number, SaleMode::table);
+        tab->tabNumber = number;
+        tab->closed = true;
+        RestaurantTestAccess::closed(r).append(tab);
+    }
+    auto* page = mount<NumberedTabsPage>();
+    auto row = [&](qint64 number) { return page->findChild<QPushButton*>(QStringLiteral("tab-%1").arg(number)); };
+    ASSERT_TRUE(row(150));
+    EXPECT_FALSE(row(1));  // not scrolled to yet
+
+    auto* scroll = page->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(scroll);
+    for (int pass = 0; pass < 20 && !row(1); ++pass) {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        settle();
+    }
+    ASSERT_TRUE(row(1));
+    // Newest first, as the engine lists them, across the pages.
+    for (qint64 number = 150; number > 1; --number)
+        ASSERT_LT(row(number)->y(), row(number - 1)->y()) << number;
+
+    // A hidden list waits for the screen to come back.
+    r.configuration().setRestaurantOptions(false, false, false, true);
+    settle();
+    page->hide();
+    ASSERT_TRUE(r.reception().openNumberedTab(500, "Bia"));
+    settle();
+    EXPECT_FALSE(row(500));
+    page->show();
+    settle();
+    EXPECT_TRUE(row(500));
 }
 
 TEST_F(ReceptionScreenTest, NumberedTabsOpenListAndShowBlockedCards) {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QToolButton>
 
 namespace {
@@ -22,7 +23,9 @@ class InventoryTest : public RestaurantTest {
         EXPECT_TRUE(management.adjustStock("farinha", 10000 - management.stockFor("farinha"), "Acerto"));
         EXPECT_TRUE(config().saveStation("Bar", PrepOutput::screen, "", 80, {}, std::nullopt));
         reports = new RestaurantReports(r, {}, &window);
+        (new QVBoxLayout(&window))->addWidget(reports);  // as the shell holds it: the full window
         window.show();
+        settle();  // the panel's sections come back from a worker
         QTest::mouseClick(reports->findChild<QPushButton*>("inventory-count"), Qt::LeftButton);
         page = window.findChild<RestaurantInventoryPage*>("inventory-page");
     }

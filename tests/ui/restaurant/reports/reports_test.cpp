@@ -26,6 +26,7 @@ class ReportsTest : public RestaurantTest {
         reports->setGeometry(0, 0, 1280, 720);
         window.show();
         reports->show();
+        settle();
     }
 
     // A closed table visit as billing leaves it.
@@ -90,6 +91,7 @@ TEST_F(ReportsTest, ExportsThePeriodVisitsByteForByte) {
 
     FakePlatformDialogs dialogs;
     QTest::mouseClick(reports->findChild<QPushButton*>("export-visits"), Qt::LeftButton);
+    settle();  // the file's text is made on a worker
     EXPECT_EQ(dialogs.lastSuggestedName, "atendimentos.csv");
     QFile file(*dialogs.pathToSave);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -111,6 +113,7 @@ TEST_F(ReportsTest, ExportsThePeriodVisitsByteForByte) {
     choosePeriod(QDate(2026, 3, 15), QDate(2026, 3, 15));
     EXPECT_EQ(reports->findChild<QPushButton*>("period-filter")->text(), "15/03/2026 a 15/03/2026");
     QTest::mouseClick(reports->findChild<QPushButton*>("export-visits"), Qt::LeftButton);
+    settle();  // the file's text is made on a worker
     file.close();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().count("\r\n"), 1);
@@ -256,9 +259,27 @@ TEST_F(ReportsTest, ListsThirtyVisitsAndOpensTheTappedOne) {
 
     FakePlatformDialogs dialogs;
     QTest::mouseClick(reports->findChild<QPushButton*>("export-visits"), Qt::LeftButton);
+    settle();  // the file's text is made on a worker
     QFile file(*dialogs.pathToSave);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().split('\n').size(), 46);
+}
+
+TEST_F(ReportsTest, AVisitInServiceOpensTheEngineOwnAccount) {
+    closedVisit(90, "Mesa 09", "Salão", at(11));
+    const RestaurantAccountPtr inService = seated(2);
+    open();
+    auto* row = reports->findChild<QWidget*>(QString("visit-%1").arg(inService->visit));
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    // The panel's worker reads a copy; the tap hands over the record the engine holds.
+    EXPECT_EQ(selected, inService);
+
+    // A change while the panel is shown comes back through the worker too.
+    const RestaurantAccountPtr other = seated(3);
+    settle();
+    EXPECT_TRUE(reports->findChild<QWidget*>(QString("visit-%1").arg(other->visit)));
 }
 
 TEST_F(ReportsTest, CancellationsUnknownStationsAndServicePerResponsible) {

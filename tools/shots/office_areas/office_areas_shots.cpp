@@ -1,10 +1,10 @@
-#include "fixture.h"
+// Renders the back office's fiscal, reports and settings areas to PNG files for review.
 
-// PDV_SHOTS=1 build-test/test_ui_office_areas --gtest_filter='Shots.*' writes /tmp/pdv-shots.
+#include "ui/management/areas/fixture.h"
+
 class Shots : public OfficeFixture {};
 
 TEST_F(Shots, OfficeAreas) {
-    if (qEnvironmentVariableIsEmpty("PDV_SHOTS")) GTEST_SKIP();
     sell({{piece("P1", 750, 300), 3}});
     const SaleRecordPtr second = sell({{piece("P2", 1290, 500), 1}});
     sell({{piece("P1", 750, 300), 1}});

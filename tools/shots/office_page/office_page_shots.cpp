@@ -1,13 +1,8 @@
-// Renders the finance and stock areas to PNG files for review when PDV_SHOTS is set.
+// Renders the finance and stock areas to PNG files for review.
 
-#include "fixture.h"
+#include "ui/management/page/fixture.h"
 
-class OfficeShots : public OfficeFixture {
-  protected:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("PDV_SHOTS")) GTEST_SKIP() << "PDV_SHOTS not set";
-    }
-};
+class OfficeShots : public OfficeFixture {};
 
 TEST_F(OfficeShots, FinanceAndStock) {
     const QDate today = QDate::currentDate();

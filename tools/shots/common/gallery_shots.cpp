@@ -1,5 +1,4 @@
-// Renders every element and dialog to PNG files for review when PDV_SHOTS is set
-// (PDV_SHOTS=1 writes to /tmp/pdv-shots).
+// Renders every element and dialog to PNG files for review.
 
 #include "ui/common/design.h"
 #include "ui/common/format.h"
@@ -13,12 +12,7 @@
 
 namespace {
 
-class Shots : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("PDV_SHOTS")) GTEST_SKIP() << "PDV_SHOTS not set";
-    }
-};
+class Shots : public ::testing::Test {};
 
 QPushButton* buttonWithBadge(const QString& text, const QString& key, bool filled) {
     auto* button = new QPushButton;

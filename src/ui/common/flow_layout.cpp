@@ -1,39 +1,39 @@
-#include "ui/orders/wrap_layout.h"
+#include "ui/common/flow_layout.h"
 
 #include <QWidget>
 
-WrapLayout::WrapLayout(QWidget* parent, int spacing) : QLayout(parent), gap_(spacing) {
+FlowLayout::FlowLayout(QWidget* parent, int spacing) : QLayout(parent), gap_(spacing) {
     setContentsMargins(0, 0, 0, 0);
 }
 
-WrapLayout::~WrapLayout() {
+FlowLayout::~FlowLayout() {
     while (QLayoutItem* item = takeAt(0)) delete item;
 }
 
-void WrapLayout::addItem(QLayoutItem* item) {
+void FlowLayout::addItem(QLayoutItem* item) {
     items_.append(item);
 }
 
-QLayoutItem* WrapLayout::itemAt(int index) const {
+QLayoutItem* FlowLayout::itemAt(int index) const {
     return index >= 0 && index < items_.size() ? items_[index] : nullptr;
 }
 
-QLayoutItem* WrapLayout::takeAt(int index) {
+QLayoutItem* FlowLayout::takeAt(int index) {
     return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
 }
 
-int WrapLayout::heightForWidth(int width) const {
+int FlowLayout::heightForWidth(int width) const {
     return arrange(QRect(0, 0, width, 0), false);
 }
 
-QSize WrapLayout::minimumSize() const {
+QSize FlowLayout::minimumSize() const {
     QSize size;
     for (const QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
     const QMargins margins = contentsMargins();
     return size + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
 }
 
-QSize WrapLayout::sizeHint() const {
+QSize FlowLayout::sizeHint() const {
     // As wide as one line of everything; the height follows the width given.
     int width = 0;
     int height = 0;
@@ -46,12 +46,12 @@ QSize WrapLayout::sizeHint() const {
     return {width + margins.left() + margins.right(), height + margins.top() + margins.bottom()};
 }
 
-void WrapLayout::setGeometry(const QRect& rect) {
+void FlowLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
     arrange(rect, true);
 }
 
-int WrapLayout::arrange(const QRect& rect, bool apply) const {
+int FlowLayout::arrange(const QRect& rect, bool apply) const {
     const QRect area = rect.marginsRemoved(contentsMargins());
     int x = area.x();
     int y = area.y();

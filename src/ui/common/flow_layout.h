@@ -3,11 +3,12 @@
 #include <QLayout>
 #include <QList>
 
-// Lays its items out left to right and starts a new line when the next one would not fit.
-class WrapLayout : public QLayout {
+// Lays its items out left to right and starts a new line when the next one would not fit, so a
+// long set of chips or buttons fits a narrow window. Hidden items take no place.
+class FlowLayout : public QLayout {
   public:
-    explicit WrapLayout(QWidget* parent = nullptr, int spacing = 8);
-    ~WrapLayout() override;
+    explicit FlowLayout(QWidget* parent = nullptr, int spacing = 8);
+    ~FlowLayout() override;
 
     void addItem(QLayoutItem* item) override;
     int count() const override { return int(items_.size()); }
