@@ -16,6 +16,12 @@ QList<FinanceTitlePtr> ManagementController::titles() const {
     return out;
 }
 
+FinanceTitlePtr ManagementController::findTitle(const QString& id) const {
+    for (auto it = titles_.crbegin(); it != titles_.crend(); ++it)
+        if ((*it)->id == id) return *it;
+    return nullptr;
+}
+
 void ManagementController::createTitleUnchecked(const QString& name, qint64 amount, bool payable,
                                                 const Moment& due, const QString& category) {
     // Callers check that a number is left.

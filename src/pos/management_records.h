@@ -56,6 +56,7 @@ struct FinanceTitle {
 using FinanceTitlePtr = std::shared_ptr<const FinanceTitle>;
 
 // ---- simulated fiscal document ---------------------------------------------------------------------
+// Held const: an event or an edit replaces the document with a changed copy.
 struct FiscalDocument {
     qint64 id = 0;
     qint64 sale = 0;
@@ -73,4 +74,4 @@ struct FiscalDocument {
     // Raises FormatError on malformed input. The events are copied onto the default heap.
     static std::shared_ptr<FiscalDocument> restore(const json::object& object);
 };
-using FiscalDocumentPtr = std::shared_ptr<FiscalDocument>;
+using FiscalDocumentPtr = std::shared_ptr<const FiscalDocument>;

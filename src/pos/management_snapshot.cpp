@@ -139,7 +139,6 @@ void ManagementController::restore(const json::object& management, ManagementHis
         if (read->taken) throw std::logic_error("stored rows restored twice");
         read->taken = true;
     }
-    inPlace_.clear();
     walkedReceipts_ = 0;
     walkedSales_ = 0;
     OrderedMap<QString, Product> catalogue;

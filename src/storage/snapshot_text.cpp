@@ -347,50 +347,38 @@ EncodedText PosSnapshotText::capture() {
 
 // ---- the "management" object -------------------------------------------------------------------------
 
-ManagementSnapshotText::ManagementSnapshotText(ManagementController& management) : management_(management) {
-    management_.inPlace_.follow();
-}
-
-ManagementSnapshotText::~ManagementSnapshotText() {
-    prepared_.wait();
-    management_.inPlace_.unfollow();  // and it no longer waits for this text
-}
-
-void ManagementSnapshotText::prepare() {
-    ManagementController& m = management_;
+void ManagementSnapshotText::startOver() {
     for (ArrayText* text : {&stock_, &contacts_, &documents_, &titles_, &prints_, &audit_, &registeredSales_,
                             &registeredReceipts_})
         text->clear();
+    documentsSeen_.clear();
     titlesSeen_.clear();
-    places_.clear();
-    m.inPlace_.clear();
-    generation_ = m.restores_;
+    generation_ = management_.restores_;
     started_ = true;
-    // Copies of the lists share their records; only documents are changed once recorded.
+}
+
+void ManagementSnapshotText::prepare() {
+    const ManagementController& m = management_;
+    startOver();
+    // Copies of the lists share their records, which are never changed once recorded.
     prepared_ = AsideResult<History>::run([stock = m.stock_, contacts = m.contacts_, documents = m.documents_,
                             titles = m.titles_, prints = m.prints_, audit = m.audit_,
                             sales = m.registeredSales_.values(), receipts = m.registeredReceipts_.values()] {
                                History out;
                                extend(out.stock, stock, heldObject);
                                extend(out.contacts, contacts, heldObject);
-                               extend(out.documents, documents, documentWriter);
+                               follow(out.documents, out.documentsSeen, documents, documentWriter);
                                follow(out.titles, out.titlesSeen, titles, titleWriter);
                                extend(out.prints, prints, heldObject);
                                extend(out.audit, audit, heldObject);
                                extend(out.registeredSales, sales, numberWriter);
                                extend(out.registeredReceipts, receipts, numberWriter);
-                               for (qsizetype i = 0; i < documents.size(); ++i)
-                                   out.places.insert(documents[i].get(), i);
                                return out;
                            });
-    m.inPlace_.setWaitForReader([this] {
-        prepared_.wait();
-    });
 }
 
 void ManagementSnapshotText::adopt() {
     History done = prepared_.take();
-    management_.inPlace_.setWaitForReader(nullptr);
     if (!started_ || generation_ != management_.restores_) return;
     stock_ = std::move(done.stock);
     contacts_ = std::move(done.contacts);
@@ -400,42 +388,21 @@ void ManagementSnapshotText::adopt() {
     audit_ = std::move(done.audit);
     registeredSales_ = std::move(done.registeredSales);
     registeredReceipts_ = std::move(done.registeredReceipts);
+    documentsSeen_ = std::move(done.documentsSeen);
     titlesSeen_ = std::move(done.titlesSeen);
-    places_ = std::move(done.places);
 }
 
 EncodedText ManagementSnapshotText::capture() {
-    ManagementController& m = management_;
+    const ManagementController& m = management_;
     const auto& document = documentWriter;
     const auto& title = titleWriter;
     const auto& number = numberWriter;
     if (prepared_.isValid()) adopt();
-
-    if (!started_ || generation_ != m.restores_) {
-        for (ArrayText* text : {&stock_, &contacts_, &documents_, &titles_, &prints_, &audit_,
-                                &registeredSales_, &registeredReceipts_})
-            text->clear();
-        titlesSeen_.clear();
-        places_.clear();
-        m.inPlace_.clear();
-        generation_ = m.restores_;
-        started_ = true;
-    }
-
-    // Documents changed in place sit among those already encoded; new ones are encoded below anyway.
-    for (const void* record : m.inPlace_.take()) {
-        const auto place = places_.constFind(record);
-        if (place == places_.cend()) continue;
-        const qsizetype index = place.value();
-        if (index < documents_.count() && index < m.documents_.size() && m.documents_[index].get() == record)
-            redoBlock(documents_, m.documents_, index, document);
-    }
-    for (qsizetype i = documents_.count(); i < m.documents_.size(); ++i)
-        places_.insert(m.documents_[i].get(), i);
+    if (!started_ || generation_ != m.restores_) startOver();
 
     extend(stock_, m.stock_, heldObject);
     extend(contacts_, m.contacts_, heldObject);
-    extend(documents_, m.documents_, document);
+    follow(documents_, documentsSeen_, m.documents_, document);
     follow(titles_, titlesSeen_, m.titles_, title);
     extend(prints_, m.prints_, heldObject);
     extend(audit_, m.audit_, heldObject);

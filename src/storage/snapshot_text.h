@@ -216,18 +216,14 @@ class PosSnapshotText {
 // when the new one is allocated where a freed one was.
 using RecordsSeen = std::vector<std::shared_ptr<const void>>;
 
-// The "management" object of one back office, with the history encoded once. A title replaced where it
-// stands (a settlement, a reversal) has its block redone, as has a document the engine reports changed
-// in place (a fiscal event or edit).
+// The "management" object of one back office, with the history encoded once. Titles and documents are
+// replaced where they stand when they change (a settlement, a fiscal event), so the block of one seen
+// as a new pointer is redone.
 class ManagementSnapshotText {
   public:
-    explicit ManagementSnapshotText(ManagementController& management);
-    ~ManagementSnapshotText();
-    ManagementSnapshotText(const ManagementSnapshotText&) = delete;
-    ManagementSnapshotText& operator=(const ManagementSnapshotText&) = delete;
+    explicit ManagementSnapshotText(const ManagementController& management) : management_(management) {}
 
-    // As for the counter engine; documents change in place, so until the encoding ends the engine
-    // waits for it before changing one.
+    // As for the counter engine.
     void prepare();
     QFuture<void> prepared() const { return prepared_.finished(); }
     EncodedText capture();
@@ -236,17 +232,16 @@ class ManagementSnapshotText {
     struct History {
         ArrayText stock, contacts, documents, titles, prints, audit;
         ArrayText registeredSales{4096}, registeredReceipts{4096};
-        RecordsSeen titlesSeen;
-        QHash<const void*, qsizetype> places;
+        RecordsSeen documentsSeen, titlesSeen;
     };
     void adopt();
+    void startOver();
 
-    ManagementController& management_;
+    const ManagementController& management_;
     quint64 generation_ = 0;
     bool started_ = false;
     ArrayText stock_, contacts_, documents_, titles_, prints_, audit_;
     ArrayText registeredSales_{4096}, registeredReceipts_{4096};
-    RecordsSeen titlesSeen_;                // what titles_ was encoded from
-    QHash<const void*, qsizetype> places_;  // document -> index in its list
+    RecordsSeen documentsSeen_, titlesSeen_;  // what documents_ and titles_ were encoded from
     AsideResult<History> prepared_;
 };
