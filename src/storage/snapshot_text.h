@@ -3,7 +3,6 @@
 #include "pos/common/json_util.h"
 
 #include <QFuture>
-#include <QHash>
 #include <QList>
 #include <QPromise>
 #include <QThreadPool>

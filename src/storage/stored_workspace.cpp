@@ -437,7 +437,8 @@ class Restorer {
                     pos.returns.append(std::get<SaleReturn>(std::move(record)));
                     break;
                 case List::documents:
-                    management.documents.append(sharingLines(std::get<std::shared_ptr<FiscalDocument>>(std::move(record))));
+                    management.documents.append(
+                        sharingLines(std::get<std::shared_ptr<FiscalDocument>>(std::move(record))));
                     break;
                 case List::titles:
                     management.titles.append(std::get<FinanceTitlePtr>(std::move(record)));

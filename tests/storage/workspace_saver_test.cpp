@@ -204,9 +204,9 @@ TEST_F(SaverTest, SettlementAndFiscalCancelAfterASaveAreInTheNextSave) {
         const auto title = std::find_if(titles.crbegin(), titles.crend(),
                                         [](const FinanceTitlePtr& t) { return t->openBalance() >= 1; });
         const QList<FiscalDocumentPtr> documents = management.documents();
-        const auto document = std::find_if(documents.crbegin(), documents.crend(), [](const FiscalDocumentPtr& d) {
-            return d->status != FiscalStatus::canceled;
-        });
+        const auto document =
+            std::find_if(documents.crbegin(), documents.crend(),
+                         [](const FiscalDocumentPtr& d) { return d->status != FiscalStatus::canceled; });
         ASSERT_TRUE(title != titles.crend() && document != documents.crend());
         const qint64 id = (*document)->id;
         if ((*document)->status != FiscalStatus::authorized) {
