@@ -4,6 +4,7 @@
 #include "ui/management/management_parts.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/design.h"
+#include "ui/restaurant/item_text.h"
 #include "ui/restaurant/paged_rows.h"
 #include "ui/restaurant/kitchen_page.h"
 #include "ui/restaurant/restaurant_line.h"
@@ -22,39 +23,11 @@
 
 #include <memory>
 
+using namespace item_text;
+
 namespace {
 
 constexpr int cardGap = 12;
-
-QLabel* textLine(const QString& text, QWidget* parent, QRgb colour = PosColors::onSurface, int pixelSize = 14,
-                 QFont::Weight weight = QFont::Normal) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(colour));
-    label->setPalette(palette);
-    return label;
-}
-
-QLabel* mutedLine(const QString& text, QWidget* parent) {
-    return textLine(text, parent, PosColors::muted, 13);
-}
-
-QStringList addonNames(const TableItem& item) {
-    QStringList names;
-    for (const MenuAddon& addon : item.addons) names.append(addon.name);
-    return names;
-}
-
-// The stored quantity as typed in the kitchen: 450 g of a kilogram item reads 450.
-QString quantityAndName(const TableItem& item) {
-    return QString::number(item.quantity) + QStringLiteral(" × ") + (item.menu ? item.menu->name : QString());
-}
 
 // The status a card shows: one station's step under a station filter, else the whole order's.
 std::optional<KitchenStatus> shownStatus(const KitchenOrder& order, std::optional<qint64> station) {
@@ -108,25 +81,6 @@ StatusTone kitchenTone(KitchenStatus status) {
             return StatusTone::bad;
     }
     return StatusTone::neutral;
-}
-
-RestaurantLine::RestaurantLine(const TableItemPtr& item, bool priced, QWidget* parent) : QWidget(parent) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, priced ? 0 : 8);
-    column->setSpacing(2);
-    column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    if (!item) return;
-    if (priced)
-        column->addWidget(new SummaryRow(quantityAndName(*item), item->subtotalCents(), false, this));
-    else
-        column->addWidget(textLine(quantityAndName(*item), this, PosColors::onSurface, 16, QFont::Medium));
-    if (const QStringList names = addonNames(*item); !names.isEmpty())
-        column->addWidget(mutedLine(names.join(QStringLiteral(", ")), this));
-    if (!item->note.isEmpty()) column->addWidget(mutedLine(item->note, this));
-    if (item->seat) column->addWidget(mutedLine(QStringLiteral("Pessoa %1").arg(*item->seat), this));
-    if (item->canceled())
-        column->addWidget(
-            textLine(QStringLiteral("Cancelado · ") + *item->reason, this, PosColors::error, 13));
 }
 
 void printKitchenTicket(QWidget* context, RestaurantController& controller,
@@ -397,7 +351,8 @@ void KitchenBoard::rebuild() {
     content_ = content;
     scroll_->takeWidget();
     scroll_->setWidget(content);
-    QTimer::singleShot(0, scroll_, [bar = scroll_->verticalScrollBar(), scrolled] { bar->setValue(scrolled); });
+    QTimer::singleShot(0, scroll_,
+                       [bar = scroll_->verticalScrollBar(), scrolled] { bar->setValue(scrolled); });
 }
 
 QWidget* KitchenBoard::card(const RestaurantController::KitchenTicket& ticket, KitchenStatus shown) {

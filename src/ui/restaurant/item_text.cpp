@@ -1,0 +1,36 @@
+#include "ui/restaurant/item_text.h"
+
+#include <QLabel>
+#include <QPalette>
+
+namespace item_text {
+
+QLabel* textLine(const QString& text, QWidget* parent, QRgb colour, int pixelSize, QFont::Weight weight) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(colour));
+    label->setPalette(palette);
+    return label;
+}
+
+QLabel* mutedLine(const QString& text, QWidget* parent) {
+    return textLine(text, parent, PosColors::muted, 13);
+}
+
+QStringList addonNames(const TableItem& item) {
+    QStringList names;
+    for (const MenuAddon& addon : item.addons) names.append(addon.name);
+    return names;
+}
+
+QString quantityAndName(const TableItem& item) {
+    return QString::number(item.quantity) + QStringLiteral(" × ") + (item.menu ? item.menu->name : QString());
+}
+
+}  // namespace item_text

@@ -1,0 +1,27 @@
+#include "ui/restaurant/restaurant_line.h"
+
+#include "ui/common/design.h"
+#include "ui/restaurant/item_text.h"
+
+#include <QVBoxLayout>
+
+using namespace item_text;
+
+RestaurantLine::RestaurantLine(const TableItemPtr& item, bool priced, QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, priced ? 0 : 8);
+    column->setSpacing(2);
+    column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    if (!item) return;
+    if (priced)
+        column->addWidget(new SummaryRow(quantityAndName(*item), item->subtotalCents(), false, this));
+    else
+        column->addWidget(textLine(quantityAndName(*item), this, PosColors::onSurface, 16, QFont::Medium));
+    if (const QStringList names = addonNames(*item); !names.isEmpty())
+        column->addWidget(mutedLine(names.join(QStringLiteral(", ")), this));
+    if (!item->note.isEmpty()) column->addWidget(mutedLine(item->note, this));
+    if (item->seat) column->addWidget(mutedLine(QStringLiteral("Pessoa %1").arg(*item->seat), this));
+    if (item->canceled())
+        column->addWidget(
+            textLine(QStringLiteral("Cancelado · ") + *item->reason, this, PosColors::error, 13));
+}
