@@ -1,6 +1,5 @@
 #pragma once
 
-#include "pos/in_place_changes.h"
 #include "pos/common/json_util.h"
 #include "pos/models.h"
 #include "pos/common/moment.h"
@@ -150,6 +149,8 @@ class RestaurantReception {
 
     // ---- reservations and the waiting queue ------------------------------------------------------
     QList<ReceptionPartyPtr> reception() const;  // creation order
+    // Records are replaced on change: a screen that held one across a form finds the current one.
+    ReceptionPartyPtr party(qint64 id) const;  // null when none
     // Creates (no party given) or edits a party; without a time it is a waiting-queue entry.
     // Answers the message to show, or nothing when saved.
     std::optional<QString> saveParty(std::optional<Moment> at, const ReceptionPartyPtr& party, qint64 guests,
@@ -173,6 +174,7 @@ class RestaurantReception {
 
     // ---- digital orders and cancelling outbound accounts -------------------------------------------
     QList<IncomingRestaurantOrderPtr> incomingOrders() const;  // newest first
+    IncomingRestaurantOrderPtr incomingOrder(const QString& key) const;  // null when none
     // The stored order: the given one, or the one already stored under its key; null when refused.
     IncomingRestaurantOrderPtr addIncoming(const IncomingRestaurantOrderPtr& order);
     RestaurantAccountPtr acceptIncoming(const IncomingRestaurantOrderPtr& order, bool asPickup);
@@ -259,6 +261,7 @@ class RestaurantReporting {
 
     // ---- stock counts and preparation losses -------------------------------------------------------
     QList<RestaurantInventoryCountPtr> inventoryCounts() const;  // newest first
+    RestaurantInventoryCountPtr inventoryCount(qint64 id) const;  // null when none
     bool recordInventory(const QString& code, const OrderedMap<QString, qint64>& parts,
                          const QString& reason);
     // Approves (adjusting stock by the difference) or discards an open count.
@@ -404,13 +407,6 @@ class RestaurantController : public Observable {
         constexpr qint64 top = std::numeric_limits<qint64>::max() - 1;
         return steps >= 0 && steps <= top && counter <= top - steps;
     }
-    // Called before a record of a list that grows with the history (an archived account, a party, a
-    // digital order, a count, the settlements) is changed where it stands: waits for an encoding of the
-    // history still reading it on another thread, and has the record's saved text redone.
-    void changingInPlace(const void* record) {
-        inPlace_.aboutToChange();
-        inPlace_.changed(record);
-    }
     // Closes the account and moves it to the closed list; the caller notifies.
     void archive(const RestaurantAccountPtr& account);
     // The account is one of the engine's open accounts (a table's current one or in the outbound list).
@@ -456,7 +452,10 @@ class RestaurantController : public Observable {
     OrderedMap<QString, IncomingRestaurantOrderPtr> incoming_;
     OrderedSet<qint64> blockedTabs_;
     QList<RestaurantInventoryCountPtr> inventory_;
-    OrderedMap<QString, qint64> settlements_;
+    // Reconciled amount by digital order key; a reconciliation replaces the whole map, so the saved
+    // text sees a change as a new pointer.
+    std::shared_ptr<const OrderedMap<QString, qint64>> settlements_ =
+        std::make_shared<const OrderedMap<QString, qint64>>();
     qint64 nextCount_ = 1;
     qint64 nextParty_ = 1;
     qint64 nextLine_ = 1;
@@ -477,7 +476,6 @@ class RestaurantController : public Observable {
 
     // ---- the saved-state text (restaurant_snapshot_text.cpp) ----------------------------------------
     quint64 restores_ = 0;  // a restore replaces the history
-    InPlaceChanges inPlace_;
 
     // Declared last: they only hold a reference to the controller.
     RestaurantConfiguration configuration_{*this};

@@ -200,9 +200,16 @@ void RestaurantController::advance(const RestaurantAccountPtr& account, const Ki
         if (*next == KitchenStatus::preparing) prepStarted.insert(id, stamp);
         if (*next == KitchenStatus::ready) readyAt.insert(id, stamp);
     }
-    changingInPlace(account.get());
-    account->orders[index] =
+    KitchenOrderPtr stepped =
         order->update({.prepStarted = prepStarted, .readyAt = readyAt, .routing = routing});
+    if (isCurrent(account)) {
+        account->orders[index] = std::move(stepped);
+    } else {
+        // An archived account is never changed where it stands: a copy takes its place.
+        auto archived = std::make_shared<RestaurantAccount>(*account);
+        archived->orders[index] = std::move(stepped);
+        closed_[closed_.indexOf(account)] = std::move(archived);
+    }
     changed();
 }
 

@@ -54,6 +54,12 @@ QList<ReceptionPartyPtr> RestaurantReception::reception() const {
     return c_.parties_;
 }
 
+ReceptionPartyPtr RestaurantReception::party(qint64 id) const {
+    for (const ReceptionPartyPtr& party : c_.parties_)
+        if (party->id == id) return party;
+    return nullptr;
+}
+
 std::optional<QString> RestaurantReception::saveParty(std::optional<Moment> at,
                                                       const ReceptionPartyPtr& party, qint64 guests,
                                                       qint64 minutes, const QString& name,
@@ -83,13 +89,14 @@ std::optional<QString> RestaurantReception::saveParty(std::optional<Moment> at,
     }
 
     if (party) {
-        c_.changingInPlace(party.get());
-        party->name = trimmed;
-        party->guests = guests;
-        party->at = at;
-        party->table = table;
-        party->minutes = minutes;
-        party->status = at ? PartyStatus::confirmed : PartyStatus::waiting;
+        auto edited = std::make_shared<ReceptionParty>(*party);
+        edited->name = trimmed;
+        edited->guests = guests;
+        edited->at = at;
+        edited->table = table;
+        edited->minutes = minutes;
+        edited->status = at ? PartyStatus::confirmed : PartyStatus::waiting;
+        c_.parties_[c_.parties_.indexOf(party)] = std::move(edited);
     } else {
         c_.parties_.append(std::make_shared<ReceptionParty>(
             ReceptionParty{.id = c_.nextParty_++,
@@ -122,8 +129,9 @@ bool RestaurantReception::updateParty(const ReceptionPartyPtr& party, PartyStatu
             break;
     }
     if (status != next && status != PartyStatus::canceled && status != PartyStatus::absent) return false;
-    c_.changingInPlace(party.get());
-    party->status = status;
+    auto updated = std::make_shared<ReceptionParty>(*party);
+    updated->status = status;
+    c_.parties_[c_.parties_.indexOf(party)] = std::move(updated);
     c_.changed();
     return true;
 }
@@ -151,9 +159,10 @@ bool RestaurantReception::seatParty(const ReceptionPartyPtr& party, const Restau
     account->status = TableStatus::open;
     c_.configuration_.startVisit(*account);
     account->guests = party->guests;
-    c_.changingInPlace(party.get());
-    party->status = PartyStatus::seated;
-    party->table = account->tableId;
+    auto seated = std::make_shared<ReceptionParty>(*party);
+    seated->status = PartyStatus::seated;
+    seated->table = account->tableId;
+    c_.parties_[c_.parties_.indexOf(party)] = std::move(seated);
     c_.changed();
     return true;
 }
@@ -301,6 +310,10 @@ QList<IncomingRestaurantOrderPtr> RestaurantReception::incomingOrders() const {
     return out;
 }
 
+IncomingRestaurantOrderPtr RestaurantReception::incomingOrder(const QString& key) const {
+    return c_.incoming_.value(key, nullptr);
+}
+
 IncomingRestaurantOrderPtr RestaurantReception::addIncoming(const IncomingRestaurantOrderPtr& order) {
     if (!order || !c_.externalOption_) return nullptr;
     if (order->reference.trimmed().isEmpty() || order->provider.trimmed().isEmpty() ||
@@ -364,9 +377,10 @@ RestaurantAccountPtr RestaurantReception::acceptIncoming(const IncomingRestauran
     const qint64 id = c_.nextLine_++;
     account->draft.insert(item->code, std::make_shared<const TableItem>(
                                           TableItem{.menu = item, .quantity = order->quantity, .id = id}));
-    c_.changingInPlace(order.get());
-    order->status = IncomingStatus::accepted;
-    order->visit = account->visit;
+    auto accepted = std::make_shared<IncomingRestaurantOrder>(*order);
+    accepted->status = IncomingStatus::accepted;
+    accepted->visit = account->visit;
+    c_.incoming_.insert(order->key(), std::move(accepted));
     c_.changed();
     return account;
 }
@@ -375,9 +389,10 @@ bool RestaurantReception::declineIncoming(const IncomingRestaurantOrderPtr& orde
     const QString trimmed = reason.trimmed();
     if (!order || c_.incoming_.value(order->key(), nullptr) != order) return false;
     if (order->status != IncomingStatus::waiting || trimmed.isEmpty()) return false;
-    c_.changingInPlace(order.get());
-    order->status = IncomingStatus::declined;
-    order->reason = trimmed;
+    auto declined = std::make_shared<IncomingRestaurantOrder>(*order);
+    declined->status = IncomingStatus::declined;
+    declined->reason = trimmed;
+    c_.incoming_.insert(order->key(), std::move(declined));
     c_.changed();
     return true;
 }
@@ -429,12 +444,16 @@ bool RestaurantReception::cancelOutbound(const RestaurantAccountPtr& account, co
             items.append(item->canceled() ? item : item->copyWith({.reason = trimmed}));
         order = order->update({.items = items, .routing = routing});
     }
+    QList<IncomingRestaurantOrderPtr> canceled;
     for (const auto& [key, incoming] : c_.incoming_) {
         if (incoming->visit != account->visit) continue;
-        c_.changingInPlace(incoming.get());
-        incoming->status = IncomingStatus::canceled;
-        incoming->reason = trimmed;
+        auto copy = std::make_shared<IncomingRestaurantOrder>(*incoming);
+        copy->status = IncomingStatus::canceled;
+        copy->reason = trimmed;
+        canceled.append(std::move(copy));
     }
+    for (const IncomingRestaurantOrderPtr& incoming : canceled)
+        c_.incoming_.insert(incoming->key(), incoming);
     c_.archive(account);
     c_.management_.recordActivity(QStringLiteral("Pedido cancelado"),
                                   account->label() + QStringLiteral(" · ") + trimmed);

@@ -15,6 +15,12 @@ QList<RestaurantInventoryCountPtr> RestaurantReporting::inventoryCounts() const 
     return out;
 }
 
+RestaurantInventoryCountPtr RestaurantReporting::inventoryCount(qint64 id) const {
+    for (const RestaurantInventoryCountPtr& count : c_.inventory_)
+        if (count->id == id) return count;
+    return nullptr;
+}
+
 bool RestaurantReporting::recordInventory(const QString& code, const OrderedMap<QString, qint64>& parts,
                                           const QString& reason) {
     const QString trimmed = reason.trimmed();
@@ -46,7 +52,8 @@ bool RestaurantReporting::recordInventory(const QString& code, const OrderedMap<
 
 bool RestaurantReporting::reviewInventory(const RestaurantInventoryCountPtr& count, bool approve) {
     if (!c_.configuration_.canManage()) return false;
-    if (!count || !c_.inventory_.contains(count) || count->approved || count->discarded) return false;
+    const qsizetype place = count ? c_.inventory_.indexOf(count) : -1;
+    if (place < 0 || count->approved || count->discarded) return false;
     if (approve) {
         // Stock that moved since the count makes its difference meaningless.
         if (c_.management_.stockFor(count->code) != count->previous) return false;
@@ -56,12 +63,10 @@ bool RestaurantReporting::reviewInventory(const RestaurantInventoryCountPtr& cou
             !c_.management_.adjustStock(count->code, difference,
                                         QStringLiteral("Inventário #%1 · ").arg(count->id) + count->reason))
             return false;
-        c_.changingInPlace(count.get());
-        count->approved = true;
-    } else {
-        c_.changingInPlace(count.get());
-        count->discarded = true;
     }
+    auto reviewed = std::make_shared<RestaurantInventoryCount>(*count);
+    (approve ? reviewed->approved : reviewed->discarded) = true;
+    c_.inventory_[place] = std::move(reviewed);
     c_.management_.recordActivity(
         approve ? QStringLiteral("Contagem aprovada") : QStringLiteral("Contagem descartada"),
         QStringLiteral("#%1 · ").arg(count->id) + count->code);
@@ -136,7 +141,7 @@ QList<MarketplaceSettlement> RestaurantReporting::marketplaceSettlements() const
                                          .account = account,
                                          .net = net,
                                          .fee = mulAddDiv(order->feePercent, net, 50, 100),
-                                         .reconciled = c_.settlements_.get(order->key())});
+                                         .reconciled = c_.settlements_->get(order->key())});
     }
     return out;
 }
@@ -148,9 +153,10 @@ bool RestaurantReporting::reconcileMarketplace(const IncomingRestaurantOrderPtr&
                      [&](const MarketplaceSettlement& row) { return row.order == order; }))
         return false;
     const QString key = order->key();
-    if (c_.settlements_.get(key) == amount) return false;
-    c_.changingInPlace(&c_.settlements_);
-    c_.settlements_.insert(key, amount);
+    if (c_.settlements_->get(key) == amount) return false;
+    auto settlements = std::make_shared<OrderedMap<QString, qint64>>(*c_.settlements_);
+    settlements->insert(key, amount);
+    c_.settlements_ = std::move(settlements);
     c_.management_.recordActivity(QStringLiteral("Repasse conferido"), order->reference);
     c_.changed();
     return true;

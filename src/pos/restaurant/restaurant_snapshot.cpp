@@ -458,7 +458,7 @@ struct RestaurantDocument {
         out["inventory"] = arrayOf(
             c.inventory_, [](const RestaurantInventoryCountPtr& count) { return countSnapshot(*count); });
         json::object settlements;
-        for (const auto& [key, amount] : c.settlements_) settlements[toJson(key)] = amount;
+        for (const auto& [key, amount] : *c.settlements_) settlements[toJson(key)] = amount;
         out["settlements"] = std::move(settlements);
         out["next"] = c.nextCount_;
         return out;
@@ -613,9 +613,12 @@ struct RestaurantDocument {
                 count->parts.insert(fromJson(entry.key()), intEntry(entry.key(), entry.value()));
             c.inventory_.append(std::move(count));
         }
-        if (const json::object* settlements = optionalObject(reporting, "settlements"))
+        if (const json::object* settlements = optionalObject(reporting, "settlements")) {
+            auto read = std::make_shared<OrderedMap<QString, qint64>>();
             for (const auto& entry : *settlements)
-                c.settlements_.insert(fromJson(entry.key()), intEntry(entry.key(), entry.value()));
+                read->insert(fromJson(entry.key()), intEntry(entry.key(), entry.value()));
+            c.settlements_ = std::move(read);
+        }
         c.nextCount_ = intOr(reporting, "next", 1);
     }
 
@@ -948,5 +951,4 @@ void RestaurantController::restore(const json::object& document) {
     reader.read(document);
     RestaurantDocument::adopt(*this, staged);
     ++restores_;
-    inPlace_.clear();
 }

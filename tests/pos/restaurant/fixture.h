@@ -27,7 +27,9 @@ struct RestaurantTestAccess {
     }
     static OrderedSet<qint64>& blockedTabs(RestaurantController& c) { return c.blockedTabs_; }
     static QList<RestaurantInventoryCountPtr>& inventory(RestaurantController& c) { return c.inventory_; }
-    static OrderedMap<QString, qint64>& settlements(RestaurantController& c) { return c.settlements_; }
+    static std::shared_ptr<const OrderedMap<QString, qint64>>& settlements(RestaurantController& c) {
+        return c.settlements_;
+    }
 };
 
 inline Moment at(int hour, int minute = 0, int day = 10) {
@@ -63,6 +65,22 @@ class RestaurantTest : public ::testing::Test {
     }
 
     RestaurantAccountPtr table(qint64 id) { return r.floor().tableAccount(id); }
+    // Records as they stand now: a change puts a new record in the old one's place.
+    ReceptionPartyPtr partyNow(qint64 id) {
+        for (const ReceptionPartyPtr& party : r.reception().reception())
+            if (party->id == id) return party;
+        return nullptr;
+    }
+    IncomingRestaurantOrderPtr incomingNow(const IncomingRestaurantOrderPtr& order) {
+        for (const IncomingRestaurantOrderPtr& stored : r.reception().incomingOrders())
+            if (stored->key() == order->key()) return stored;
+        return nullptr;
+    }
+    RestaurantInventoryCountPtr countNow(qint64 id) {
+        for (const RestaurantInventoryCountPtr& count : r.reporting().inventoryCounts())
+            if (count->id == id) return count;
+        return nullptr;
+    }
     RestaurantConfiguration& config() { return r.configuration(); }
     RestaurantFloor& floor() { return r.floor(); }
 

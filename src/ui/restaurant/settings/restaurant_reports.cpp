@@ -606,7 +606,9 @@ void RestaurantReports::reconcile(const MarketplaceSettlement& settlement) {
                                           QStringLiteral("Conferir repasse"));
     if (!self || !answer) return;
     const auto cents = parseMoney(answer->first());
-    if (!cents || !controller_.reporting().reconcileMarketplace(order, *cents)) return;
+    // The order as it stands now: a change replaces it.
+    const IncomingRestaurantOrderPtr current = controller_.reception().incomingOrder(order->key());
+    if (!cents || !controller_.reporting().reconcileMarketplace(current, *cents)) return;
     posMessage(this, *cents == due ? QStringLiteral("Repasse conciliado.")
                                    : QStringLiteral("Divergência registrada."));
 }
@@ -867,7 +869,9 @@ void RestaurantInventoryPage::review(const RestaurantInventoryCountPtr& count, c
                                           .required = true}},
                           QStringLiteral("Registrar conferência"));
     if (!self || !answer) return;
-    if (!controller_.reporting().reviewInventory(count, answer->first() == approve))
+    // The count as it stands now: a review replaces it.
+    if (!controller_.reporting().reviewInventory(controller_.reporting().inventoryCount(count->id),
+                                                 answer->first() == approve))
         posMessage(this,
                    QStringLiteral("O saldo mudou. Descarte esta contagem e confira o estoque novamente."));
 }
