@@ -103,14 +103,14 @@ void RestaurantSnapshotText::prepare() {
     startOver();
     // Copies share the records, which are never changed where they stand; the engine changes only
     // its own lists.
-    prepared_ =
-        AsideResult<History>::run([closed = r.closed_, issues = r.kitchenIssues_, parties = r.parties_,
-                                   incoming = r.incoming_, inventory = r.inventory_] {
-            History out;
-            const Sources sources{closed, issues, parties, incoming, inventory};
-            for (const ListText& list : listsOf(out, sources)) list.follow();
-            return out;
-        });
+    prepared_ = AsideResult<History>::run([closed = r.state_.closed_, issues = r.state_.kitchenIssues_,
+                                           parties = r.state_.parties_, incoming = r.state_.incoming_,
+                                           inventory = r.state_.inventory_] {
+        History out;
+        const Sources sources{closed, issues, parties, incoming, inventory};
+        for (const ListText& list : listsOf(out, sources)) list.follow();
+        return out;
+    });
 }
 
 void RestaurantSnapshotText::adopt() {
@@ -123,13 +123,14 @@ EncodedText RestaurantSnapshotText::capture() {
     if (prepared_.isValid()) adopt();
     if (!started_ || generation_ != r.restores_) startOver();
 
-    const Sources sources{r.closed_, r.kitchenIssues_, r.parties_, r.incoming_, r.inventory_};
+    const Sources sources{r.state_.closed_, r.state_.kitchenIssues_, r.state_.parties_, r.state_.incoming_,
+                          r.state_.inventory_};
     for (const ListText& list : listsOf(history_, sources)) list.follow();
-    if (settlementsSeen_ != r.settlements_) {
+    if (settlementsSeen_ != r.state_.settlements_) {
         json::object settlements;
-        for (const auto& [key, amount] : *r.settlements_) settlements[toJson(key)] = amount;
+        for (const auto& [key, amount] : *r.state_.settlements_) settlements[toJson(key)] = amount;
         settlements_ = std::make_shared<const std::string>(jsonText(settlements));
-        settlementsSeen_ = r.settlements_;
+        settlementsSeen_ = r.state_.settlements_;
     }
 
     EncodedText out;
@@ -141,29 +142,30 @@ EncodedText RestaurantSnapshotText::capture() {
     reception.array("parties", history_.parties);
     reception.array("incoming", history_.incoming);
     json::array blocked;
-    for (qint64 tab : r.blockedTabs_) blocked.push_back(tab);
+    for (qint64 tab : r.state_.blockedTabs_) blocked.push_back(tab);
     reception.value("blockedTabs", blocked);
-    reception.value("next", r.nextParty_);
+    reception.value("next", r.state_.nextParty_);
     reception.finish();
     MemberWriter reporting = document.object("reporting");
     reporting.array("inventory", history_.inventory);
     reporting.block("settlements", settlements_);
-    reporting.value("next", r.nextCount_);
+    reporting.value("next", r.state_.nextCount_);
     reporting.finish();
     json::array tables;
-    for (const auto& [id, account] : r.tables_) tables.push_back(restaurant_document::account(*account));
+    for (const auto& [id, account] : r.state_.tables_)
+        tables.push_back(restaurant_document::account(*account));
     document.value("tables", tables);
     json::array outbound;
-    for (const RestaurantAccountPtr& account : r.outbound_)
+    for (const RestaurantAccountPtr& account : r.state_.outbound_)
         outbound.push_back(restaurant_document::account(*account));
     document.value("outbound", outbound);
     document.array("closed", history_.closed);
     json::array unavailable;
-    for (const QString& code : r.unavailable_) unavailable.push_back(toJson(code));
+    for (const QString& code : r.state_.unavailable_) unavailable.push_back(toJson(code));
     document.value("unavailable", unavailable);
-    document.value("ticket", r.ticket_);
-    document.value("number", r.number_);
-    document.value("nextVisit", r.nextVisit_);
+    document.value("ticket", r.state_.ticket_);
+    document.value("number", r.state_.number_);
+    document.value("nextVisit", r.state_.nextVisit_);
     document.finish();
     return out;
 }

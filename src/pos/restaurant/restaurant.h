@@ -287,6 +287,56 @@ class RestaurantReporting {
     RestaurantController& c_;
 };
 
+// The restaurant engine's state: everything a restore replaces. A restore reads a document into a
+// new state and swaps it in with one assignment, so a field added here is never left behind. The
+// controller and its operation groups work on it; nothing outside them sees it.
+struct RestaurantState {
+    // ---- configuration ----------------------------------------------------------------------------
+    OrderedMap<QString, MenuItemPtr> menu_;
+    QStringList sections_;
+    OrderedMap<qint64, PrepStation> stations_;
+    OrderedMap<qint64, RestaurantStaff> staff_;
+    OrderedMap<SaleMode, ChannelRule> rules_;
+    QList<DeliveryArea> delivery_;
+    OrderedMap<QString, QString> printers_;
+    qint64 nextStaff_ = 1;
+    std::optional<qint64> onDuty_;
+    qint64 nextStation_ = 2;
+    qint64 fallback_ = 1;
+    bool approvalOption_ = false;
+    bool receptionOption_ = false;
+    bool externalOption_ = false;
+    bool tabsOption_ = false;
+
+    // ---- kitchen, reception and reporting -----------------------------------------------------------
+    QList<json::object> kitchenIssues_;
+    QList<ReceptionPartyPtr> parties_;
+    OrderedMap<QString, IncomingRestaurantOrderPtr> incoming_;
+    OrderedSet<qint64> blockedTabs_;
+    QList<RestaurantInventoryCountPtr> inventory_;
+    // Reconciled amount by digital order key; a reconciliation replaces the whole map, so the saved
+    // text sees a change as a new pointer.
+    std::shared_ptr<const OrderedMap<QString, qint64>> settlements_ =
+        std::make_shared<const OrderedMap<QString, qint64>>();
+    qint64 nextCount_ = 1;
+    qint64 nextParty_ = 1;
+    qint64 nextLine_ = 1;
+    qint64 nextVisit_ = 1;
+
+    // ---- floor and accounts -----------------------------------------------------------------------
+    OrderedMap<qint64, DiningArea> areas_;
+    OrderedMap<qint64, DiningTable> definitions_;
+    OrderedMap<qint64, RestaurantAccountPtr> tables_;  // table id -> current account
+    QList<RestaurantAccountPtr> outbound_;             // creation order
+    QList<RestaurantAccountPtr> closed_;               // archiving order
+    OrderedSet<QString> unavailable_;
+    qint64 ticket_ = 1;
+    qint64 number_ = 1;
+    qint64 nextArea_ = 1;
+    qint64 nextTable_ = 1;
+    bool cleaning_ = false;
+};
+
 // The restaurant engine: menu and configuration, floor, every service account, the kitchen,
 // reception and reporting. Every operation checks all its conditions first; a refusal changes nothing
 // and does not notify; a change notifies exactly once. Operations never throw.
@@ -320,10 +370,10 @@ class RestaurantController : public Observable {
     QList<RestaurantAccountPtr> openOutbound() const;    // the outbound list, in creation order
     QList<RestaurantAccountPtr> closedAccounts() const;  // archiving order
     QList<QString> unavailable() const;
-    qint64 nextOrderNumber() const { return number_; }
-    qint64 nextVisit() const { return nextVisit_; }
-    qint64 nextTicket() const { return ticket_; }
-    qint64 nextLine() const { return nextLine_; }
+    qint64 nextOrderNumber() const { return state_.number_; }
+    qint64 nextVisit() const { return state_.nextVisit_; }
+    qint64 nextTicket() const { return state_.ticket_; }
+    qint64 nextLine() const { return state_.nextLine_; }
 
     bool isAvailable(const QString& code, std::optional<SaleMode> mode = std::nullopt) const;
     void setAvailable(const MenuItem& item, bool available);
@@ -428,51 +478,9 @@ class RestaurantController : public Observable {
     ManagementController& management_;
     std::function<Moment()> clock_;
 
-    // ---- configuration ----------------------------------------------------------------------------
     QList<MenuItemPtr> seedMenu_;
-    OrderedMap<QString, MenuItemPtr> menu_;
-    QStringList sections_;
-    OrderedMap<qint64, PrepStation> stations_;
-    OrderedMap<qint64, RestaurantStaff> staff_;
-    OrderedMap<SaleMode, ChannelRule> rules_;
-    QList<DeliveryArea> delivery_;
-    OrderedMap<QString, QString> printers_;
-    qint64 nextStaff_ = 1;
-    std::optional<qint64> onDuty_;
-    qint64 nextStation_ = 2;
-    qint64 fallback_ = 1;
-    bool approvalOption_ = false;
-    bool receptionOption_ = false;
-    bool externalOption_ = false;
-    bool tabsOption_ = false;
-
-    // ---- kitchen, reception and reporting -----------------------------------------------------------
-    QList<json::object> kitchenIssues_;
-    QList<ReceptionPartyPtr> parties_;
-    OrderedMap<QString, IncomingRestaurantOrderPtr> incoming_;
-    OrderedSet<qint64> blockedTabs_;
-    QList<RestaurantInventoryCountPtr> inventory_;
-    // Reconciled amount by digital order key; a reconciliation replaces the whole map, so the saved
-    // text sees a change as a new pointer.
-    std::shared_ptr<const OrderedMap<QString, qint64>> settlements_ =
-        std::make_shared<const OrderedMap<QString, qint64>>();
-    qint64 nextCount_ = 1;
-    qint64 nextParty_ = 1;
-    qint64 nextLine_ = 1;
-    qint64 nextVisit_ = 1;
-
-    // ---- floor and accounts -----------------------------------------------------------------------
-    OrderedMap<qint64, DiningArea> areas_;
-    OrderedMap<qint64, DiningTable> definitions_;
-    OrderedMap<qint64, RestaurantAccountPtr> tables_;  // table id -> current account
-    QList<RestaurantAccountPtr> outbound_;             // creation order
-    QList<RestaurantAccountPtr> closed_;               // archiving order
-    OrderedSet<QString> unavailable_;
-    qint64 ticket_ = 1;
-    qint64 number_ = 1;
-    qint64 nextArea_ = 1;
-    qint64 nextTable_ = 1;
-    bool cleaning_ = false;
+    // Everything a restore replaces, swapped in whole.
+    RestaurantState state_;
 
     // ---- the saved-state text (restaurant_snapshot_text.cpp) ----------------------------------------
     quint64 restores_ = 0;  // a restore replaces the history
