@@ -127,9 +127,8 @@ EncodedText RestaurantSnapshotText::capture() {
                           r.state_.inventory_};
     for (const ListText& list : listsOf(history_, sources)) list.follow();
     if (settlementsSeen_ != r.state_.settlements_) {
-        json::object settlements;
-        for (const auto& [key, amount] : *r.state_.settlements_) settlements[toJson(key)] = amount;
-        settlements_ = std::make_shared<const std::string>(jsonText(settlements));
+        settlements_ = std::make_shared<const std::string>(
+            jsonText(restaurant_document::settlements(*r.state_.settlements_)));
         settlementsSeen_ = r.state_.settlements_;
     }
 

@@ -29,6 +29,13 @@ json::object byStringKey(const OrderedMap<qint64, qint64>& map) {
     return out;
 }
 
+// Quantities or amounts by name: recipes, counted places, settlements.
+json::object byText(const OrderedMap<QString, qint64>& map) {
+    json::object out;
+    for (const auto& [key, value] : map) out[toJson(key)] = value;
+    return out;
+}
+
 json::object dateMap(const StationTimes& times) {
     json::object out;
     for (const auto& [station, moment] : times) out[intKey(station)] = dateJson(moment);
@@ -52,9 +59,7 @@ json::object menuSnapshot(const MenuItem& item) {
     out["unit"] = enumJson(item.unit);
     out["prepareAtCounter"] = item.prepareAtCounter;
     if (item.recipe) {
-        json::object recipe;
-        for (const auto& [code, quantity] : *item.recipe) recipe[toJson(code)] = quantity;
-        out["recipe"] = std::move(recipe);
+        out["recipe"] = byText(*item.recipe);
     } else {
         out["recipe"] = nullptr;
     }
@@ -92,9 +97,7 @@ json::object orderSnapshot(const KitchenOrder& order) {
     out["number"] = order.number;
     out["sequence"] = order.sequence;
     out["at"] = dateJson(order.at);
-    json::array items;
-    for (const TableItemPtr& item : order.items) items.push_back(itemSnapshot(*item));
-    out["items"] = std::move(items);
+    out["items"] = arrayOf(order.items, [](const TableItemPtr& item) { return itemSnapshot(*item); });
     out["status"] = enumJson(order.status());
     json::object routing;
     for (const auto& [station, status] : order.routing) routing[intKey(station)] = enumJson(status);
@@ -164,9 +167,8 @@ json::object accountSnapshot(const RestaurantAccount& account) {
     for (const auto& [key, item] : account.draft) draft[toJson(key)] = itemSnapshot(*item);
     out["draft"] = std::move(draft);
     out["receipts"] = arrayOf(account.receipts, receiptSnapshot);
-    json::array orders;
-    for (const KitchenOrderPtr& order : account.orders) orders.push_back(orderSnapshot(*order));
-    out["orders"] = std::move(orders);
+    out["orders"] =
+        arrayOf(account.orders, [](const KitchenOrderPtr& order) { return orderSnapshot(*order); });
     return out;
 }
 
@@ -205,9 +207,7 @@ json::object countSnapshot(const RestaurantInventoryCount& count) {
     out["id"] = count.id;
     out["code"] = toJson(count.code);
     out["previous"] = count.previous;
-    json::object parts;
-    for (const auto& [place, quantity] : count.parts) parts[toJson(place)] = quantity;
-    out["parts"] = std::move(parts);
+    out["parts"] = byText(count.parts);
     out["at"] = dateJson(count.at);
     out["reason"] = toJson(count.reason);
     out["approved"] = count.approved;
@@ -261,6 +261,12 @@ OrderedMap<qint64, qint64> intMap(const json::object& object, std::string_view k
     return byIntKey<qint64>(object, key, intEntry);
 }
 
+OrderedMap<QString, qint64> textIntMap(const json::object& map) {
+    OrderedMap<QString, qint64> out;
+    for (const auto& entry : map) out.insert(fromJson(entry.key()), intEntry(entry.key(), entry.value()));
+    return out;
+}
+
 StationTimes restoreDateMap(const json::object& object, std::string_view key) {
     return byIntKey<Moment>(object, key, dateEntry);
 }
@@ -310,12 +316,7 @@ MenuItemPtr restoreMenu(const json::object& object) {
     item.station = optionalInt(object, "station");
     item.unit = optionalEnum<ProductUnit>(object, "unit").value_or(ProductUnit::piece);
     item.prepareAtCounter = optionalBool(object, "prepareAtCounter").value_or(false);
-    if (const json::object* recipe = optionalObject(object, "recipe")) {
-        Recipe parts;
-        for (const auto& entry : *recipe)
-            parts.insert(fromJson(entry.key()), intEntry(entry.key(), entry.value()));
-        item.recipe = std::move(parts);
-    }
+    if (const json::object* recipe = optionalObject(object, "recipe")) item.recipe = textIntMap(*recipe);
     for (const json::object& row : rows(object, "addons"))
         item.addons.append(MenuAddon{.name = requireString(row, "name"),
                                      .price = notNegative("price", requireInt(row, "price")),
@@ -461,9 +462,7 @@ struct RestaurantDocument {
         out["inventory"] = arrayOf(c.state_.inventory_, [](const RestaurantInventoryCountPtr& count) {
             return countSnapshot(*count);
         });
-        json::object settlements;
-        for (const auto& [key, amount] : *c.state_.settlements_) settlements[toJson(key)] = amount;
-        out["settlements"] = std::move(settlements);
+        out["settlements"] = byText(*c.state_.settlements_);
         out["next"] = c.state_.nextCount_;
         return out;
     }
@@ -613,16 +612,12 @@ struct RestaurantDocument {
                                          .reason = requireString(row, "reason"),
                                          .approved = requireBool(row, "approved"),
                                          .discarded = requireBool(row, "discarded")});
-            for (const auto& entry : requireObject(row, "parts"))
-                count->parts.insert(fromJson(entry.key()), intEntry(entry.key(), entry.value()));
+            count->parts = textIntMap(requireObject(row, "parts"));
             c.state_.inventory_.append(std::move(count));
         }
-        if (const json::object* settlements = optionalObject(reporting, "settlements")) {
-            auto read = std::make_shared<OrderedMap<QString, qint64>>();
-            for (const auto& entry : *settlements)
-                read->insert(fromJson(entry.key()), intEntry(entry.key(), entry.value()));
-            c.state_.settlements_ = std::move(read);
-        }
+        if (const json::object* settlements = optionalObject(reporting, "settlements"))
+            c.state_.settlements_ =
+                std::make_shared<const OrderedMap<QString, qint64>>(textIntMap(*settlements));
         c.state_.nextCount_ = intOr(reporting, "next", 1);
     }
 
@@ -887,6 +882,9 @@ json::object restaurant_document::incoming(const IncomingRestaurantOrder& order)
 }
 json::object restaurant_document::inventoryCount(const RestaurantInventoryCount& count) {
     return countSnapshot(count);
+}
+json::object restaurant_document::settlements(const OrderedMap<QString, qint64>& settlements) {
+    return byText(settlements);
 }
 json::object restaurant_document::floor(const RestaurantController& c) {
     return RestaurantDocument::floorSnapshot(c);
