@@ -633,7 +633,7 @@ class HistoryRowDelegate : public QStyledItemDelegate {
 // ---- HistoryPage ----------------------------------------------------------------------------
 
 HistoryPage::HistoryPage(PosController& pos, ManagementController& management, QWidget* parent)
-    : QWidget(parent), pos_(pos), management_(management) {
+    : ScreenArea(parent), pos_(pos), management_(management) {
     setObjectName(QStringLiteral("history-page"));
     auto* trailing = new QWidget;
     auto* actions = new QHBoxLayout(trailing);
@@ -676,27 +676,19 @@ HistoryPage::HistoryPage(PosController& pos, ManagementController& management, Q
     panelLayout->addWidget(empty_);
     layout->addWidget(new SurfacePanel(panel, this), 1);
 
-    posListener_ = pos_.addListener([this] { refresh(); });
-    managementListener_ = management_.addListener([this] { refresh(); });
-    refresh();
+    // New sales show in the same turn as the engine's notice.
+    listen(pos_, {}, Follow::atOnce);
+    listen(management_, {}, Follow::atOnce);
+    refreshNow();
 }
 
-HistoryPage::~HistoryPage() {
-    pos_.removeListener(posListener_);
-    management_.removeListener(managementListener_);
-}
+HistoryPage::~HistoryPage() = default;
 
 QAbstractItemModel* HistoryPage::rows() const {
     return model_;
 }
 
 void HistoryPage::refresh() {
-    // A hidden page catches up when it is shown again.
-    if (!isVisible() && testAttribute(Qt::WA_WState_Created)) {
-        stale_ = true;
-        return;
-    }
-    stale_ = false;
     compact_ = PosViewport::of(this).compactChrome();
     gap_->setFixedHeight(compact_ ? 8 : 16);
     clear_->setVisible(filter_.has_value());
@@ -708,11 +700,6 @@ void HistoryPage::refresh() {
     const bool listed = model_->rowCount() > 0;
     list_->setVisible(listed);
     empty_->setVisible(!listed);
-}
-
-void HistoryPage::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (stale_) refresh();
 }
 
 void HistoryPage::openDetails(const SaleRecordPtr& record) {
@@ -760,15 +747,15 @@ void HistoryPage::chooseFilter() {
         showOperationForm(this, QStringLiteral("Filtrar histórico"), fields, QStringLiteral("Aplicar"));
     if (!guard) return;
     if (answer) filter_ = *answer;
-    refresh();
+    refreshNow();
 }
 
 void HistoryPage::clearFilter() {
     filter_.reset();
-    refresh();
+    refreshNow();
 }
 
 void HistoryPage::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (PosViewport::of(this).compactChrome() != compact_) refresh();
+    ScreenArea::resizeEvent(event);
+    if (PosViewport::of(this).compactChrome() != compact_) refreshNow();
 }
