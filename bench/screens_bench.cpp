@@ -7,6 +7,7 @@
 //   pdv_screens_bench             the table at 1 000 and 100 000 sales
 //   pdv_screens_bench --smallest  only 1 000 sales (what CI runs to see that it works)
 //   pdv_screens_bench --run SALES DIR  (internal) one size over the store prepared in DIR
+#include "bench_support.h"
 #include "bench_workspace.h"
 
 #include "pos/restaurant/restaurant.h"
@@ -49,32 +50,8 @@ constexpr int tableCount = 300;
 constexpr int visitCount = 20'000;
 const QString storageId = QStringLiteral("quamira.pdv.padarias.v1");
 
-template <class T>
-T await(QFuture<T> future) {
-    if (!future.isFinished()) {
-        QEventLoop loop;
-        QFutureWatcher<T> watcher;
-        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-        watcher.setFuture(future);
-        loop.exec();
-    }
-    if constexpr (std::is_void_v<T>)
-        future.waitForFinished();
-    else
-        return future.takeResult();
-}
-
 LocalStorePtr openStore(const QString& folder) {
     return await(LocalStore::open(StoreLocation{.storageId = storageId, .dataFolder = folder}));
-}
-
-long peakKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    long kb = 0;
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("VmHWM:")) kb = line.mid(6).trimmed().split(' ').value(0).toLong();
-    return kb;
 }
 
 StoreProfile benchProfile() {
@@ -150,37 +127,6 @@ int prepare(int sales, const QString& folder) {
 }
 
 // ---- measuring ------------------------------------------------------------------------------------
-
-// Ticks every 2 ms; the longest gap between ticks is how long the thread did not answer.
-class Heartbeat {
-  public:
-    Heartbeat() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(2);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-        clock_.start();
-        timer_.start();
-    }
-    void reset() {
-        last_ = clock_.nsecsElapsed();
-        longest_ = 0;
-    }
-    double longestMs() {
-        tick();
-        return double(longest_) / 1e6;
-    }
-
-  private:
-    void tick() {
-        const qint64 now = clock_.nsecsElapsed();
-        longest_ = std::max(longest_, now - last_);
-        last_ = now;
-    }
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
-};
 
 // Runs the event loop for a while, so what an action queued runs too.
 void spin(int ms) {
