@@ -5,12 +5,14 @@
 #include "pos/controller.h"
 #include "pos/management.h"
 #include "ui/common/design.h"
+#include "ui/register/details_kit.h"
 #include "ui/register/documents.h"
 #include "ui/register/fiscal_dialog.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
 #include "ui/common/ui_logging.h"
+#include "ui/management/management_area_kit.h"
 
 #include "ui/register/list_rows.h"
 
@@ -33,28 +35,7 @@ const QString allPeriods = QStringLiteral("Todos");
 const QString allStatuses = QStringLiteral("Todas");
 const QString withReturns = QStringLiteral("Com devolução");
 
-QLabel* plainLabel(const QString& text, QWidget* parent, bool muted = false, bool bold = false) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // A style sheet rather than the palette: labels inside a tappable row take the row's colours.
-    if (muted) label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(PosColors::muted).name()));
-    if (bold) {
-        QFont font = label->font();
-        font.setWeight(QFont::DemiBold);
-        label->setFont(font);
-    }
-    return label;
-}
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setStyleSheet(
-        QStringLiteral("background: #%1;").arg(PosColors::border & 0xFFFFFF, 6, 16, QLatin1Char('0')));
-    return line;
-}
+using office::plainLabel;
 
 QLabel* chevron(QWidget* parent) {
     auto* icon = new QLabel(parent);
@@ -92,34 +73,6 @@ class ClickRow : public QAbstractButton {
         QPainter painter(this);
         painter.fillRect(rect(), QColor(PosColors::neutralFill));
     }
-};
-
-// Work started from a dialog's button (a form, a preview, another dialog) runs a nested event
-// loop; rebuilding the dialog meanwhile would delete that button under its own handler, so the
-// rebuild waits until the work returns.
-class Deferred {
-  public:
-    explicit Deferred(std::function<void()> rebuild) : rebuild_(std::move(rebuild)) {}
-    void request() {
-        if (depth_ > 0)
-            dirty_ = true;
-        else
-            rebuild_();
-    }
-    template <typename F>
-    void nested(F&& work) {
-        ++depth_;
-        work();
-        if (--depth_ == 0 && dirty_) {
-            dirty_ = false;
-            rebuild_();
-        }
-    }
-
-  private:
-    std::function<void()> rebuild_;
-    int depth_ = 0;
-    bool dirty_ = false;
 };
 
 // The return flow over the details dialog; every answer is a floating message over it.
@@ -269,7 +222,7 @@ class SaleDetailsDialog : public PosDialog {
         QString session = QStringLiteral("Sessão ") + orderNumber(record.session);
         if (record.operator_) session += QStringLiteral(" · ") + *record.operator_;
         layout->addWidget(plainLabel(session, body_, true));
-        layout->addWidget(divider(body_));
+        layout->addWidget(detailsDivider(body_));
         for (const SaleLine& line : sale.lines) {
             const QString quantity = line.product.scale() == 1
                                          ? QString::number(line.quantity)
@@ -277,7 +230,7 @@ class SaleDetailsDialog : public PosDialog {
             layout->addWidget(new SummaryRow(quantity + QStringLiteral(" × ") + line.product.name,
                                              line.subtotalCents(), false, body_));
         }
-        layout->addWidget(divider(body_));
+        layout->addWidget(detailsDivider(body_));
         if (sale.discountCents > 0)
             layout->addWidget(new SummaryRow(QStringLiteral("Desconto"), sale.discountCents, false, body_));
         layout->addWidget(new SummaryRow(QStringLiteral("Total"), sale.totalCents(), true, body_));
@@ -301,7 +254,7 @@ class SaleDetailsDialog : public PosDialog {
         bool returnsShown = false;
         for (const SaleReturn& saleReturn : management_.pos().returns()) {
             if (saleReturn.sale != sale.number) continue;
-            if (!returnsShown) layout->addWidget(divider(body_));
+            if (!returnsShown) layout->addWidget(detailsDivider(body_));
             returnsShown = true;
             auto* row = new SummaryRow(QStringLiteral("Devolução · ") + saleReturn.reason, saleReturn.amount,
                                        false, body_);
@@ -332,7 +285,7 @@ class SaleDetailsDialog : public PosDialog {
 
     SaleRecordPtr record_;
     ManagementController& management_;
-    Deferred live_;
+    DeferredRebuild live_;
     Observable::Handle managementListener_ = 0;
     Observable::Handle posListener_ = 0;
     QPushButton* refund_;
