@@ -5,6 +5,8 @@
 #include "ui/common/design.h"
 
 #include <QFrame>
+#include <QPointer>
+#include <QVBoxLayout>
 
 #include <functional>
 #include <utility>
@@ -16,6 +18,20 @@ inline QFrame* detailsDivider(QWidget* parent) {
     line->setStyleSheet(
         QStringLiteral("background: #%1;").arg(PosColors::border & 0xFFFFFF, 6, 16, QLatin1Char('0')));
     return line;
+}
+
+// Puts an empty body in place of the dialog's body and answers its column. The old body is deleted
+// later: the button whose handler asked for the new one may be in it.
+inline QVBoxLayout* freshBody(QPointer<QWidget>& body, QWidget* parent) {
+    if (body) {
+        body->hide();
+        body->deleteLater();
+    }
+    body = new QWidget(parent);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    return layout;
 }
 
 // Work started from a dialog's button (a form, a preview, another dialog) runs a nested event

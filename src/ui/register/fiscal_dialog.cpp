@@ -69,14 +69,7 @@ class FiscalDialog : public PosDialog {
         titleLabel()->setText(title);
         titleLabel()->setAccessibleName(title);
 
-        if (body_) {
-            body_->hide();
-            body_->deleteLater();
-        }
-        body_ = new QWidget(content());
-        auto* layout = new QVBoxLayout(body_);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(8);
+        QVBoxLayout* layout = freshBody(body_, content());
 
         auto* pill = new StatusPill(
             fiscalStatusLabel(doc.status),

@@ -37,7 +37,7 @@ const QString withReturns = QStringLiteral("Com devolução");
 
 using office::plainLabel;
 
-QLabel* chevron(QWidget* parent) {
+QLabel* rowChevron(QWidget* parent) {
     auto* icon = new QLabel(parent);
     icon->setPixmap(materialIconPixmap(u"chevron_right", QColor(PosColors::muted), 20));
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -57,23 +57,6 @@ StatusPill* saleStatusPill(SaleStatus status, QWidget* parent) {
 QString channelText(const SaleRecord& record) {
     return record.source ? *record.source : saleChannelLabel(record.sale.origin);
 }
-
-// A tappable list row: its children only show, the row takes the clicks.
-class ClickRow : public QAbstractButton {
-  public:
-    explicit ClickRow(QWidget* parent = nullptr) : QAbstractButton(parent) {
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        if (!underMouse() && !isDown() && !hasFocus()) return;
-        QPainter painter(this);
-        painter.fillRect(rect(), QColor(PosColors::neutralFill));
-    }
-};
 
 // The return flow over the details dialog; every answer is a floating message over it.
 void refundSale(QWidget* dialog, ManagementController& management, const SaleRecordPtr& record) {
@@ -204,14 +187,7 @@ class SaleDetailsDialog : public PosDialog {
         refund_->setVisible(completed && management_.manager());
         print_->setVisible(completed);
 
-        if (body_) {
-            body_->hide();
-            body_->deleteLater();
-        }
-        body_ = new QWidget(content());
-        auto* layout = new QVBoxLayout(body_);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(8);
+        QVBoxLayout* layout = freshBody(body_, content());
 
         auto* head = new QHBoxLayout;
         head->setSpacing(8);
@@ -263,7 +239,7 @@ class SaleDetailsDialog : public PosDialog {
         }
         for (const FiscalDocumentPtr& document : management_.documents()) {
             if (document->sale != sale.number) continue;
-            auto* row = new ClickRow(body_);
+            auto* row = new office::TapRowButton(body_, false);
             row->setObjectName(QStringLiteral("fiscal-") + QString::number(document->id));
             auto* rowLayout = new QHBoxLayout(row);
             rowLayout->setContentsMargins(0, 6, 0, 6);
@@ -272,7 +248,7 @@ class SaleDetailsDialog : public PosDialog {
             text->addWidget(plainLabel(fiscalModelLabel(document->model), row, false, true));
             text->addWidget(plainLabel(fiscalStatusLabel(document->status), row, true));
             rowLayout->addLayout(text, 1);
-            rowLayout->addWidget(chevron(row));
+            rowLayout->addWidget(rowChevron(row));
             connect(row, &QAbstractButton::clicked, this, [this, document] {
                 live_.nested([this, document] { showFiscalDetails(this, management_, document); });
             });
