@@ -10,6 +10,7 @@
 #include "bench_support.h"
 #include "bench_workspace.h"
 
+#include "pos/common/json_util.h"
 #include "pos/restaurant/restaurant.h"
 #include "storage/local_store.h"
 #include "ui/common/design.h"
@@ -120,6 +121,8 @@ json::object restaurantDocument(const json::object& workspace) {
 int prepare(int sales, const QString& folder) {
     json::object map = workspaceMap(sales, productCount);
     map["tables"] = restaurantDocument(map);
+    // The envelope's size, which the peak memory is judged against.
+    std::printf("%zu\n", serializeJson(map).size());
     LocalStorePtr store = openStore(folder);
     await(store->save(map));
     await(store->close());
@@ -327,6 +330,7 @@ int runOnce(const QString& folder) {
 struct Measured {
     std::map<QString, Result> rows;
     QStringList order;
+    double envelopeMb = 0;
 };
 
 Measured measureSize(int sales, const QString& self) {
@@ -340,6 +344,7 @@ Measured measureSize(int sales, const QString& self) {
         std::fprintf(stderr, "preparing %d sales failed\n", sales);
         std::exit(1);
     }
+    out.envelopeMb = prepare.readAllStandardOutput().trimmed().toDouble() / (1024 * 1024);
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(self, {QStringLiteral("--run"), folder.path()});
@@ -406,8 +411,11 @@ int main(int argc, char** argv) {
     for (const Measured& m : measured) {
         long peak = 0;
         for (const auto& [name, result] : m.rows) peak = std::max(peak, result.peakKb);
-        std::printf(" %.0f MB |", double(peak) / 1024);
+        std::printf(" %.0f MB (%.1f× the envelope) |", double(peak) / 1024, double(peak) / 1024 / m.envelopeMb);
     }
+    std::printf("%s\n", measured.size() > 1 ? " |" : "");
+    std::printf("| envelope (the workspace's JSON text) |");
+    for (const Measured& m : measured) std::printf(" %.1f MB |", m.envelopeMb);
     std::printf("%s\n", measured.size() > 1 ? " |" : "");
     return 0;
 }
