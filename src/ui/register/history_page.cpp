@@ -29,6 +29,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <type_traits>
+
 namespace {
 
 const QString allPeriods = QStringLiteral("Todos");
@@ -637,21 +640,36 @@ void HistoryPage::openDetails(const SaleRecordPtr& record) {
     showSaleDetails(this, kept, management_);
 }
 
-void HistoryPage::chooseFilter() {
-    QStringList shifts{allPeriods};
-    QStringList operators{allPeriods};
-    QSet<qint64> seenShifts;
-    QSet<QString> seenOperators;
-    for (const SaleRecordPtr& record : pos_.salesView()) {
-        if (!seenShifts.contains(record->session)) {
-            seenShifts.insert(record->session);
-            shifts.append(orderNumber(record->session));
-        }
-        if (record->operator_ && !seenOperators.contains(*record->operator_)) {
-            seenOperators.insert(*record->operator_);
-            operators.append(*record->operator_);
-        }
+std::pair<QStringList, QStringList> HistoryPage::filterChoices() {
+    const QList<SaleRecordPtr>& sales = pos_.recordedSales();
+    if (choicesRestores_ != pos_.restoreCount() || sales.size() < choicesWalked_) {
+        newestOfShift_.clear();
+        newestOfOperator_.clear();
+        choicesWalked_ = 0;
+        choicesRestores_ = pos_.restoreCount();
     }
+    for (; choicesWalked_ < sales.size(); ++choicesWalked_) {
+        const SaleRecord& record = *sales[choicesWalked_];
+        newestOfShift_[record.session] = choicesWalked_;
+        if (record.operator_) newestOfOperator_[*record.operator_] = choicesWalked_;
+    }
+    // Newest first, as a walk from the newest sale meets them.
+    const auto byNewest = [](const auto& newest) {
+        using Key = typename std::decay_t<decltype(newest)>::key_type;
+        QList<std::pair<qsizetype, Key>> order;
+        for (auto it = newest.cbegin(); it != newest.cend(); ++it) order.append({it.value(), it.key()});
+        std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        return order;
+    };
+    QStringList shifts{allPeriods};
+    for (const auto& [place, shift] : byNewest(newestOfShift_)) shifts.append(orderNumber(shift));
+    QStringList operators{allPeriods};
+    for (const auto& [place, name] : byNewest(newestOfOperator_)) operators.append(name);
+    return {shifts, operators};
+}
+
+void HistoryPage::chooseFilter() {
+    const auto [shifts, operators] = filterChoices();
     const QStringList periods{allPeriods, QStringLiteral("Hoje"), QStringLiteral("Últimos 7 dias"),
                               QStringLiteral("Últimos 30 dias")};
     QStringList channels{allPeriods};

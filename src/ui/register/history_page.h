@@ -5,12 +5,14 @@
 #include "ui/common/screen_area.h"
 
 #include <QDate>
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 class ManagementController;
 class QAbstractItemModel;
@@ -88,6 +90,8 @@ class HistoryPage : public ScreenArea {
 
   private:
     void openDetails(const SaleRecordPtr& record);
+    // The shifts and operators the filter form offers, each first met walking newest first.
+    std::pair<QStringList, QStringList> filterChoices();
 
     PosController& pos_;
     ManagementController& management_;
@@ -99,4 +103,10 @@ class HistoryPage : public ScreenArea {
     HistoryModel* model_;
     QWidget* empty_;
     bool compact_ = false;
+    // Records are immutable and only appended, so the choices are kept and only new sales walked:
+    // for each shift and operator, the place of its newest sale.
+    QHash<qint64, qsizetype> newestOfShift_;
+    QHash<QString, qsizetype> newestOfOperator_;
+    qsizetype choicesWalked_ = 0;
+    quint64 choicesRestores_ = 0;
 };
