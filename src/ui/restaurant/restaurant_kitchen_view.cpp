@@ -214,14 +214,16 @@ class KitchenTickets {
         if (finished) parts.append(done_);
         auto at = std::make_shared<QList<qsizetype>>(parts.size(), 0);
         return [parts = std::move(parts), at]() -> std::optional<Ticket> {
-            qsizetype best = -1;
-            for (qsizetype p = 0; p < parts.size(); ++p)
-                if ((*at)[p] < parts[p].size() &&
-                    (best < 0 || parts[p][(*at)[p]].sequence < parts[best][(*at)[best]].sequence))
-                    best = p;
-            if (best < 0) return std::nullopt;
-            const Held& held = parts[best][(*at)[best]++];
-            return Ticket{held.account, held.order()};
+            for (;;) {
+                qsizetype best = -1;
+                for (qsizetype p = 0; p < parts.size(); ++p)
+                    if ((*at)[p] < parts[p].size() &&
+                        (best < 0 || parts[p][(*at)[p]].sequence < parts[best][(*at)[best]].sequence))
+                        best = p;
+                if (best < 0) return std::nullopt;
+                const Held& held = parts[best][(*at)[best]++];
+                if (const KitchenOrderPtr order = held.order()) return Ticket{held.account, order};
+            }
         };
     }
 
@@ -230,7 +232,7 @@ class KitchenTickets {
         RestaurantAccountPtr account;
         qsizetype index;  // the order's place in its account, where a kitchen step puts its new record
         qint64 sequence;
-        KitchenOrderPtr order() const { return account->orders.at(index); }
+        KitchenOrderPtr order() const { return account->orders.value(index); }
     };
 
     static void addOrders(const RestaurantAccountPtr& account, QList<Held>& into) {
@@ -244,11 +246,18 @@ class KitchenTickets {
     }
     // The rows still in the kitchen and those out of it; the list itself when none left.
     static std::pair<QList<Held>, QList<Held>> split(const QList<Held>& list) {
-        if (std::none_of(list.begin(), list.end(), [](const Held& held) { return outOfKitchen(*held.order()); }))
-            return {list, {}};
-        std::pair<QList<Held>, QList<Held>> out;
-        for (const Held& held : list) (outOfKitchen(*held.order()) ? out.second : out.first).append(held);
-        return out;
+        const auto out = [](const Held& held) {
+            const KitchenOrderPtr order = held.order();
+            return !order || outOfKitchen(*order);
+        };
+        if (std::none_of(list.begin(), list.end(), out)) return {list, {}};
+        std::pair<QList<Held>, QList<Held>> parts;
+        for (const Held& held : list)
+            if (!held.order())
+                continue;  // an order no longer there is not listed at all
+            else
+                (out(held) ? parts.second : parts.first).append(held);
+        return parts;
     }
     static QList<Held> merged(const QList<Held>& a, const QList<Held>& b) {
         if (b.isEmpty()) return a;
