@@ -8,7 +8,6 @@
 #include "ui/common/design.h"
 #include "ui/common/platform_dialogs.h"
 #include "ui/restaurant/restaurant_page.h"
-#include "ui/restaurant/restaurant_screens.h"
 
 #include <QApplication>
 #include <QDateEdit>

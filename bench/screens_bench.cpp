@@ -21,7 +21,7 @@
 #include "ui/register/register_shell.h"
 #include "ui/register/sale_page.h"
 #include "ui/restaurant/restaurant_page.h"
-#include "ui/restaurant/restaurant_screens.h"
+#include "ui/restaurant/settings/restaurant_reports.h"
 #include "ui/restaurant/tables_workspace.h"
 
 #include <QAbstractButton>

@@ -3,8 +3,10 @@
 #include "ui/common/format.h"
 #include "ui/management/management_parts.h"
 #include "ui/common/operation_form.h"
+#include "ui/common/design.h"
 #include "ui/restaurant/paged_rows.h"
-#include "ui/restaurant/restaurant_screens.h"
+#include "ui/restaurant/kitchen_page.h"
+#include "ui/restaurant/restaurant_line.h"
 
 #include <QEvent>
 #include <QFrame>

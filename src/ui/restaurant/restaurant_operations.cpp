@@ -2,8 +2,12 @@
 #include "ui/common/format.h"
 #include "ui/management/management_parts.h"
 #include "ui/common/pos_dialog.h"
+#include "ui/common/design.h"
 #include "ui/restaurant/paged_rows.h"
-#include "ui/restaurant/restaurant_screens.h"
+#include "ui/restaurant/menu_availability_page.h"
+#include "ui/restaurant/outbound_page.h"
+#include "ui/restaurant/restaurant_summary_page.h"
+#include "ui/restaurant/settings/restaurant_reports.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

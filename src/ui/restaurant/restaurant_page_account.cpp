@@ -9,6 +9,9 @@
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
 #include "ui/common/ui_logging.h"
+#include "ui/restaurant/kitchen_page.h"
+#include "ui/restaurant/restaurant_line.h"
+#include "ui/restaurant/restaurant_account_actions.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,10 @@
 #include "ui/common/format.h"
 #include "ui/management/management_parts.h"
 #include "ui/common/operation_form.h"
+#include "ui/common/design.h"
 #include "ui/restaurant/paged_rows.h"
-#include "ui/restaurant/restaurant_screens.h"
+#include "ui/restaurant/numbered_tabs_page.h"
+#include "ui/restaurant/restaurant_reception_page.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,7 +2,9 @@
 #include "ui/management/management_area_kit.h"
 #include "ui/management/management_parts.h"
 #include "ui/common/operation_form.h"
-#include "ui/restaurant/restaurant_screens.h"
+#include "ui/common/design.h"
+#include "ui/restaurant/settings/delivery_settings.h"
+#include "ui/restaurant/settings/menu_settings.h"
 
 #include <QPointer>
 #include <QScrollArea>

@@ -2,7 +2,8 @@
 #include "ui/common/format.h"
 #include "ui/management/management_area_kit.h"
 #include "ui/common/operation_form.h"
-#include "ui/restaurant/restaurant_screens.h"
+#include "ui/common/design.h"
+#include "ui/restaurant/settings/menu_settings.h"
 
 #include <QCheckBox>
 #include <algorithm>

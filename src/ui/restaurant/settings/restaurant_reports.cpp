@@ -1,4 +1,6 @@
-#include "ui/restaurant/restaurant_screens.h"
+#include "ui/common/design.h"
+#include "ui/restaurant/settings/restaurant_inventory_page.h"
+#include "ui/restaurant/settings/restaurant_reports.h"
 
 #include "pos/management.h"
 #include "ui/common/csv.h"

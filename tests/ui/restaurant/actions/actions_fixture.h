@@ -4,7 +4,8 @@
 #include "pos/management.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
-#include "ui/restaurant/restaurant_screens.h"
+#include "ui/common/design.h"
+#include "ui/restaurant/restaurant_account_actions.h"
 #include "ui/ui_test_support.h"
 
 #include <QComboBox>

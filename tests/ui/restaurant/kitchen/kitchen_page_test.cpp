@@ -1,7 +1,8 @@
 #include "pos/restaurant/service.h"
 #include "ui/register/documents.h"
 #include "ui/common/operation_form.h"
-#include "ui/restaurant/restaurant_screens.h"
+#include "ui/common/design.h"
+#include "ui/restaurant/kitchen_page.h"
 #include "ui/ui_test_support.h"
 
 #include <QComboBox>

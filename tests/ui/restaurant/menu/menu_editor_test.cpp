@@ -3,7 +3,9 @@
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
-#include "ui/restaurant/restaurant_screens.h"
+#include "ui/common/design.h"
+#include "ui/restaurant/settings/delivery_settings.h"
+#include "ui/restaurant/settings/menu_settings.h"
 #include "ui/ui_test_support.h"
 
 #include <QCheckBox>

@@ -1,5 +1,9 @@
 #include "ui/common/format.h"
-#include "ui/restaurant/restaurant_screens.h"
+#include "ui/common/design.h"
+#include "ui/restaurant/menu_availability_page.h"
+#include "ui/restaurant/outbound_page.h"
+#include "ui/restaurant/restaurant_summary_page.h"
+#include "ui/restaurant/settings/restaurant_reports.h"
 #include "ui/ui_test_support.h"
 
 #include "pos/controller.h"

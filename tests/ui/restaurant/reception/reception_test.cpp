@@ -2,7 +2,9 @@
 #include "pos/restaurant/fixture.h"
 #include "pos/management.h"
 #include "ui/common/operation_form.h"
-#include "ui/restaurant/restaurant_screens.h"
+#include "ui/common/design.h"
+#include "ui/restaurant/numbered_tabs_page.h"
+#include "ui/restaurant/restaurant_reception_page.h"
 #include "ui/ui_test_support.h"
 
 #include <QComboBox>

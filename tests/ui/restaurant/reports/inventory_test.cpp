@@ -1,7 +1,9 @@
 #include "pos/restaurant/fixture.h"
 #include "support.h"
 #include "ui/common/operation_form.h"
-#include "ui/restaurant/restaurant_screens.h"
+#include "ui/common/design.h"
+#include "ui/restaurant/settings/restaurant_inventory_page.h"
+#include "ui/restaurant/settings/restaurant_reports.h"
 #include "ui/ui_test_support.h"
 
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "ui/common/design.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
-#include "ui/restaurant/restaurant_screens.h"
+#include "ui/restaurant/settings/restaurant_reports.h"
 #include "ui/ui_test_support.h"
 
 #include <QDateEdit>

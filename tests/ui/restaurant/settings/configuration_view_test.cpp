@@ -2,6 +2,7 @@
 
 #include "ui/register/documents.h"
 #include "ui/restaurant/settings/restaurant_settings_areas.h"
+#include "ui/restaurant/settings/restaurant_settings_page.h"
 
 #include <QCheckBox>
 #include <QPrinter>

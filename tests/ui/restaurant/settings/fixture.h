@@ -4,7 +4,8 @@
 #include "pos/management.h"
 #include "pos/restaurant/restaurant.h"
 #include "ui/common/operation_form.h"
-#include "ui/restaurant/restaurant_screens.h"
+#include "ui/common/design.h"
+#include "ui/restaurant/settings/restaurant_settings_page.h"
 #include "ui/ui_test_support.h"
 
 #include <QAbstractButton>
