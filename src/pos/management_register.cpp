@@ -80,7 +80,8 @@ void ManagementController::onSaleChange() {
         returnWaiting_ = false;
         for (qsizetype i = std::max<qint64>(0, processedReturns_); i < returns.size(); ++i) {
             const SaleReturn& saleReturn = returns[i];
-            const bool done = attempt([&] { return QStringLiteral("Return of sale #%1").arg(saleReturn.sale); }, [&] {
+            const auto what = [&] { return QStringLiteral("Return of sale #%1").arg(saleReturn.sale); };
+            const bool done = attempt(what, [&] {
                 reconcileReturn(saleReturn);
                 log(QStringLiteral("Devolução registrada"), QLatin1Char('#') +
                                                                 QString::number(saleReturn.sale) +

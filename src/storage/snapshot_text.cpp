@@ -411,7 +411,8 @@ EncodedText ManagementSnapshotText::capture() {
 
     if (productsRevision_ != m.catalog().revision()) {
         products_.clear();
-        for (qsizetype i = 0; i < m.productCount(); ++i) products_.append(jsonText(productSnapshot(m.productAt(i))));
+        for (qsizetype i = 0; i < m.productCount(); ++i)
+            products_.append(jsonText(productSnapshot(m.productAt(i))));
         productsRevision_ = m.catalog().revision();
     }
 

@@ -208,7 +208,8 @@ class KitchenTickets {
 
     // The tickets in ticket order, one per call: those of the visits in service and of the archived
     // ones still in the kitchen, and with finished also the archived ones out of it.
-    std::function<std::optional<Ticket>()> cursor(const RestaurantController& controller, bool finished) const {
+    std::function<std::optional<Ticket>()> cursor(const RestaurantController& controller,
+                                                  bool finished) const {
         QList<Held> live;
         for (const RestaurantAccountPtr& account : controller.tables()) addOrders(account, live);
         for (const RestaurantAccountPtr& account : controller.openOutbound()) addOrders(account, live);
