@@ -616,15 +616,11 @@ void RestaurantReports::reconcile(const MarketplaceSettlement& settlement) {
 }
 
 void RestaurantReports::exportVisits() {
-    // Every visit of the period goes in the file: written on a worker, saved from here.
+    // Every visit of the period goes in the file: made and written on a worker.
     working(1);
     auto input = std::make_shared<const ReportInput>(captureReport(controller_, period_));
-    QPointer<RestaurantReports> self(this);
-    onWorker<QString>([input] { return csvOf(*input); }).then(this, [this, self](const QString& text) {
-        if (!self) return;
-        working(-1);
-        if (isVisible()) exportText(this, QStringLiteral("atendimentos.csv"), text);
-    });
+    exportOnWorker(this, QStringLiteral("atendimentos.csv"), [input] { return csvOf(*input); },
+                   [this] { working(-1); });
 }
 
 void RestaurantReports::showInventory() {
