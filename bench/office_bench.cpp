@@ -4,6 +4,8 @@
 //
 //   pdv_save_bench --prepare DIR 100000   makes the store
 //   pdv_office_bench DIR                  prints one line per action
+#include "bench_support.h"
+
 #include "pos/controller.h"
 #include "pos/management.h"
 #include "storage/local_store.h"
@@ -26,21 +28,6 @@
 #include <functional>
 
 namespace {
-
-template <class T>
-T await(QFuture<T> future) {
-    if (!future.isFinished()) {
-        QEventLoop loop;
-        QFutureWatcher<T> watcher;
-        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-        watcher.setFuture(future);
-        loop.exec();
-    }
-    if constexpr (std::is_void_v<T>)
-        future.waitForFinished();
-    else
-        return future.takeResult();
-}
 
 // Runs action from the event loop, then keeps the loop going until done answers true (checked at
 // each heartbeat) and a little after; answers the longest gap between heartbeats and the time

@@ -9,6 +9,9 @@
 //   pdv_save_bench [SALES...] the table (medians), at 1 000, 10 000 and 100 000 sales unless given
 //   pdv_save_bench --rss DIR  (internal) cold start and two saves of the workspace stored in DIR,
 //                             printing the peak resident memory in KiB
+#include "bench_support.h"
+#include "bench_workspace.h"
+
 #include "pos/controller.h"
 #include "pos/management.h"
 #include "pos/orders.h"
@@ -38,21 +41,6 @@
 namespace {
 
 const QString edition = QStringLiteral("quamira.pdv.padarias.v1");
-
-template <class T>
-T await(QFuture<T> future) {
-    if (!future.isFinished()) {
-        QEventLoop loop;
-        QFutureWatcher<T> watcher;
-        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-        watcher.setFuture(future);
-        loop.exec();
-    }
-    if constexpr (std::is_void_v<T>)
-        future.waitForFinished();
-    else
-        return future.takeResult();
-}
 
 double millis(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e6;
@@ -155,135 +143,6 @@ class ChangedText {
     std::unordered_set<std::string> texts_;
     std::vector<EncodedText::Block> held_;  // so an address is not reused by another block meanwhile
 };
-
-const QList<Product>& catalogue() {
-    static const QList<Product> products = {
-        Product{
-            .code = "5101", .name = "Pão francês", .price = 1990, .unit = ProductUnit::kilogram, .cost = 875},
-        Product{.code = "pad-cafe", .name = "Café coado", .price = 680, .category = ProductCategory::drinks},
-        Product{
-            .code = "pad-bolo", .name = "Bolo de laranja · fatia", .price = 1050, .barcode = "7890000000017"},
-    };
-    return products;
-}
-
-// A bakery's year: about 300 sales a day, one cash session a day, half of the sales paid by card.
-json::object workspaceMap(int sales) {
-    constexpr int perDay = 300;
-    json::array records, receipts, closings, movements, documents, titles, audit, registeredSales,
-        registeredReceipts;
-    Moment day = Moment::fromDateTime(QDateTime(QDate(2026, 1, 2), QTime(6, 0)));
-    Moment at = day;
-    qint64 session = 1;
-    for (int n = 1; n <= sales; ++n) {
-        if (n % perDay == 1 && n > 1) {
-            const CashSession closed{.number = session, .at = day, .opening = 10000};
-            closings.emplace_back(
-                closingSnapshot(CashClosing{.session = closed, .at = at, .counted = 10000}));
-            ++session;
-            day = day.addDays(1);
-            at = day;
-            movements.emplace_back(movementSnapshot(
-                CashMovement{.session = session, .amount = -5000, .reason = "Sangria", .at = day}));
-        }
-        at = at.addMicroseconds(97'123'457);
-        const Sale sale{.number = n,
-                        .status = SaleStatus::completed,
-                        .lines = {SaleLine{.product = catalogue()[0], .quantity = 1250},
-                                  SaleLine{.product = catalogue()[1], .quantity = 2},
-                                  SaleLine{.product = catalogue()[2], .quantity = 1, .discount = 50}}};
-        const bool card = n % 2 == 1;
-        const PaymentReceipt receipt{.session = session,
-                                     .amount = sale.totalCents(),
-                                     .method = card ? PaymentMethod::card : PaymentMethod::pix,
-                                     .id = n,
-                                     .at = at,
-                                     .installments = 1};
-        const SaleRecord record{
-            .sale = sale,
-            .session = session,
-            .at = at,
-            .attempt = PaymentAttempt{.method = receipt.method, .status = PaymentStatus::approved},
-            .receipts = {receipt},
-            .operator_ = "Operador de teste"};
-        records.emplace_back(recordSnapshot(record));
-        receipts.emplace_back(receiptSnapshot(receipt));
-        registeredSales.emplace_back(n);
-        registeredReceipts.emplace_back(n);
-
-        FiscalDocument document{.id = n,
-                                .sale = n,
-                                .lines = sale.lines,
-                                .total = sale.totalCents(),
-                                .status = FiscalStatus::authorized};
-        document.events.append(json::object{
-            {"status", "Autorizada · teste"}, {"detail", ""}, {"at", json::string(toJson(at.toText()))}});
-        documents.emplace_back(document.snapshot());
-        if (card) {
-            FinanceTitle title{.id = QStringLiteral("C%1-1").arg(n),
-                               .name = "Crédito · 1/1",
-                               .amount = receipt.amount * 97 / 100,
-                               .due = at.addDays(30),
-                               .category = "Recebíveis de cartão",
-                               .source = QStringLiteral("Pagamento #%1").arg(n)};
-            if (n < sales - 30 * perDay)
-                title.settlements.append(json::object{{"amount", title.amount},
-                                                      {"at", json::string(toJson(at.addDays(30).toText()))}});
-            titles.emplace_back(title.snapshot());
-        }
-        audit.emplace_back(json::object{{"action", "Venda concluída"},
-                                        {"detail", json::string(toJson("#" + QString::number(n)))},
-                                        {"operator", "Operador de teste"},
-                                        {"at", json::string(toJson(at.toText()))}});
-    }
-    json::object pos{
-        {"nextSale", sales + 1},
-        {"nextSession", session + 1},
-        {"nextReceipt", sales + 1},
-        {"session", sessionSnapshot(CashSession{.number = session, .at = day, .opening = 10000})},
-        {"draft", nullptr},
-        {"payment", nullptr},
-        {"pending", nullptr},
-        {"pendingInstallments", 1},
-        {"sales", std::move(records)},
-        {"receipts", std::move(receipts)},
-        {"draftReceipts", json::array()},
-        {"closings", std::move(closings)},
-        {"movements", std::move(movements)},
-        {"returns", json::array()},
-        {"suspended", json::array()},
-    };
-    json::array products;
-    for (const Product& product : catalogue()) products.emplace_back(productSnapshot(product));
-    json::object management{
-        {"products", std::move(products)},
-        {"stock", json::array()},
-        {"contacts", json::array()},
-        {"documents", std::move(documents)},
-        {"titles", std::move(titles)},
-        {"prints", json::array()},
-        {"audit", std::move(audit)},
-        {"vouchers", json::array()},
-        {"registeredSales", std::move(registeredSales)},
-        {"registeredReceipts", std::move(registeredReceipts)},
-        {"reversedReceipts", json::object()},
-        {"processedReturns", 0},
-        {"postedReversals", 0},
-        {"nextTitle", 1},
-        {"nextDocument", sales + 1},
-        {"manager", false},
-        {"issuer", "Padaria Modelo"},
-        {"state", "CE"},
-        {"city", "Fortaleza"},
-        {"device", "Caixa 1"},
-        {"operator", "Operador de teste"},
-        {"printWidth", 80},
-    };
-    return json::object{{"pos", std::move(pos)},
-                        {"management", std::move(management)},
-                        {"tables", nullptr},
-                        {"segment", json::object{{"next", 1}, {"orders", json::array()}}}};
-}
 
 // The four engines the shell restores at start, and the saver the shell makes once they are restored.
 struct Workspace {
@@ -521,16 +380,6 @@ long currentKb() {
     QFile statm("/proc/self/statm");
     if (!statm.open(QIODevice::ReadOnly)) return 0;
     return statm.readAll().split(' ').value(1).toLong() * 4;
-}
-
-// VmHWM, not getrusage: ru_maxrss survives exec and would report the parent's peak.
-long peakKb() {
-    QFile status("/proc/self/status");
-    long kb = 0;
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("VmHWM:")) kb = line.mid(6).trimmed().split(' ').value(0).toLong();
-    return kb;
 }
 
 int rssRun(const QString& folder) {

@@ -7,8 +7,10 @@
 //   pdv_screens_bench             the table at 1 000 and 100 000 sales
 //   pdv_screens_bench --smallest  only 1 000 sales (what CI runs to see that it works)
 //   pdv_screens_bench --run SALES DIR  (internal) one size over the store prepared in DIR
+#include "bench_support.h"
 #include "bench_workspace.h"
 
+#include "pos/common/json_util.h"
 #include "pos/restaurant/restaurant.h"
 #include "storage/local_store.h"
 #include "ui/common/design.h"
@@ -49,32 +51,8 @@ constexpr int tableCount = 300;
 constexpr int visitCount = 20'000;
 const QString storageId = QStringLiteral("quamira.pdv.padarias.v1");
 
-template <class T>
-T await(QFuture<T> future) {
-    if (!future.isFinished()) {
-        QEventLoop loop;
-        QFutureWatcher<T> watcher;
-        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-        watcher.setFuture(future);
-        loop.exec();
-    }
-    if constexpr (std::is_void_v<T>)
-        future.waitForFinished();
-    else
-        return future.takeResult();
-}
-
 LocalStorePtr openStore(const QString& folder) {
     return await(LocalStore::open(StoreLocation{.storageId = storageId, .dataFolder = folder}));
-}
-
-long peakKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    long kb = 0;
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("VmHWM:")) kb = line.mid(6).trimmed().split(' ').value(0).toLong();
-    return kb;
 }
 
 StoreProfile benchProfile() {
@@ -143,6 +121,8 @@ json::object restaurantDocument(const json::object& workspace) {
 int prepare(int sales, const QString& folder) {
     json::object map = workspaceMap(sales, productCount);
     map["tables"] = restaurantDocument(map);
+    // The envelope's size, which the peak memory is judged against.
+    std::printf("%zu\n", serializeJson(map).size());
     LocalStorePtr store = openStore(folder);
     await(store->save(map));
     await(store->close());
@@ -150,37 +130,6 @@ int prepare(int sales, const QString& folder) {
 }
 
 // ---- measuring ------------------------------------------------------------------------------------
-
-// Ticks every 2 ms; the longest gap between ticks is how long the thread did not answer.
-class Heartbeat {
-  public:
-    Heartbeat() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(2);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-        clock_.start();
-        timer_.start();
-    }
-    void reset() {
-        last_ = clock_.nsecsElapsed();
-        longest_ = 0;
-    }
-    double longestMs() {
-        tick();
-        return double(longest_) / 1e6;
-    }
-
-  private:
-    void tick() {
-        const qint64 now = clock_.nsecsElapsed();
-        longest_ = std::max(longest_, now - last_);
-        last_ = now;
-    }
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
-};
 
 // Runs the event loop for a while, so what an action queued runs too.
 void spin(int ms) {
@@ -381,6 +330,7 @@ int runOnce(const QString& folder) {
 struct Measured {
     std::map<QString, Result> rows;
     QStringList order;
+    double envelopeMb = 0;
 };
 
 Measured measureSize(int sales, const QString& self) {
@@ -394,6 +344,7 @@ Measured measureSize(int sales, const QString& self) {
         std::fprintf(stderr, "preparing %d sales failed\n", sales);
         std::exit(1);
     }
+    out.envelopeMb = prepare.readAllStandardOutput().trimmed().toDouble() / (1024 * 1024);
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(self, {QStringLiteral("--run"), folder.path()});
@@ -460,8 +411,11 @@ int main(int argc, char** argv) {
     for (const Measured& m : measured) {
         long peak = 0;
         for (const auto& [name, result] : m.rows) peak = std::max(peak, result.peakKb);
-        std::printf(" %.0f MB |", double(peak) / 1024);
+        std::printf(" %.0f MB (%.1f× the envelope) |", double(peak) / 1024, double(peak) / 1024 / m.envelopeMb);
     }
+    std::printf("%s\n", measured.size() > 1 ? " |" : "");
+    std::printf("| envelope (the workspace's JSON text) |");
+    for (const Measured& m : measured) std::printf(" %.1f MB |", m.envelopeMb);
     std::printf("%s\n", measured.size() > 1 ? " |" : "");
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <atomic>
+
 namespace {
 
 // The six accent replacements, one character each, so one pass over the text does them all.
@@ -97,7 +99,17 @@ CatalogIndex::CatalogIndex(const QList<Product>& products) {
     assign(products);
 }
 
+namespace {
+
+quint64 nextRevision() {
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
+}  // namespace
+
 void CatalogIndex::assign(const QList<Product>& products) {
+    revision_ = nextRevision();
     entries_.clear();
     byCode_.clear();
     entries_.reserve(products.size());
@@ -111,6 +123,7 @@ void CatalogIndex::append(Entry entry) {
 }
 
 void CatalogIndex::put(const Product& product) {
+    revision_ = nextRevision();
     if (const auto position = positionOf(product.code)) {
         Entry& entry = entries_[*position];
         if (entry.product.name != product.name) entry.folded = searchableText(product.name);
@@ -164,6 +177,7 @@ std::optional<std::pair<Product, qint64>> CatalogIndex::readWeightLabel(const QS
 
 CatalogIndex CatalogIndex::filtered(const std::function<bool(const Product&)>& keep) const {
     CatalogIndex out;
+    out.revision_ = nextRevision();
     out.entries_.reserve(entries_.size());
     for (const Entry& entry : entries_)
         if (keep(entry.product)) out.append(entry);

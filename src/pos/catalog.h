@@ -47,6 +47,10 @@ class CatalogIndex {
     // The products that keep passes, in order.
     CatalogIndex filtered(const std::function<bool(const Product&)>& keep) const;
 
+    // Changes with every assign or put, never to a value any index had before: the saved text of
+    // the catalogue is encoded again only when it moved.
+    quint64 revision() const { return revision_; }
+
   private:
     struct Entry {
         Product product;
@@ -56,4 +60,5 @@ class CatalogIndex {
 
     QList<Entry> entries_;
     QHash<QString, qsizetype> byCode_;  // the first position of each code
+    quint64 revision_ = 0;
 };

@@ -30,17 +30,18 @@ void ManagementController::onSaleChange() {
     bool booked = false;
     bool failed = false;
     // One booking; a failure is logged and answers false, so the caller keeps it for the next try.
-    const auto attempt = [&](const QString& what, const auto& book) {
+    // It is named only when the name is used: the first notice after a start walks the whole history.
+    const auto attempt = [&](const auto& what, const auto& book) {
         try {
-            if (bookingFault_) bookingFault_(what);
+            if (bookingFault_) bookingFault_(what());
             const Booking result = book();
             if (result == Booking::booked) booked = true;
             if (result != Booking::refused) return true;
-            qCWarning(lcManagement).noquote() << what << "not booked: no fiscal document numbers left";
+            qCWarning(lcManagement).noquote() << what() << "not booked: no fiscal document numbers left";
         } catch (const std::exception& error) {
-            qCWarning(lcManagement).noquote() << what << "not booked:" << error.what();
+            qCWarning(lcManagement).noquote() << what() << "not booked:" << error.what();
         } catch (...) {
-            qCWarning(lcManagement).noquote() << what << "not booked";
+            qCWarning(lcManagement).noquote() << what() << "not booked";
         }
         failed = true;
         return false;
@@ -59,11 +60,11 @@ void ManagementController::onSaleChange() {
             unbookedSales_.clear();
         }
         const auto receiptBooking = [&](const PaymentReceipt& receipt) {
-            return attempt(QStringLiteral("Receipt #%1").arg(receipt.id),
+            return attempt([&] { return QStringLiteral("Receipt #%1").arg(receipt.id); },
                            [&] { return bookReceipt(receipt); });
         };
         const auto saleBooking = [&](const SaleRecordPtr& record) {
-            return attempt(QStringLiteral("Sale #%1").arg(record->sale.number),
+            return attempt([&] { return QStringLiteral("Sale #%1").arg(record->sale.number); },
                            [&] { return bookSale(*record); });
         };
         unbookedReceipts_.removeIf(receiptBooking);
@@ -79,7 +80,8 @@ void ManagementController::onSaleChange() {
         returnWaiting_ = false;
         for (qsizetype i = std::max<qint64>(0, processedReturns_); i < returns.size(); ++i) {
             const SaleReturn& saleReturn = returns[i];
-            const bool done = attempt(QStringLiteral("Return of sale #%1").arg(saleReturn.sale), [&] {
+            const auto what = [&] { return QStringLiteral("Return of sale #%1").arg(saleReturn.sale); };
+            const bool done = attempt(what, [&] {
                 reconcileReturn(saleReturn);
                 log(QStringLiteral("Devolução registrada"), QLatin1Char('#') +
                                                                 QString::number(saleReturn.sale) +

@@ -2,29 +2,35 @@
 
 #include "storage/snapshot_text.h"
 
-#include <QHash>
-
 #include <QFuture>
+
+#include <memory>
+#include <vector>
 
 class RestaurantController;
 
 // The restaurant's "tables" object, with the lists that grow with the history (archived accounts,
-// kitchen issues, parties, digital orders, stock counts, settlements) encoded once. Records changed
-// in place are reported by the engine and only their block is redone; a restore starts over. Lives on
-// the engine's thread and goes before the engine does.
+// kitchen issues, parties, digital orders, stock counts, settlements) encoded once. Their records are
+// never changed where they stand: a change puts a new record at the old one's place, so a block whose
+// records are not those it was encoded from is redone; a restore starts over. Lives on the engine's
+// thread and goes before the engine does.
 class RestaurantSnapshotText {
   public:
-    explicit RestaurantSnapshotText(RestaurantController& restaurant);
+    explicit RestaurantSnapshotText(RestaurantController& restaurant) : restaurant_(restaurant) {}
     ~RestaurantSnapshotText();
     RestaurantSnapshotText(const RestaurantSnapshotText&) = delete;
     RestaurantSnapshotText& operator=(const RestaurantSnapshotText&) = delete;
 
     // Encodes the history held now on a thread of its own, so the first capture after a start finds
-    // it done; until it ends, the engine waits for it before changing a record of it in place.
+    // it done.
     void prepare();
     QFuture<void> prepared() const { return prepared_.finished(); }  // a capture before then would wait
     // Byte for byte json::serialize(restaurant.snapshot()).
     EncodedText capture();
+
+    // The records a list's text was encoded from, held, so that a new record allocated where a freed
+    // one was is not taken for it.
+    using Seen = std::vector<std::shared_ptr<const void>>;
 
   private:
     struct History {
@@ -32,14 +38,16 @@ class RestaurantSnapshotText {
         // of a kitchen step on a paid visit cheap.
         ArrayText closed{16};
         ArrayText kitchenIssues, parties, incoming, inventory;
-        QHash<const void*, qsizetype> places;  // record -> index in its list
+        Seen closedSeen, partiesSeen, incomingSeen, inventorySeen;
     };
     void adopt();
+    void startOver();
 
     RestaurantController& restaurant_;
     quint64 generation_ = 0;
     bool started_ = false;
     History history_;
-    EncodedText::Block settlements_;  // redone whenever they change
+    EncodedText::Block settlements_;               // redone whenever they are replaced
+    std::shared_ptr<const void> settlementsSeen_;  // what settlements_ was encoded from
     AsideResult<History> prepared_;
 };

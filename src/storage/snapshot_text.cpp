@@ -409,13 +409,20 @@ EncodedText ManagementSnapshotText::capture() {
     extend(registeredSales_, m.registeredSales_.values(), number);
     extend(registeredReceipts_, m.registeredReceipts_.values(), number);
 
+    if (productsRevision_ != m.catalog().revision()) {
+        products_.clear();
+        for (qsizetype i = 0; i < m.productCount(); ++i)
+            products_.append(jsonText(productSnapshot(m.productAt(i))));
+        productsRevision_ = m.catalog().revision();
+    }
+
     json::object reversed;
     for (const auto& [receipt, cents] : m.reversedReceipts_)
         reversed[std::string_view(toJson(receipt))] = cents;
 
     EncodedText out;
     MemberWriter object(out);
-    object.value("products", arrayOf(m.products(), productSnapshot));
+    object.array("products", products_);
     object.array("stock", stock_);
     object.array("contacts", contacts_);
     object.array("documents", documents_);

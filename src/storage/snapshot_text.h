@@ -239,6 +239,9 @@ class ManagementSnapshotText {
     const ManagementController& management_;
     quint64 generation_ = 0;
     bool started_ = false;
+    // The catalogue, encoded again only when its revision moved: it is as long as the shop's range.
+    ArrayText products_;
+    std::optional<quint64> productsRevision_;
     ArrayText stock_, contacts_, documents_, titles_, prints_, audit_;
     ArrayText registeredSales_{4096}, registeredReceipts_{4096};
     RecordsSeen documentsSeen_, titlesSeen_;  // what documents_ and titles_ were encoded from

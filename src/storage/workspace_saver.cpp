@@ -22,9 +22,12 @@ WorkspaceSaver::WorkspaceSaver(PosController& pos, ManagementController& managem
     waitFor(management_->prepared());
 }
 
+// isFinished() alone tells whether something is in flight: a default future counts as finished, and
+// a continuation's future reads as not valid until it starts, so isValid() would let a save run
+// before the start-up encoding and wait for it on the screen's thread.
 void WorkspaceSaver::waitFor(QFuture<void> prepared) {
-    if (!prepared.isValid() || prepared.isFinished()) return;
-    if (!writing_.isValid() || writing_.isFinished()) {
+    if (prepared.isFinished()) return;
+    if (writing_.isFinished()) {
         writing_ = prepared;
         return;
     }
@@ -99,7 +102,7 @@ QFuture<void> WorkspaceSaver::write(const LocalStorePtr& store) {
 }
 
 QFuture<void> WorkspaceSaver::save(const LocalStorePtr& store) {
-    if (!writing_.isValid() || writing_.isFinished()) return write(store);
+    if (writing_.isFinished()) return write(store);
     if (queued_) return queuedFuture_;
 
     queued_ = std::make_shared<QPromise<void>>();

@@ -214,6 +214,30 @@ TEST(OrderedMap, KeepsFirstInsertionOrder) {
     EXPECT_EQ(s.values(), (std::vector<int>{3, 1, 2}));
 }
 
+// Removing from the middle moves the later entries up: every key must still find its own value.
+TEST(OrderedMap, LookupsFollowRemovalsAndCopies) {
+    OrderedMap<qint64, qint64> m;
+    for (qint64 k = 0; k < 10; ++k) m.insert(k, k * 10);
+    EXPECT_TRUE(m.remove(3));
+    EXPECT_FALSE(m.remove(3));
+    EXPECT_TRUE(m.remove(0));
+    m.insert(3, 99);
+    EXPECT_EQ(m.keys(), (std::vector<qint64>{1, 2, 4, 5, 6, 7, 8, 9, 3}));
+    for (qint64 k : m.keys()) {
+        EXPECT_EQ(m.find(k)->first, k);
+        EXPECT_EQ(m.value(k), k == 3 ? 99 : k * 10);
+    }
+    EXPECT_FALSE(m.contains(0));
+    OrderedMap<qint64, qint64> copy = m;
+    copy[7] = 1;
+    EXPECT_EQ(m.value(7), 70);
+    EXPECT_EQ(copy.get(7), 1);
+    EXPECT_NE(copy, m);
+    copy.clear();
+    EXPECT_FALSE(copy.contains(1));
+    EXPECT_EQ(copy.find(1), copy.end());
+}
+
 TEST(JsonRead, RequiredIntegerRefusesOtherTypes) {
     const json::object o =
         parseJson(std::string_view(R"({"n":5,"s":"5","f":5.5,"b":true,"z":null,"big":18446744073709551615})"))

@@ -157,6 +157,14 @@ TEST_F(SaverTest, TextIsTheSnapshotsEnvelopeThroughAppendsChangesInPlaceAndResto
     EXPECT_EQ(captured(), expected());
     for (int n = 0; n < 5; ++n) ASSERT_TRUE(sell(management.products()[1], 1, PaymentMethod::card));
     EXPECT_EQ(captured(), expected());
+
+    // The catalogue's text is kept between saves: an edited and a new product still show.
+    Product edited = management.products()[0];
+    edited.price += 10;
+    ASSERT_TRUE(management.saveProduct(edited, true));
+    EXPECT_EQ(captured(), expected());
+    ASSERT_TRUE(management.saveProduct(piece("P3", "Pão", 90), false));
+    EXPECT_EQ(captured(), expected());
 }
 
 TEST_F(SaverTest, EarlierCaptureKeepsItsTextWhileTheHistoryGrows) {

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
-// A small map that keeps keys in the order they were first inserted.
+// A map that keeps keys in the order they were first inserted. Lookups are hashed: the catalogue
+// is one of these, and a restore inserts every product of it.
 template <class K, class V>
 class OrderedMap {
   public:
@@ -18,7 +21,7 @@ class OrderedMap {
         for (const auto& [k, v] : init) insert(k, v);
     }
 
-    bool contains(const K& key) const { return find(key) != entries_.end(); }
+    bool contains(const K& key) const { return index_.contains(key); }
     std::size_t size() const { return entries_.size(); }
     bool isEmpty() const { return entries_.empty(); }
     bool empty() const { return entries_.empty(); }
@@ -29,13 +32,13 @@ class OrderedMap {
         if (it != entries_.end())
             it->second = std::move(value);
         else
-            entries_.emplace_back(key, std::move(value));
+            append(key, std::move(value));
     }
 
     V& operator[](const K& key) {
         auto it = findMutable(key);
         if (it != entries_.end()) return it->second;
-        entries_.emplace_back(key, V{});
+        append(key, V{});
         return entries_.back().second;
     }
 
@@ -51,13 +54,19 @@ class OrderedMap {
     }
 
     bool remove(const K& key) {
-        auto it = findMutable(key);
-        if (it == entries_.end()) return false;
-        entries_.erase(it);
+        const auto found = index_.find(key);
+        if (found == index_.end()) return false;
+        const std::size_t at = found->second;
+        index_.erase(found);
+        entries_.erase(entries_.begin() + std::ptrdiff_t(at));
+        for (std::size_t i = at; i < entries_.size(); ++i) index_[entries_[i].first] = i;
         return true;
     }
 
-    void clear() { entries_.clear(); }
+    void clear() {
+        entries_.clear();
+        index_.clear();
+    }
 
     std::vector<K> keys() const {
         std::vector<K> out;
@@ -69,18 +78,25 @@ class OrderedMap {
     const_iterator begin() const { return entries_.begin(); }
     const_iterator end() const { return entries_.end(); }
     const_iterator find(const K& key) const {
-        return std::find_if(entries_.begin(), entries_.end(),
-                            [&](const value_type& e) { return e.first == key; });
+        const auto found = index_.find(key);
+        return found == index_.end() ? entries_.end() : entries_.begin() + std::ptrdiff_t(found->second);
     }
 
-    bool operator==(const OrderedMap& other) const = default;
+    // The order counts; the index follows from the entries.
+    bool operator==(const OrderedMap& other) const { return entries_ == other.entries_; }
 
   private:
     typename std::vector<value_type>::iterator findMutable(const K& key) {
-        return std::find_if(entries_.begin(), entries_.end(),
-                            [&](const value_type& e) { return e.first == key; });
+        const auto found = index_.find(key);
+        return found == index_.end() ? entries_.end() : entries_.begin() + std::ptrdiff_t(found->second);
     }
+    void append(const K& key, V value) {
+        index_.emplace(key, entries_.size());
+        entries_.emplace_back(key, std::move(value));
+    }
+
     std::vector<value_type> entries_;
+    std::unordered_map<K, std::size_t> index_;  // the place of each key in entries_
 };
 
 // A set that keeps its members in the order they were first inserted.

@@ -7,8 +7,8 @@
 
 RestaurantController::RestaurantController(PosController& pos, ManagementController& management)
     : pos_(pos), management_(management), seedMenu_(seedMenu()) {
-    for (const MenuItemPtr& item : seedMenu_) menu_.insert(item->code, item);
-    stations_.insert(1, PrepStation{.id = 1, .name = QStringLiteral("Cozinha")});
+    for (const MenuItemPtr& item : seedMenu_) state_.menu_.insert(item->code, item);
+    state_.stations_.insert(1, PrepStation{.id = 1, .name = QStringLiteral("Cozinha")});
     floor_.loadExampleFloor();
 }
 
@@ -16,50 +16,51 @@ RestaurantController::RestaurantController(PosController& pos, ManagementControl
 
 QList<MenuItemPtr> RestaurantController::menu() const {
     QList<MenuItemPtr> out;
-    for (const auto& [code, item] : menu_) out.append(item);
+    for (const auto& [code, item] : state_.menu_) out.append(item);
     return out;
 }
 
 MenuItemPtr RestaurantController::menuItem(const QString& code) const {
-    return menu_.value(code, nullptr);
+    return state_.menu_.value(code, nullptr);
 }
 
 QList<RestaurantAccountPtr> RestaurantController::tables() const {
     QList<RestaurantAccountPtr> out;
-    for (const auto& [id, account] : tables_) out.append(account);
+    for (const auto& [id, account] : state_.tables_) out.append(account);
     return out;
 }
 
 QList<RestaurantAccountPtr> RestaurantController::outbound() const {
     QList<RestaurantAccountPtr> out;
-    for (auto it = outbound_.crbegin(); it != outbound_.crend(); ++it)
+    for (auto it = state_.outbound_.crbegin(); it != state_.outbound_.crend(); ++it)
         if (!(*it)->tabNumber) out.append(*it);
-    for (auto it = closed_.crbegin(); it != closed_.crend(); ++it)
+    for (auto it = state_.closed_.crbegin(); it != state_.closed_.crend(); ++it)
         if ((*it)->origin != SaleMode::table) out.append(*it);
     return out;
 }
 
 QList<RestaurantAccountPtr> RestaurantController::openOutbound() const {
-    return outbound_;
+    return state_.outbound_;
 }
 
 QList<RestaurantAccountPtr> RestaurantController::closedAccounts() const {
-    return closed_;
+    return state_.closed_;
 }
 
 QList<QString> RestaurantController::unavailable() const {
-    return QList<QString>(unavailable_.begin(), unavailable_.end());
+    return QList<QString>(state_.unavailable_.begin(), state_.unavailable_.end());
 }
 
 bool RestaurantController::isAvailable(const QString& code, std::optional<SaleMode> mode) const {
-    if (unavailable_.contains(code)) return false;
+    if (state_.unavailable_.contains(code)) return false;
     if (!mode) return true;
     const MenuItemPtr item = menuItem(code);
     return !item || item->channels.contains(*mode);
 }
 
 void RestaurantController::setAvailable(const MenuItem& item, bool available) {
-    const bool changedSet = available ? unavailable_.remove(item.code) : unavailable_.insert(item.code);
+    const bool changedSet =
+        available ? state_.unavailable_.remove(item.code) : state_.unavailable_.insert(item.code);
     if (changedSet) changed();
 }
 
@@ -71,8 +72,8 @@ qint64 RestaurantController::reservedDuringPayment(const QString& code) const {
         for (const RestaurantBillLine& line : account->billLines()) lines.append(line.saleLine);
         held = addSaturated(held, management_.stockNeeded(lines).value(code, 0));
     };
-    for (const auto& [id, account] : tables_) count(account);
-    for (const RestaurantAccountPtr& account : outbound_) count(account);
+    for (const auto& [id, account] : state_.tables_) count(account);
+    for (const RestaurantAccountPtr& account : state_.outbound_) count(account);
     return held;
 }
 
@@ -81,12 +82,12 @@ qint64 RestaurantController::reservedDuringPayment(const QString& code) const {
 bool RestaurantController::isCurrent(const RestaurantAccountPtr& account) const {
     if (!account || account->closed) return false;
     if (isCurrentTableAccount(account)) return true;
-    return outbound_.contains(account);
+    return state_.outbound_.contains(account);
 }
 
 bool RestaurantController::isCurrentTableAccount(const RestaurantAccountPtr& account) const {
     return account && account->isTable() && account->tableId &&
-           tables_.value(*account->tableId, nullptr) == account;
+           state_.tables_.value(*account->tableId, nullptr) == account;
 }
 
 bool RestaurantController::hasLinkedTabs(const RestaurantAccount& account) const {
@@ -104,22 +105,22 @@ void RestaurantController::archive(const RestaurantAccountPtr& account) {
         const qint64 id = *account->tableId;
         if (const auto table = floor_.definition(id)) {
             RestaurantAccountPtr fresh = table->emptyAccount();
-            if (cleaning_) fresh->status = TableStatus::cleaning;
-            tables_.insert(id, fresh);
+            if (state_.cleaning_) fresh->status = TableStatus::cleaning;
+            state_.tables_.insert(id, fresh);
         } else {
-            tables_.remove(id);
+            state_.tables_.remove(id);
         }
     } else {
-        outbound_.removeOne(account);
+        state_.outbound_.removeOne(account);
     }
-    closed_.append(account);
+    state_.closed_.append(account);
 }
 
 // ---- lifecycle ---------------------------------------------------------------------------------------
 
 void RestaurantController::open(const RestaurantAccountPtr& account, std::optional<qint64> reservationId) {
     if (!floor_.canSeat(account, reservationId)) return;
-    if (!configuration_.channelAccepts(SaleMode::table) || !hasRoom(nextVisit_)) return;
+    if (!configuration_.channelAccepts(SaleMode::table) || !hasRoom(state_.nextVisit_)) return;
     account->status = TableStatus::open;
     configuration_.startVisit(*account);
     changed();
@@ -172,13 +173,13 @@ bool RestaurantController::transfer(const RestaurantAccountPtr& account, const R
     if (!oldTable || !newTable) return false;
 
     // The table left behind is free at once: nobody sat at it after the move.
-    tables_.insert(from, oldTable->emptyAccount());
+    state_.tables_.insert(from, oldTable->emptyAccount());
     account->number = target->number;
     account->tableId = to;
     account->tableLabel = target->label();
-    const auto area = areas_.get(newTable->area);
+    const auto area = state_.areas_.get(newTable->area);
     account->areaLabel = area ? area->name : QString();
-    tables_.insert(to, account);
+    state_.tables_.insert(to, account);
     changed();
     return true;
 }

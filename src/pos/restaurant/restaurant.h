@@ -1,6 +1,5 @@
 #pragma once
 
-#include "pos/in_place_changes.h"
 #include "pos/common/json_util.h"
 #include "pos/models.h"
 #include "pos/common/moment.h"
@@ -150,6 +149,8 @@ class RestaurantReception {
 
     // ---- reservations and the waiting queue ------------------------------------------------------
     QList<ReceptionPartyPtr> reception() const;  // creation order
+    // Records are replaced on change: a screen that held one across a form finds the current one.
+    ReceptionPartyPtr party(qint64 id) const;  // null when none
     // Creates (no party given) or edits a party; without a time it is a waiting-queue entry.
     // Answers the message to show, or nothing when saved.
     std::optional<QString> saveParty(std::optional<Moment> at, const ReceptionPartyPtr& party, qint64 guests,
@@ -173,6 +174,7 @@ class RestaurantReception {
 
     // ---- digital orders and cancelling outbound accounts -------------------------------------------
     QList<IncomingRestaurantOrderPtr> incomingOrders() const;  // newest first
+    IncomingRestaurantOrderPtr incomingOrder(const QString& key) const;  // null when none
     // The stored order: the given one, or the one already stored under its key; null when refused.
     IncomingRestaurantOrderPtr addIncoming(const IncomingRestaurantOrderPtr& order);
     RestaurantAccountPtr acceptIncoming(const IncomingRestaurantOrderPtr& order, bool asPickup);
@@ -259,6 +261,7 @@ class RestaurantReporting {
 
     // ---- stock counts and preparation losses -------------------------------------------------------
     QList<RestaurantInventoryCountPtr> inventoryCounts() const;  // newest first
+    RestaurantInventoryCountPtr inventoryCount(qint64 id) const;  // null when none
     bool recordInventory(const QString& code, const OrderedMap<QString, qint64>& parts,
                          const QString& reason);
     // Approves (adjusting stock by the difference) or discards an open count.
@@ -282,6 +285,56 @@ class RestaurantReporting {
     void addKitchenIssue(const KitchenOrder& order, const QString& type, const QString& detail);
 
     RestaurantController& c_;
+};
+
+// The restaurant engine's state: everything a restore replaces. A restore reads a document into a
+// new state and swaps it in with one assignment, so a field added here is never left behind. The
+// controller and its operation groups work on it; nothing outside them sees it.
+struct RestaurantState {
+    // ---- configuration ----------------------------------------------------------------------------
+    OrderedMap<QString, MenuItemPtr> menu_;
+    QStringList sections_;
+    OrderedMap<qint64, PrepStation> stations_;
+    OrderedMap<qint64, RestaurantStaff> staff_;
+    OrderedMap<SaleMode, ChannelRule> rules_;
+    QList<DeliveryArea> delivery_;
+    OrderedMap<QString, QString> printers_;
+    qint64 nextStaff_ = 1;
+    std::optional<qint64> onDuty_;
+    qint64 nextStation_ = 2;
+    qint64 fallback_ = 1;
+    bool approvalOption_ = false;
+    bool receptionOption_ = false;
+    bool externalOption_ = false;
+    bool tabsOption_ = false;
+
+    // ---- kitchen, reception and reporting -----------------------------------------------------------
+    QList<json::object> kitchenIssues_;
+    QList<ReceptionPartyPtr> parties_;
+    OrderedMap<QString, IncomingRestaurantOrderPtr> incoming_;
+    OrderedSet<qint64> blockedTabs_;
+    QList<RestaurantInventoryCountPtr> inventory_;
+    // Reconciled amount by digital order key; a reconciliation replaces the whole map, so the saved
+    // text sees a change as a new pointer.
+    std::shared_ptr<const OrderedMap<QString, qint64>> settlements_ =
+        std::make_shared<const OrderedMap<QString, qint64>>();
+    qint64 nextCount_ = 1;
+    qint64 nextParty_ = 1;
+    qint64 nextLine_ = 1;
+    qint64 nextVisit_ = 1;
+
+    // ---- floor and accounts -----------------------------------------------------------------------
+    OrderedMap<qint64, DiningArea> areas_;
+    OrderedMap<qint64, DiningTable> definitions_;
+    OrderedMap<qint64, RestaurantAccountPtr> tables_;  // table id -> current account
+    QList<RestaurantAccountPtr> outbound_;             // creation order
+    QList<RestaurantAccountPtr> closed_;               // archiving order
+    OrderedSet<QString> unavailable_;
+    qint64 ticket_ = 1;
+    qint64 number_ = 1;
+    qint64 nextArea_ = 1;
+    qint64 nextTable_ = 1;
+    bool cleaning_ = false;
 };
 
 // The restaurant engine: menu and configuration, floor, every service account, the kitchen,
@@ -317,10 +370,10 @@ class RestaurantController : public Observable {
     QList<RestaurantAccountPtr> openOutbound() const;    // the outbound list, in creation order
     QList<RestaurantAccountPtr> closedAccounts() const;  // archiving order
     QList<QString> unavailable() const;
-    qint64 nextOrderNumber() const { return number_; }
-    qint64 nextVisit() const { return nextVisit_; }
-    qint64 nextTicket() const { return ticket_; }
-    qint64 nextLine() const { return nextLine_; }
+    qint64 nextOrderNumber() const { return state_.number_; }
+    qint64 nextVisit() const { return state_.nextVisit_; }
+    qint64 nextTicket() const { return state_.ticket_; }
+    qint64 nextLine() const { return state_.nextLine_; }
 
     bool isAvailable(const QString& code, std::optional<SaleMode> mode = std::nullopt) const;
     void setAvailable(const MenuItem& item, bool available);
@@ -404,13 +457,6 @@ class RestaurantController : public Observable {
         constexpr qint64 top = std::numeric_limits<qint64>::max() - 1;
         return steps >= 0 && steps <= top && counter <= top - steps;
     }
-    // Called before a record of a list that grows with the history (an archived account, a party, a
-    // digital order, a count, the settlements) is changed where it stands: waits for an encoding of the
-    // history still reading it on another thread, and has the record's saved text redone.
-    void changingInPlace(const void* record) {
-        inPlace_.aboutToChange();
-        inPlace_.changed(record);
-    }
     // Closes the account and moves it to the closed list; the caller notifies.
     void archive(const RestaurantAccountPtr& account);
     // The account is one of the engine's open accounts (a table's current one or in the outbound list).
@@ -432,52 +478,12 @@ class RestaurantController : public Observable {
     ManagementController& management_;
     std::function<Moment()> clock_;
 
-    // ---- configuration ----------------------------------------------------------------------------
     QList<MenuItemPtr> seedMenu_;
-    OrderedMap<QString, MenuItemPtr> menu_;
-    QStringList sections_;
-    OrderedMap<qint64, PrepStation> stations_;
-    OrderedMap<qint64, RestaurantStaff> staff_;
-    OrderedMap<SaleMode, ChannelRule> rules_;
-    QList<DeliveryArea> delivery_;
-    OrderedMap<QString, QString> printers_;
-    qint64 nextStaff_ = 1;
-    std::optional<qint64> onDuty_;
-    qint64 nextStation_ = 2;
-    qint64 fallback_ = 1;
-    bool approvalOption_ = false;
-    bool receptionOption_ = false;
-    bool externalOption_ = false;
-    bool tabsOption_ = false;
-
-    // ---- kitchen, reception and reporting -----------------------------------------------------------
-    QList<json::object> kitchenIssues_;
-    QList<ReceptionPartyPtr> parties_;
-    OrderedMap<QString, IncomingRestaurantOrderPtr> incoming_;
-    OrderedSet<qint64> blockedTabs_;
-    QList<RestaurantInventoryCountPtr> inventory_;
-    OrderedMap<QString, qint64> settlements_;
-    qint64 nextCount_ = 1;
-    qint64 nextParty_ = 1;
-    qint64 nextLine_ = 1;
-    qint64 nextVisit_ = 1;
-
-    // ---- floor and accounts -----------------------------------------------------------------------
-    OrderedMap<qint64, DiningArea> areas_;
-    OrderedMap<qint64, DiningTable> definitions_;
-    OrderedMap<qint64, RestaurantAccountPtr> tables_;  // table id -> current account
-    QList<RestaurantAccountPtr> outbound_;             // creation order
-    QList<RestaurantAccountPtr> closed_;               // archiving order
-    OrderedSet<QString> unavailable_;
-    qint64 ticket_ = 1;
-    qint64 number_ = 1;
-    qint64 nextArea_ = 1;
-    qint64 nextTable_ = 1;
-    bool cleaning_ = false;
+    // Everything a restore replaces, swapped in whole.
+    RestaurantState state_;
 
     // ---- the saved-state text (restaurant_snapshot_text.cpp) ----------------------------------------
     quint64 restores_ = 0;  // a restore replaces the history
-    InPlaceChanges inPlace_;
 
     // Declared last: they only hold a reference to the controller.
     RestaurantConfiguration configuration_{*this};

@@ -189,7 +189,7 @@ qint64 RestaurantBilling::loyaltyPoints(const QString& contact) const {
     if (contact.isEmpty()) return 0;
     const QList<SaleReturn> returns = c_.pos_.returns();
     WideInt points = 0;
-    for (const RestaurantAccountPtr& account : c_.closed_) {
+    for (const RestaurantAccountPtr& account : c_.state_.closed_) {
         if (account->contact != contact || !account->sale) continue;
         const WideInt paid = account->paidCents();
         WideInt returned = 0;
@@ -203,8 +203,8 @@ qint64 RestaurantBilling::loyaltyPoints(const QString& contact) const {
     auto held = [&](const RestaurantAccountPtr& account) {
         if (account->contact == contact) points -= account->redeemed;
     };
-    for (const auto& [id, account] : c_.tables_) held(account);
-    for (const RestaurantAccountPtr& account : c_.outbound_) held(account);
+    for (const auto& [id, account] : c_.state_.tables_) held(account);
+    for (const RestaurantAccountPtr& account : c_.state_.outbound_) held(account);
     return qint64(std::clamp<WideInt>(points, 0, std::numeric_limits<qint32>::max()));
 }
 

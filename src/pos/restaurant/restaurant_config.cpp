@@ -22,27 +22,27 @@ bool sameName(const QString& a, const QString& b) {
 
 QList<RestaurantStaff> RestaurantConfiguration::staff() const {
     QList<RestaurantStaff> out;
-    for (const auto& [id, profile] : c_.staff_) out.append(profile);
+    for (const auto& [id, profile] : c_.state_.staff_) out.append(profile);
     return out;
 }
 
 QList<PrepStation> RestaurantConfiguration::stations() const {
     QList<PrepStation> out;
-    for (const auto& [id, station] : c_.stations_) out.append(station);
+    for (const auto& [id, station] : c_.state_.stations_) out.append(station);
     return out;
 }
 
 std::optional<PrepStation> RestaurantConfiguration::station(qint64 id) const {
-    return c_.stations_.get(id);
+    return c_.state_.stations_.get(id);
 }
 
 QList<DeliveryArea> RestaurantConfiguration::deliveryAreas() const {
-    return c_.delivery_;
+    return c_.state_.delivery_;
 }
 
 std::optional<RestaurantStaff> RestaurantConfiguration::staffOnDuty() const {
-    if (!c_.onDuty_) return std::nullopt;
-    return c_.staff_.get(*c_.onDuty_);
+    if (!c_.state_.onDuty_) return std::nullopt;
+    return c_.state_.staff_.get(*c_.state_.onDuty_);
 }
 
 bool RestaurantConfiguration::canManage() const {
@@ -51,7 +51,7 @@ bool RestaurantConfiguration::canManage() const {
 }
 
 ChannelRule RestaurantConfiguration::ruleFor(SaleMode mode) const {
-    return c_.rules_.value(mode, ChannelRule{});
+    return c_.state_.rules_.value(mode, ChannelRule{});
 }
 
 bool RestaurantConfiguration::channelAccepts(SaleMode mode) const {
@@ -68,9 +68,9 @@ bool RestaurantConfiguration::channelAccepts(SaleMode mode) const {
 qint64 RestaurantConfiguration::destination(const MenuItem& item) const {
     if (item.station) return *item.station;
     const QString section = item.sectionName();
-    for (const auto& [id, station] : c_.stations_)
+    for (const auto& [id, station] : c_.state_.stations_)
         if (station.categories.contains(section)) return id;
-    return c_.fallback_;
+    return c_.state_.fallback_;
 }
 
 QStringList RestaurantConfiguration::menuSections() const {
@@ -79,8 +79,8 @@ QStringList RestaurantConfiguration::menuSections() const {
         if (!out.contains(name)) out.append(name);
     };
     for (MenuCategory category : enumValues<MenuCategory>()) add(displayLabel(category));
-    for (const QString& section : c_.sections_) add(section);
-    for (const auto& [code, item] : c_.menu_) add(item->sectionName());
+    for (const QString& section : c_.state_.sections_) add(section);
+    for (const auto& [code, item] : c_.state_.menu_) add(item->sectionName());
     return out;
 }
 
@@ -105,37 +105,37 @@ std::optional<QString> RestaurantConfiguration::draftIssue(const RestaurantAccou
 }
 
 std::optional<DeliveryArea> RestaurantConfiguration::findDeliveryArea(const QString& coverage) const {
-    for (const DeliveryArea& area : c_.delivery_)
+    for (const DeliveryArea& area : c_.state_.delivery_)
         if (area.matches(coverage)) return area;
     return std::nullopt;
 }
 
 QString RestaurantConfiguration::printerFor(const QString& document) const {
-    return c_.printers_.value(document);
+    return c_.state_.printers_.value(document);
 }
 
 qint64 RestaurantConfiguration::fallbackStation() const {
-    return c_.fallback_;
+    return c_.state_.fallback_;
 }
 
 bool RestaurantConfiguration::approvalOption() const {
-    return c_.approvalOption_;
+    return c_.state_.approvalOption_;
 }
 
 bool RestaurantConfiguration::receptionOption() const {
-    return c_.receptionOption_;
+    return c_.state_.receptionOption_;
 }
 
 bool RestaurantConfiguration::externalOption() const {
-    return c_.externalOption_;
+    return c_.state_.externalOption_;
 }
 
 bool RestaurantConfiguration::tabsOption() const {
-    return c_.tabsOption_;
+    return c_.state_.tabsOption_;
 }
 
 QStringList RestaurantConfiguration::customSections() const {
-    return c_.sections_;
+    return c_.state_.sections_;
 }
 
 // ---- menu and sections -------------------------------------------------------------------------------
@@ -143,8 +143,8 @@ QStringList RestaurantConfiguration::customSections() const {
 bool RestaurantConfiguration::saveMenuItem(const MenuItem& item, bool existing) {
     if (!canManage() || item.code.trimmed().isEmpty() || item.name.trimmed().isEmpty()) return false;
     if (item.price <= 0 || item.yield <= 0 || item.channels.isEmpty()) return false;
-    if (c_.menu_.contains(item.code) != existing) return false;
-    if (item.station && !c_.stations_.contains(*item.station)) return false;
+    if (c_.state_.menu_.contains(item.code) != existing) return false;
+    if (item.station && !c_.state_.stations_.contains(*item.station)) return false;
 
     std::optional<Product> catalogued;
     for (const Product& product : c_.management_.products())
@@ -161,7 +161,7 @@ bool RestaurantConfiguration::saveMenuItem(const MenuItem& item, bool existing) 
     }
     if (!c_.management_.saveProduct(product, catalogued.has_value())) return false;
 
-    c_.menu_.insert(item.code, std::make_shared<const MenuItem>(item));
+    c_.state_.menu_.insert(item.code, std::make_shared<const MenuItem>(item));
     c_.changed();
     return true;
 }
@@ -171,7 +171,7 @@ bool RestaurantConfiguration::saveSection(const QString& name) {
     if (!canManage() || trimmed.isEmpty()) return false;
     for (const QString& section : menuSections())
         if (sameName(section, trimmed)) return false;
-    c_.sections_.append(trimmed);
+    c_.state_.sections_.append(trimmed);
     c_.changed();
     return true;
 }
@@ -184,27 +184,28 @@ bool RestaurantConfiguration::saveStation(const QString& name, PrepOutput output
     const QString trimmed = name.trimmed();
     if (!canManage() || trimmed.isEmpty() || (width != 58 && width != 80)) return false;
     // Ids are never handed out twice, so an edit must name a station that exists.
-    if (id ? !c_.stations_.contains(*id) : !RestaurantController::hasRoom(c_.nextStation_)) return false;
-    for (const auto& [otherId, other] : c_.stations_) {
+    if (id ? !c_.state_.stations_.contains(*id) : !RestaurantController::hasRoom(c_.state_.nextStation_))
+        return false;
+    for (const auto& [otherId, other] : c_.state_.stations_) {
         if (id && otherId == *id) continue;
         if (sameName(other.name, trimmed)) return false;
         for (const QString& section : categories)
             if (other.categories.contains(section)) return false;
     }
-    const qint64 stationId = id ? *id : c_.nextStation_++;
-    c_.stations_.insert(stationId, PrepStation{.id = stationId,
-                                               .name = trimmed,
-                                               .output = output,
-                                               .printer = printer.trimmed(),
-                                               .width = width,
-                                               .categories = categories});
+    const qint64 stationId = id ? *id : c_.state_.nextStation_++;
+    c_.state_.stations_.insert(stationId, PrepStation{.id = stationId,
+                                                      .name = trimmed,
+                                                      .output = output,
+                                                      .printer = printer.trimmed(),
+                                                      .width = width,
+                                                      .categories = categories});
     c_.changed();
     return true;
 }
 
 bool RestaurantConfiguration::setFallbackStation(qint64 id) {
-    if (!canManage() || !c_.stations_.contains(id)) return false;
-    c_.fallback_ = id;
+    if (!canManage() || !c_.state_.stations_.contains(id)) return false;
+    c_.state_.fallback_ = id;
     c_.changed();
     return true;
 }
@@ -212,9 +213,9 @@ bool RestaurantConfiguration::setFallbackStation(qint64 id) {
 void RestaurantConfiguration::setPrinterFor(const QString& document, const QString& printer) {
     if (!canManage()) return;
     const QString trimmed = printer.trimmed();
-    const auto stored = c_.printers_.get(document);
+    const auto stored = c_.state_.printers_.get(document);
     if (stored && *stored == trimmed) return;
-    c_.printers_.insert(document, trimmed);
+    c_.state_.printers_.insert(document, trimmed);
     c_.changed();
 }
 
@@ -224,9 +225,10 @@ bool RestaurantConfiguration::saveStaff(const QString& name, RestaurantRole role
                                         const QString& shift, std::optional<qint64> id) {
     const QString trimmed = name.trimmed();
     if (!canManage() || trimmed.isEmpty()) return false;
-    if (id ? !c_.staff_.contains(*id) : !RestaurantController::hasRoom(c_.nextStaff_)) return false;
+    if (id ? !c_.state_.staff_.contains(*id) : !RestaurantController::hasRoom(c_.state_.nextStaff_))
+        return false;
     bool otherManager = false;
-    for (const auto& [otherId, other] : c_.staff_) {
+    for (const auto& [otherId, other] : c_.state_.staff_) {
         if (id && otherId == *id) continue;
         if (sameName(other.name, trimmed)) return false;
         if (other.role == RestaurantRole::manager) otherManager = true;
@@ -234,30 +236,30 @@ bool RestaurantConfiguration::saveStaff(const QString& name, RestaurantRole role
     // The team always keeps a manager: the first profile is one, and the last one keeps the role.
     if (role != RestaurantRole::manager && !otherManager) return false;
 
-    const qint64 staffId = id ? *id : c_.nextStaff_++;
+    const qint64 staffId = id ? *id : c_.state_.nextStaff_++;
     const RestaurantStaff profile{
         .id = staffId, .name = trimmed, .role = role, .zone = zone.trimmed(), .shift = shift.trimmed()};
-    c_.staff_.insert(staffId, profile);
-    if (c_.onDuty_ == staffId || (c_.staff_.size() == 1 && !staffOnDuty())) putOnDuty(profile);
+    c_.state_.staff_.insert(staffId, profile);
+    if (c_.state_.onDuty_ == staffId || (c_.state_.staff_.size() == 1 && !staffOnDuty())) putOnDuty(profile);
     c_.changed();
     return true;
 }
 
 void RestaurantConfiguration::putOnDuty(const RestaurantStaff& profile) {
-    c_.onDuty_ = profile.id;
+    c_.state_.onDuty_ = profile.id;
     // The back office names the same person on sales and audit entries.
     c_.management_.selectOperator(profile.name, profile.role == RestaurantRole::manager);
 }
 
 void RestaurantConfiguration::selectStaff(qint64 id) {
-    const auto profile = c_.staff_.get(id);
+    const auto profile = c_.state_.staff_.get(id);
     if (!profile) return;
     putOnDuty(*profile);
     c_.changed();
 }
 
 bool RestaurantConfiguration::changeServer(const RestaurantAccountPtr& account, qint64 staffId) {
-    const auto profile = c_.staff_.get(staffId);
+    const auto profile = c_.state_.staff_.get(staffId);
     if (!canManage() || !profile || !c_.isCurrent(account) || !account->started) return false;
     account->operator_ = profile->name;
     c_.management_.recordActivity(QStringLiteral("Responsável da comanda alterado"),
@@ -268,7 +270,7 @@ bool RestaurantConfiguration::changeServer(const RestaurantAccountPtr& account, 
 
 std::optional<RestaurantStaff> RestaurantConfiguration::managerProfile(std::optional<qint64> id) const {
     if (!id) return std::nullopt;
-    const auto profile = c_.staff_.get(*id);
+    const auto profile = c_.state_.staff_.get(*id);
     if (!profile || profile->role != RestaurantRole::manager) return std::nullopt;
     return profile;
 }
@@ -278,7 +280,7 @@ bool RestaurantConfiguration::authorize(const QString& action, const QString& de
     if (detail.trimmed().isEmpty()) return false;
     // Only an existing manager profile approves; any other id is no approver at all.
     const auto manager = managerProfile(approver);
-    if (!canManage() && c_.approvalOption_ && !manager) return false;
+    if (!canManage() && c_.state_.approvalOption_ && !manager) return false;
     QString name;
     if (manager)
         name = manager->name;
@@ -295,7 +297,7 @@ bool RestaurantConfiguration::authorize(const QString& action, const QString& de
 bool RestaurantConfiguration::setChannel(SaleMode mode, const ChannelRule& rule) {
     if (!canManage() || mode == SaleMode::service) return false;
     if (rule.service < 0 || rule.service > 30) return false;
-    c_.rules_.insert(mode, rule);
+    c_.state_.rules_.insert(mode, rule);
     c_.changed();
     return true;
 }
@@ -308,28 +310,28 @@ bool RestaurantConfiguration::saveDeliveryArea(const DeliveryArea& area,
     if (next.first.isEmpty() != next.last.isEmpty()) return false;
     const bool ranged = !next.first.isEmpty();
     if (ranged && (!isCep(next.first) || !isCep(next.last) || next.first > next.last)) return false;
-    for (const DeliveryArea& other : c_.delivery_) {
+    for (const DeliveryArea& other : c_.state_.delivery_) {
         if (previousName && other.name == *previousName) continue;
         if (sameName(other.name.trimmed(), next.name)) return false;
         if (ranged && !other.first.isEmpty() && other.first <= next.last && next.first <= other.last)
             return false;
     }
     if (previousName)
-        c_.delivery_.removeIf([&](const DeliveryArea& other) { return other.name == *previousName; });
-    c_.delivery_.append(next);
+        c_.state_.delivery_.removeIf([&](const DeliveryArea& other) { return other.name == *previousName; });
+    c_.state_.delivery_.append(next);
     c_.changed();
     return true;
 }
 
 void RestaurantConfiguration::setRestaurantOptions(bool approval, bool external, bool reception, bool tabs) {
     if (!canManage()) return;
-    if (c_.approvalOption_ == approval && c_.externalOption_ == external &&
-        c_.receptionOption_ == reception && c_.tabsOption_ == tabs)
+    if (c_.state_.approvalOption_ == approval && c_.state_.externalOption_ == external &&
+        c_.state_.receptionOption_ == reception && c_.state_.tabsOption_ == tabs)
         return;
-    c_.approvalOption_ = approval;
-    c_.externalOption_ = external;
-    c_.receptionOption_ = reception;
-    c_.tabsOption_ = tabs;
+    c_.state_.approvalOption_ = approval;
+    c_.state_.externalOption_ = external;
+    c_.state_.receptionOption_ = reception;
+    c_.state_.tabsOption_ = tabs;
     c_.changed();
 }
 
@@ -337,12 +339,12 @@ void RestaurantConfiguration::setRestaurantOptions(bool approval, bool external,
 
 void RestaurantConfiguration::startVisit(RestaurantAccount& account) {
     account.started = c_.now();
-    account.visit = c_.nextVisit_++;
+    account.visit = c_.state_.nextVisit_++;
     const auto onDuty = staffOnDuty();
     account.operator_ = onDuty ? onDuty->name : c_.management_.operatorName();
     account.areaLabel.clear();
     if (account.tableId)
-        if (const auto table = c_.definitions_.get(*account.tableId))
-            if (const auto area = c_.areas_.get(table->area)) account.areaLabel = area->name;
+        if (const auto table = c_.state_.definitions_.get(*account.tableId))
+            if (const auto area = c_.state_.areas_.get(table->area)) account.areaLabel = area->name;
     account.servicePercent = ruleFor(account.origin).service;
 }

@@ -13,36 +13,36 @@ const QString kNumberInUse = QStringLiteral("Esse número já está em uso.");
 
 QList<DiningArea> RestaurantFloor::areas() const {
     QList<DiningArea> out;
-    for (const auto& [id, area] : c_.areas_) out.append(area);
+    for (const auto& [id, area] : c_.state_.areas_) out.append(area);
     return out;
 }
 
 QList<DiningArea> RestaurantFloor::activeAreas() const {
     QList<DiningArea> out;
-    for (const auto& [id, area] : c_.areas_)
+    for (const auto& [id, area] : c_.state_.areas_)
         if (!area.archived) out.append(area);
     return out;
 }
 
 QList<DiningTable> RestaurantFloor::tablesIn(qint64 area) const {
     QList<DiningTable> out;
-    for (const auto& [id, table] : c_.definitions_)
+    for (const auto& [id, table] : c_.state_.definitions_)
         if (table.area == area) out.append(table);
     return out;
 }
 
 QList<DiningTable> RestaurantFloor::definitions() const {
     QList<DiningTable> out;
-    for (const auto& [id, table] : c_.definitions_) out.append(table);
+    for (const auto& [id, table] : c_.state_.definitions_) out.append(table);
     return out;
 }
 
 std::optional<DiningTable> RestaurantFloor::definition(qint64 table) const {
-    return c_.definitions_.get(table);
+    return c_.state_.definitions_.get(table);
 }
 
 RestaurantAccountPtr RestaurantFloor::tableAccount(qint64 table) const {
-    return c_.tables_.value(table, nullptr);
+    return c_.state_.tables_.value(table, nullptr);
 }
 
 bool RestaurantFloor::hasActiveService(qint64 table) const {
@@ -51,19 +51,19 @@ bool RestaurantFloor::hasActiveService(qint64 table) const {
 }
 
 bool RestaurantFloor::requireCleaning() const {
-    return c_.cleaning_;
+    return c_.state_.cleaning_;
 }
 
 qint64 RestaurantFloor::nextArea() const {
-    return c_.nextArea_;
+    return c_.state_.nextArea_;
 }
 
 qint64 RestaurantFloor::nextTable() const {
-    return c_.nextTable_;
+    return c_.state_.nextTable_;
 }
 
 bool RestaurantFloor::numberInUse(qint64 number, std::optional<qint64> except) const {
-    for (const auto& [id, table] : c_.definitions_)
+    for (const auto& [id, table] : c_.state_.definitions_)
         if (id != except && table.state != DiningTableState::archived && table.number == number) return true;
     return false;
 }
@@ -79,7 +79,7 @@ std::optional<QString> RestaurantFloor::validateAreaName(const QString& name,
                                                          std::optional<qint64> area) const {
     const QString folded = name.trimmed().toLower();
     if (folded.isEmpty()) return QStringLiteral("Informe o nome do ambiente.");
-    for (const auto& [id, other] : c_.areas_)
+    for (const auto& [id, other] : c_.state_.areas_)
         if (id != area && other.name.toLower() == folded)
             return QStringLiteral("Já existe um ambiente com esse nome.");
     return std::nullopt;
@@ -107,7 +107,7 @@ bool RestaurantFloor::canSeat(const RestaurantAccountPtr& account,
 }
 
 bool RestaurantFloor::isActiveArea(qint64 area) const {
-    const auto found = c_.areas_.get(area);
+    const auto found = c_.state_.areas_.get(area);
     return found && !found->archived;
 }
 
@@ -115,10 +115,11 @@ bool RestaurantFloor::isActiveArea(qint64 area) const {
 
 std::optional<qint64> RestaurantFloor::saveArea(const QString& name, std::optional<qint64> area) {
     if (!c_.configuration_.canManage() || validateAreaName(name, area)) return std::nullopt;
-    if (area ? !c_.areas_.contains(*area) : !RestaurantController::hasRoom(c_.nextArea_)) return std::nullopt;
-    const qint64 id = area ? *area : c_.nextArea_++;
-    const bool archived = area ? c_.areas_.get(id)->archived : false;
-    c_.areas_.insert(id, DiningArea{.id = id, .name = name.trimmed(), .archived = archived});
+    if (area ? !c_.state_.areas_.contains(*area) : !RestaurantController::hasRoom(c_.state_.nextArea_))
+        return std::nullopt;
+    const qint64 id = area ? *area : c_.state_.nextArea_++;
+    const bool archived = area ? c_.state_.areas_.get(id)->archived : false;
+    c_.state_.areas_.insert(id, DiningArea{.id = id, .name = name.trimmed(), .archived = archived});
     c_.changed();
     return id;
 }
@@ -130,19 +131,19 @@ std::optional<QString> RestaurantFloor::saveTable(qint64 area, std::optional<qin
     if (!isActiveArea(area)) return QStringLiteral("Escolha um ambiente ativo.");
     if (seats < 1 || seats > 999) return QStringLiteral("Informe de 1 a 999 lugares.");
     if (table) {
-        if (!c_.definitions_.contains(*table)) return kNoTable;
+        if (!c_.state_.definitions_.contains(*table)) return kNoTable;
         if (auto issue = tableEditIssue(*table)) return issue;
     }
     if (auto issue = validateTableNumber(number, table)) return issue;
-    if (!table && !RestaurantController::hasRoom(c_.nextTable_)) return kNoNumbers;
+    if (!table && !RestaurantController::hasRoom(c_.state_.nextTable_)) return kNoNumbers;
 
-    const qint64 id = table ? *table : c_.nextTable_++;
-    const DiningTableState state = table ? c_.definitions_.get(id)->state : DiningTableState::active;
+    const qint64 id = table ? *table : c_.state_.nextTable_++;
+    const DiningTableState state = table ? c_.state_.definitions_.get(id)->state : DiningTableState::active;
     const DiningTable definition{
         .id = id, .area = area, .number = *number, .name = name.trimmed(), .seats = seats, .state = state};
-    c_.definitions_.insert(id, definition);
+    c_.state_.definitions_.insert(id, definition);
     // The fresh account carries the new label.
-    c_.tables_.insert(id, definition.emptyAccount());
+    c_.state_.tables_.insert(id, definition.emptyAccount());
     c_.changed();
     return std::nullopt;
 }
@@ -159,7 +160,7 @@ std::optional<QString> RestaurantFloor::setTableState(qint64 table, DiningTableS
     }
     DiningTable next = *current;
     next.state = state;
-    c_.definitions_.insert(table, next);
+    c_.state_.definitions_.insert(table, next);
     c_.changed();
     return std::nullopt;
 }
@@ -167,13 +168,13 @@ std::optional<QString> RestaurantFloor::setTableState(qint64 table, DiningTableS
 std::optional<QString> RestaurantFloor::setAreaArchived(qint64 area, bool archived) {
     if (!c_.configuration_.canManage())
         return QStringLiteral("Use o perfil de gerente para configurar o salão.");
-    const auto current = c_.areas_.get(area);
+    const auto current = c_.state_.areas_.get(area);
     if (!current) return QStringLiteral("Ambiente indisponível.");
     if (archived)
         for (const DiningTable& table : tablesIn(area))
             if (table.state != DiningTableState::archived)
                 return QStringLiteral("Realocar ou arquivar as mesas deste ambiente é necessário.");
-    c_.areas_.insert(area, DiningArea{.id = area, .name = current->name, .archived = archived});
+    c_.state_.areas_.insert(area, DiningArea{.id = area, .name = current->name, .archived = archived});
     c_.changed();
     return std::nullopt;
 }
@@ -201,12 +202,12 @@ void RestaurantFloor::reorderTable(const DiningTable& table, int step) {
     if (!stored) return;
     std::vector<qint64> scope;
     for (const DiningTable& other : tablesIn(stored->area)) scope.push_back(other.id);
-    if (move(c_.definitions_, scope, table.id, step)) c_.changed();
+    if (move(c_.state_.definitions_, scope, table.id, step)) c_.changed();
 }
 
 void RestaurantFloor::reorderArea(qint64 area, int step) {
     if (!c_.configuration_.canManage()) return;
-    if (move(c_.areas_, c_.areas_.keys(), area, step)) c_.changed();
+    if (move(c_.state_.areas_, c_.state_.areas_.keys(), area, step)) c_.changed();
 }
 
 int RestaurantFloor::createTableRange(qint64 area, qint64 first, qint64 last, qint64 seats, bool skipInUse) {
@@ -220,22 +221,22 @@ int RestaurantFloor::createTableRange(qint64 area, qint64 first, qint64 last, qi
         else if (!skipInUse)
             return 0;
     }
-    if (!RestaurantController::hasRoom(c_.nextTable_, qint64(free.size()))) return 0;
+    if (!RestaurantController::hasRoom(c_.state_.nextTable_, qint64(free.size()))) return 0;
     for (qint64 number : free) {
-        const qint64 id = c_.nextTable_++;
+        const qint64 id = c_.state_.nextTable_++;
         const DiningTable table{.id = id, .area = area, .number = number, .seats = seats};
-        c_.definitions_.insert(id, table);
-        c_.tables_.insert(id, table.emptyAccount());
+        c_.state_.definitions_.insert(id, table);
+        c_.state_.tables_.insert(id, table.emptyAccount());
     }
     if (!free.isEmpty()) c_.changed();
     return int(free.size());
 }
 
 void RestaurantFloor::setRequireCleaning(bool required) {
-    if (c_.cleaning_ == required) return;
-    c_.cleaning_ = required;
+    if (c_.state_.cleaning_ == required) return;
+    c_.state_.cleaning_ = required;
     if (!required)
-        for (const auto& [id, account] : c_.tables_)
+        for (const auto& [id, account] : c_.state_.tables_)
             if (account->status == TableStatus::cleaning) account->status = TableStatus::available;
     c_.changed();
 }
@@ -249,23 +250,23 @@ void RestaurantFloor::finishCleaning(const RestaurantAccountPtr& account) {
 // ---- start of a floor --------------------------------------------------------------------------------
 
 void RestaurantFloor::startEmptyFloor() {
-    c_.areas_.clear();
-    c_.definitions_.clear();
-    c_.tables_.clear();
-    c_.nextArea_ = 1;
-    c_.nextTable_ = 1;
-    c_.ticket_ = 1;
+    c_.state_.areas_.clear();
+    c_.state_.definitions_.clear();
+    c_.state_.tables_.clear();
+    c_.state_.nextArea_ = 1;
+    c_.state_.nextTable_ = 1;
+    c_.state_.ticket_ = 1;
 }
 
 void RestaurantFloor::loadExampleFloor() {
     startEmptyFloor();
-    c_.areas_.insert(1, DiningArea{.id = 1, .name = QStringLiteral("Salão")});
-    c_.areas_.insert(2, DiningArea{.id = 2, .name = QStringLiteral("Varanda")});
+    c_.state_.areas_.insert(1, DiningArea{.id = 1, .name = QStringLiteral("Salão")});
+    c_.state_.areas_.insert(2, DiningArea{.id = 2, .name = QStringLiteral("Varanda")});
     for (qint64 n = 1; n <= 8; ++n) {
         const DiningTable table{.id = n, .area = n <= 6 ? 1 : 2, .number = n, .seats = 4};
-        c_.definitions_.insert(n, table);
-        c_.tables_.insert(n, table.emptyAccount());
+        c_.state_.definitions_.insert(n, table);
+        c_.state_.tables_.insert(n, table.emptyAccount());
     }
-    c_.nextArea_ = 3;
-    c_.nextTable_ = 9;
+    c_.state_.nextArea_ = 3;
+    c_.state_.nextTable_ = 9;
 }

@@ -66,7 +66,7 @@ void RestaurantController::adjust(const RestaurantAccountPtr& account, const Men
     if (delta > 0) {
         if (!isAvailable(item->code, account->origin)) return;
         // A copy held from before an edit of the menu no longer sells.
-        if (menu_.value(item->code, nullptr) != item) return;
+        if (state_.menu_.value(item->code, nullptr) != item) return;
     }
 
     std::optional<QString> targetKey;
@@ -80,7 +80,7 @@ void RestaurantController::adjust(const RestaurantAccountPtr& account, const Men
         }
     }
     if (delta < 0 && !target) return;
-    if (!target && !hasRoom(nextLine_)) return;
+    if (!target && !hasRoom(state_.nextLine_)) return;
 
     const WideInt quantity = WideInt(target ? target->quantity : 0) + delta;
     if (quantity > 0) {
@@ -88,7 +88,7 @@ void RestaurantController::adjust(const RestaurantAccountPtr& account, const Men
         if (target) {
             account->draft.insert(*targetKey, target->copyWith({.quantity = qint64(quantity)}));
         } else {
-            const qint64 id = nextLine_++;
+            const qint64 id = state_.nextLine_++;
             const QString key = account->draft.contains(item->code) ? lineKey(item->code, id) : item->code;
             account->draft.insert(key, std::make_shared<const TableItem>(
                                            TableItem{.menu = item, .quantity = qint64(quantity), .id = id}));
@@ -123,13 +123,13 @@ void RestaurantController::customizeLine(const RestaurantAccountPtr& account, co
     const bool splitting = split && line->quantity > 1;
     const qint64 quantity = split ? 1 : line->quantity;
     if (!lineFits(*line->menu, chosen, quantity)) return;
-    if (splitting && !hasRoom(nextLine_)) return;
+    if (splitting && !hasRoom(state_.nextLine_)) return;
 
     QString key = *found;
     qint64 id = line->id;
     if (splitting) {
         account->draft.insert(key, line->copyWith({.quantity = line->quantity - 1}));
-        id = nextLine_++;
+        id = state_.nextLine_++;
         key = lineKey(line->menu->code, id);
     }
     account->draft.insert(key, std::make_shared<const TableItem>(
@@ -146,8 +146,8 @@ void RestaurantController::customizeLine(const RestaurantAccountPtr& account, co
 
 void RestaurantController::send(const RestaurantAccountPtr& account) {
     if (!isCurrent(account) || account->status != TableStatus::open || account->draft.isEmpty()) return;
-    if (account->tabNumber && blockedTabs_.contains(*account->tabNumber)) return;
-    if (configuration_.draftIssue(*account) || !hasRoom(ticket_)) return;
+    if (account->tabNumber && state_.blockedTabs_.contains(*account->tabNumber)) return;
+    if (configuration_.draftIssue(*account) || !hasRoom(state_.ticket_)) return;
     QList<TableItemPtr> lines;
     for (const auto& [key, line] : account->draft)
         lines.append(line->copyWith({.station = configuration_.destination(*line->menu)}));
@@ -160,16 +160,17 @@ void RestaurantController::queue(RestaurantAccount& account, const QList<TableIt
                                  bool productionOnly) {
     KitchenRouting routing;
     for (const TableItemPtr& line : lines)
-        if (!routing.contains(line->station.value_or(fallback_)))
-            routing.insert(line->station.value_or(fallback_), KitchenStatus::queued);
-    account.orders.append(KitchenOrder::create(lines, account.orders.size() + 1, routing, now(), ticket_++,
-                                               KitchenStatus::queued, {.productionOnly = productionOnly}));
+        if (!routing.contains(line->station.value_or(state_.fallback_)))
+            routing.insert(line->station.value_or(state_.fallback_), KitchenStatus::queued);
+    account.orders.append(KitchenOrder::create(lines, account.orders.size() + 1, routing, now(),
+                                               state_.ticket_++, KitchenStatus::queued,
+                                               {.productionOnly = productionOnly}));
 }
 
 void RestaurantController::advance(const RestaurantAccountPtr& account, const KitchenOrderPtr& order,
                                    std::optional<qint64> station) {
     // A paid and archived visit keeps its orders in the kitchen.
-    if (!account || !(isCurrent(account) || closed_.contains(account))) return;
+    if (!account || !(isCurrent(account) || state_.closed_.contains(account))) return;
     const qsizetype index = account->orders.indexOf(order);
     if (index < 0) return;
 
@@ -200,9 +201,16 @@ void RestaurantController::advance(const RestaurantAccountPtr& account, const Ki
         if (*next == KitchenStatus::preparing) prepStarted.insert(id, stamp);
         if (*next == KitchenStatus::ready) readyAt.insert(id, stamp);
     }
-    changingInPlace(account.get());
-    account->orders[index] =
+    KitchenOrderPtr stepped =
         order->update({.prepStarted = prepStarted, .readyAt = readyAt, .routing = routing});
+    if (isCurrent(account)) {
+        account->orders[index] = std::move(stepped);
+    } else {
+        // An archived account is never changed where it stands: a copy takes its place.
+        auto archived = std::make_shared<RestaurantAccount>(*account);
+        archived->orders[index] = std::move(stepped);
+        state_.closed_[state_.closed_.indexOf(account)] = std::move(archived);
+    }
     changed();
 }
 
@@ -211,9 +219,9 @@ QList<RestaurantController::KitchenTicket> RestaurantController::tickets() const
     auto add = [&](const RestaurantAccountPtr& account) {
         for (const KitchenOrderPtr& order : account->orders) out.append({account, order});
     };
-    for (const auto& [id, account] : tables_) add(account);
-    for (const RestaurantAccountPtr& account : outbound_) add(account);
-    for (const RestaurantAccountPtr& account : closed_) add(account);
+    for (const auto& [id, account] : state_.tables_) add(account);
+    for (const RestaurantAccountPtr& account : state_.outbound_) add(account);
+    for (const RestaurantAccountPtr& account : state_.closed_) add(account);
     std::stable_sort(out.begin(), out.end(), [](const KitchenTicket& a, const KitchenTicket& b) {
         return a.order->sequence < b.order->sequence;
     });
@@ -230,7 +238,7 @@ bool RestaurantController::cancelItem(const RestaurantAccountPtr& account, const
     const qsizetype index = account->orders.indexOf(order);
     if (index < 0 || !item || !order->items.contains(item) || item->canceled()) return false;
     if (quantity && (*quantity < 1 || *quantity > item->quantity)) return false;
-    if (quantity.value_or(item->quantity) < item->quantity && !hasRoom(nextLine_)) return false;
+    if (quantity.value_or(item->quantity) < item->quantity && !hasRoom(state_.nextLine_)) return false;
     const QString name = item->menu ? item->menu->name : QString();
     if (!configuration_.authorize(
             QStringLiteral("Item cancelado"),
@@ -244,7 +252,7 @@ bool RestaurantController::cancelItem(const RestaurantAccountPtr& account, const
             items.append(each);
         } else if (q < item->quantity) {
             items.append(item->copyWith({.quantity = item->quantity - q}));
-            items.append(item->copyWith({.id = nextLine_++, .quantity = q, .reason = why}));
+            items.append(item->copyWith({.id = state_.nextLine_++, .quantity = q, .reason = why}));
         } else {
             items.append(item->copyWith({.reason = why}));
         }
@@ -278,12 +286,12 @@ bool RestaurantController::refire(const RestaurantAccountPtr& account, const Kit
     if (!account->orders.contains(order) || !item || !item->menu || !order->items.contains(item) ||
         item->canceled())
         return false;
-    if (!hasRoom(nextLine_) || !hasRoom(ticket_)) return false;
+    if (!hasRoom(state_.nextLine_) || !hasRoom(state_.ticket_)) return false;
     if (!configuration_.authorize(QStringLiteral("Refação solicitada"),
                                   account->label() + QStringLiteral(" · ") + why, approver))
         return false;
     const qint64 station = item->station ? *item->station : configuration_.destination(*item->menu);
-    queue(*account, {item->copyWith({.id = nextLine_++, .quantity = 1, .station = station})}, true);
+    queue(*account, {item->copyWith({.id = state_.nextLine_++, .quantity = 1, .station = station})}, true);
     changed();
     return true;
 }
@@ -294,11 +302,11 @@ void RestaurantController::recordKitchenIssue(qint64 sequence, const QString& ty
     const QString kind = type.trimmed();
     const QString text = detail.trimmed();
     if (kind.isEmpty() || text.isEmpty()) return;
-    kitchenIssues_.append(json::object{{"order", sequence},
-                                       {"type", toJson(kind)},
-                                       {"detail", toJson(text)},
-                                       {"at", toJson(now().toText())},
-                                       {"operator", toJson(responsibleName())}});
+    state_.kitchenIssues_.append(json::object{{"order", sequence},
+                                              {"type", toJson(kind)},
+                                              {"detail", toJson(text)},
+                                              {"at", toJson(now().toText())},
+                                              {"operator", toJson(responsibleName())}});
     management_.recordActivity(
         kind, QStringLiteral("#") + QString::number(sequence) + QStringLiteral(" · ") + text);
     changed();
@@ -306,7 +314,7 @@ void RestaurantController::recordKitchenIssue(qint64 sequence, const QString& ty
 
 QList<json::object> RestaurantController::kitchenIssues(qint64 sequence) const {
     QList<json::object> out;
-    for (const json::object& issue : kitchenIssues_)
+    for (const json::object& issue : state_.kitchenIssues_)
         if (const json::value* order = issue.if_contains("order");
             order && order->is_int64() && order->as_int64() == sequence)
             out.append(issue);

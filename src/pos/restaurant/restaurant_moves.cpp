@@ -50,9 +50,9 @@ bool RestaurantBilling::moveConsumption(const RestaurantAccountPtr& source,
     for (const auto& [id, quantity] : request)
         if (quantity < 1 || quantity > movable.value(id, 0)) return false;
     // At most one new line per moved line and one ticket per source order.
-    if (!RestaurantController::hasRoom(c_.nextLine_, qint64(request.size())) ||
-        !RestaurantController::hasRoom(c_.ticket_, qint64(source->orders.size())) ||
-        (seatable && !RestaurantController::hasRoom(c_.nextVisit_)))
+    if (!RestaurantController::hasRoom(c_.state_.nextLine_, qint64(request.size())) ||
+        !RestaurantController::hasRoom(c_.state_.ticket_, qint64(source->orders.size())) ||
+        (seatable && !RestaurantController::hasRoom(c_.state_.nextVisit_)))
         return false;
 
     const auto sourceDraft = source->draft;
@@ -61,8 +61,8 @@ bool RestaurantBilling::moveConsumption(const RestaurantAccountPtr& source,
     const QList<KitchenOrderPtr> destinationOrders = destination->orders;
     const WideInt tabsBefore = WideInt(source->tabCents()) + destination->tabCents();
     const qint64 destinationPercent = destination->servicePercent;
-    const qint64 nextLine = c_.nextLine_;
-    const qint64 ticket = c_.ticket_;
+    const qint64 nextLine = c_.state_.nextLine_;
+    const qint64 ticket = c_.state_.ticket_;
     // A free table takes the source's percent now, so the fees can be compared.
     if (seatable) destination->servicePercent = source->servicePercent;
 
@@ -70,7 +70,8 @@ bool RestaurantBilling::moveConsumption(const RestaurantAccountPtr& source,
         const qint64 q = request.value(line->id, 0);
         if (q <= 0) continue;
         const bool whole = q == line->quantity;
-        const TableItemPtr moving = whole ? line : line->copyWith({.id = c_.nextLine_++, .quantity = q});
+        const TableItemPtr moving =
+            whole ? line : line->copyWith({.id = c_.state_.nextLine_++, .quantity = q});
         // Its own key, so it stays beside a line of the same item the destination already has.
         destination->draft.insert(line->menu->code + QLatin1Char('@') + QString::number(moving->id), moving);
         if (whole)
@@ -90,7 +91,7 @@ bool RestaurantBilling::moveConsumption(const RestaurantAccountPtr& source,
             } else if (q >= item->quantity) {
                 moving.append(item);
             } else {
-                moving.append(item->copyWith({.id = c_.nextLine_++, .quantity = q}));
+                moving.append(item->copyWith({.id = c_.state_.nextLine_++, .quantity = q}));
                 staying.append(item->copyWith({.quantity = item->quantity - q}));
             }
         }
@@ -102,8 +103,8 @@ bool RestaurantBilling::moveConsumption(const RestaurantAccountPtr& source,
             source->orders[index] = order->update({.items = staying, .routing = routingFor(*order, staying)});
         // The first ticket's number follows the items however often they move.
         destination->orders.append(KitchenOrder::create(
-            moving, destination->orders.size() + 1, routingFor(*order, moving), order->at, c_.ticket_++,
-            KitchenStatus::queued,
+            moving, destination->orders.size() + 1, routingFor(*order, moving), order->at,
+            c_.state_.ticket_++, KitchenStatus::queued,
             {.prepStarted = order->prepStarted,
              .readyAt = order->readyAt,
              .transferredFrom = order->transferredFrom ? order->transferredFrom : order->sequence}));
@@ -127,8 +128,8 @@ bool RestaurantBilling::moveConsumption(const RestaurantAccountPtr& source,
         source->orders = sourceOrders;
         destination->orders = destinationOrders;
         destination->servicePercent = destinationPercent;
-        c_.nextLine_ = nextLine;
-        c_.ticket_ = ticket;
+        c_.state_.nextLine_ = nextLine;
+        c_.state_.ticket_ = ticket;
         return false;
     }
     if (sale) source->sale = sale;

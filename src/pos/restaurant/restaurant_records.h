@@ -277,8 +277,9 @@ struct RestaurantAccountNamed {
     std::optional<QString> tableLabel;
 };
 
-// A visit, a numbered tab, or a counter, pickup, delivery or counter-copy order. Mutable, owned by the
-// controller and compared by identity.
+// A visit, a numbered tab, or a counter, pickup, delivery or counter-copy order. Mutable while open,
+// owned by the controller and compared by identity. Once archived it is never changed where it stands:
+// a later change (a kitchen step of a paid visit) puts a changed copy at its place in the closed list.
 struct RestaurantAccount {
     qint64 number = 0;
     std::optional<qint64> tableId;
@@ -343,7 +344,8 @@ struct RestaurantAccount {
 };
 
 // ---- reception, digital orders and reporting --------------------------------------------------------
-// Changed in place by editing, status changes and seating; id and created never change.
+// Immutable: editing, a status change or seating puts a changed copy at its place; id and created
+// stay, so a screen finds the current record by id.
 struct ReceptionParty {
     qint64 id = 0;
     QString name;
@@ -357,9 +359,10 @@ struct ReceptionParty {
     std::optional<Moment> until() const;
     bool active() const;
 };
-using ReceptionPartyPtr = std::shared_ptr<ReceptionParty>;
+using ReceptionPartyPtr = std::shared_ptr<const ReceptionParty>;
 
-// status, visit and reason change in place; the rest is fixed.
+// Immutable: accepting, declining or cancelling stores a copy with the new status, visit and reason
+// under the same key.
 struct IncomingRestaurantOrder {
     QString provider;
     QString reference;
@@ -377,9 +380,9 @@ struct IncomingRestaurantOrder {
     // Two orders with the same key are the same order.
     QString key() const;
 };
-using IncomingRestaurantOrderPtr = std::shared_ptr<IncomingRestaurantOrder>;
+using IncomingRestaurantOrderPtr = std::shared_ptr<const IncomingRestaurantOrder>;
 
-// approved and discarded change in place.
+// Immutable: approving or discarding puts a copy at its place; id stays.
 struct RestaurantInventoryCount {
     qint64 id = 0;
     QString code;
@@ -393,7 +396,7 @@ struct RestaurantInventoryCount {
     qint64 total() const;
     qint64 difference() const;
 };
-using RestaurantInventoryCountPtr = std::shared_ptr<RestaurantInventoryCount>;
+using RestaurantInventoryCountPtr = std::shared_ptr<const RestaurantInventoryCount>;
 
 // Computed on demand, never stored.
 struct MarketplaceSettlement {

@@ -11,8 +11,14 @@
 
 QList<RestaurantInventoryCountPtr> RestaurantReporting::inventoryCounts() const {
     QList<RestaurantInventoryCountPtr> out;
-    for (auto it = c_.inventory_.crbegin(); it != c_.inventory_.crend(); ++it) out.append(*it);
+    for (auto it = c_.state_.inventory_.crbegin(); it != c_.state_.inventory_.crend(); ++it) out.append(*it);
     return out;
+}
+
+RestaurantInventoryCountPtr RestaurantReporting::inventoryCount(qint64 id) const {
+    for (const RestaurantInventoryCountPtr& count : c_.state_.inventory_)
+        if (count->id == id) return count;
+    return nullptr;
 }
 
 bool RestaurantReporting::recordInventory(const QString& code, const OrderedMap<QString, qint64>& parts,
@@ -27,12 +33,12 @@ bool RestaurantReporting::recordInventory(const QString& code, const OrderedMap<
     const auto product =
         std::find_if(products.begin(), products.end(), [&](const Product& p) { return p.code == code; });
     if (product == products.end() || product->unit == ProductUnit::service) return false;
-    for (const RestaurantInventoryCountPtr& count : c_.inventory_)
+    for (const RestaurantInventoryCountPtr& count : c_.state_.inventory_)
         if (count->code == code && !count->approved && !count->discarded) return false;
-    if (!RestaurantController::hasRoom(c_.nextCount_)) return false;
+    if (!RestaurantController::hasRoom(c_.state_.nextCount_)) return false;
 
-    c_.inventory_.append(std::make_shared<RestaurantInventoryCount>(
-        RestaurantInventoryCount{.id = c_.nextCount_++,
+    c_.state_.inventory_.append(std::make_shared<RestaurantInventoryCount>(
+        RestaurantInventoryCount{.id = c_.state_.nextCount_++,
                                  .code = code,
                                  .previous = c_.management_.stockFor(code),
                                  .parts = parts,
@@ -46,7 +52,8 @@ bool RestaurantReporting::recordInventory(const QString& code, const OrderedMap<
 
 bool RestaurantReporting::reviewInventory(const RestaurantInventoryCountPtr& count, bool approve) {
     if (!c_.configuration_.canManage()) return false;
-    if (!count || !c_.inventory_.contains(count) || count->approved || count->discarded) return false;
+    const qsizetype place = count ? c_.state_.inventory_.indexOf(count) : -1;
+    if (place < 0 || count->approved || count->discarded) return false;
     if (approve) {
         // Stock that moved since the count makes its difference meaningless.
         if (c_.management_.stockFor(count->code) != count->previous) return false;
@@ -56,12 +63,10 @@ bool RestaurantReporting::reviewInventory(const RestaurantInventoryCountPtr& cou
             !c_.management_.adjustStock(count->code, difference,
                                         QStringLiteral("Inventário #%1 · ").arg(count->id) + count->reason))
             return false;
-        c_.changingInPlace(count.get());
-        count->approved = true;
-    } else {
-        c_.changingInPlace(count.get());
-        count->discarded = true;
     }
+    auto reviewed = std::make_shared<RestaurantInventoryCount>(*count);
+    (approve ? reviewed->approved : reviewed->discarded) = true;
+    c_.state_.inventory_[place] = std::move(reviewed);
     c_.management_.recordActivity(
         approve ? QStringLiteral("Contagem aprovada") : QStringLiteral("Contagem descartada"),
         QStringLiteral("#%1 · ").arg(count->id) + count->code);
@@ -80,7 +85,7 @@ void RestaurantReporting::addKitchenIssue(const KitchenOrder& order, const QStri
     entry["detail"] = toJson(detail);
     entry["at"] = toJson(c_.now().toText());
     entry["operator"] = toJson(onDuty ? onDuty->name : c_.management_.operatorName());
-    c_.kitchenIssues_.append(std::move(entry));
+    c_.state_.kitchenIssues_.append(std::move(entry));
     c_.management_.recordActivity(type, QStringLiteral("#%1 · ").arg(order.sequence) + detail);
 }
 
@@ -119,11 +124,11 @@ QList<MarketplaceSettlement> RestaurantReporting::marketplaceSettlements() const
         if (!byVisit.contains(account->visit)) byVisit.insert(account->visit, account);
     };
     bool anyFee = false;
-    for (const auto& [key, order] : c_.incoming_) anyFee = anyFee || order->feePercent != 0;
+    for (const auto& [key, order] : c_.state_.incoming_) anyFee = anyFee || order->feePercent != 0;
     if (anyFee) {
         for (const RestaurantAccountPtr& account : c_.reception_.floorAccounts()) index(account);
-        for (const RestaurantAccountPtr& account : c_.outbound_) index(account);
-        for (const RestaurantAccountPtr& account : c_.closed_) index(account);
+        for (const RestaurantAccountPtr& account : c_.state_.outbound_) index(account);
+        for (const RestaurantAccountPtr& account : c_.state_.closed_) index(account);
     }
     for (const IncomingRestaurantOrderPtr& order : c_.reception_.incomingOrders()) {
         if (order->feePercent == 0 || !order->visit) continue;
@@ -136,7 +141,7 @@ QList<MarketplaceSettlement> RestaurantReporting::marketplaceSettlements() const
                                          .account = account,
                                          .net = net,
                                          .fee = mulAddDiv(order->feePercent, net, 50, 100),
-                                         .reconciled = c_.settlements_.get(order->key())});
+                                         .reconciled = c_.state_.settlements_->get(order->key())});
     }
     return out;
 }
@@ -148,9 +153,10 @@ bool RestaurantReporting::reconcileMarketplace(const IncomingRestaurantOrderPtr&
                      [&](const MarketplaceSettlement& row) { return row.order == order; }))
         return false;
     const QString key = order->key();
-    if (c_.settlements_.get(key) == amount) return false;
-    c_.changingInPlace(&c_.settlements_);
-    c_.settlements_.insert(key, amount);
+    if (c_.state_.settlements_->get(key) == amount) return false;
+    auto settlements = std::make_shared<OrderedMap<QString, qint64>>(*c_.state_.settlements_);
+    settlements->insert(key, amount);
+    c_.state_.settlements_ = std::move(settlements);
     c_.management_.recordActivity(QStringLiteral("Repasse conferido"), order->reference);
     c_.changed();
     return true;
@@ -173,9 +179,9 @@ qint64 RestaurantReporting::serviceShare(const RestaurantAccount& account, qint6
 
 QList<RestaurantAccountPtr> RestaurantReporting::visits() const {
     QList<RestaurantAccountPtr> out;
-    for (auto it = c_.closed_.crbegin(); it != c_.closed_.crend(); ++it) out.append(*it);
+    for (auto it = c_.state_.closed_.crbegin(); it != c_.state_.closed_.crend(); ++it) out.append(*it);
     for (const RestaurantAccountPtr& account : c_.reception_.floorAccounts())
         if (account->visit > 0) out.append(account);
-    for (auto it = c_.outbound_.crbegin(); it != c_.outbound_.crend(); ++it) out.append(*it);
+    for (auto it = c_.state_.outbound_.crbegin(); it != c_.state_.outbound_.crend(); ++it) out.append(*it);
     return out;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -25,6 +26,13 @@ json::string intKey(qint64 key) {
 json::object byStringKey(const OrderedMap<qint64, qint64>& map) {
     json::object out;
     for (const auto& [key, value] : map) out[intKey(key)] = value;
+    return out;
+}
+
+// Quantities or amounts by name: recipes, counted places, settlements.
+json::object byText(const OrderedMap<QString, qint64>& map) {
+    json::object out;
+    for (const auto& [key, value] : map) out[toJson(key)] = value;
     return out;
 }
 
@@ -51,9 +59,7 @@ json::object menuSnapshot(const MenuItem& item) {
     out["unit"] = enumJson(item.unit);
     out["prepareAtCounter"] = item.prepareAtCounter;
     if (item.recipe) {
-        json::object recipe;
-        for (const auto& [code, quantity] : *item.recipe) recipe[toJson(code)] = quantity;
-        out["recipe"] = std::move(recipe);
+        out["recipe"] = byText(*item.recipe);
     } else {
         out["recipe"] = nullptr;
     }
@@ -91,9 +97,7 @@ json::object orderSnapshot(const KitchenOrder& order) {
     out["number"] = order.number;
     out["sequence"] = order.sequence;
     out["at"] = dateJson(order.at);
-    json::array items;
-    for (const TableItemPtr& item : order.items) items.push_back(itemSnapshot(*item));
-    out["items"] = std::move(items);
+    out["items"] = arrayOf(order.items, [](const TableItemPtr& item) { return itemSnapshot(*item); });
     out["status"] = enumJson(order.status());
     json::object routing;
     for (const auto& [station, status] : order.routing) routing[intKey(station)] = enumJson(status);
@@ -163,9 +167,8 @@ json::object accountSnapshot(const RestaurantAccount& account) {
     for (const auto& [key, item] : account.draft) draft[toJson(key)] = itemSnapshot(*item);
     out["draft"] = std::move(draft);
     out["receipts"] = arrayOf(account.receipts, receiptSnapshot);
-    json::array orders;
-    for (const KitchenOrderPtr& order : account.orders) orders.push_back(orderSnapshot(*order));
-    out["orders"] = std::move(orders);
+    out["orders"] =
+        arrayOf(account.orders, [](const KitchenOrderPtr& order) { return orderSnapshot(*order); });
     return out;
 }
 
@@ -204,9 +207,7 @@ json::object countSnapshot(const RestaurantInventoryCount& count) {
     out["id"] = count.id;
     out["code"] = toJson(count.code);
     out["previous"] = count.previous;
-    json::object parts;
-    for (const auto& [place, quantity] : count.parts) parts[toJson(place)] = quantity;
-    out["parts"] = std::move(parts);
+    out["parts"] = byText(count.parts);
     out["at"] = dateJson(count.at);
     out["reason"] = toJson(count.reason);
     out["approved"] = count.approved;
@@ -260,6 +261,12 @@ OrderedMap<qint64, qint64> intMap(const json::object& object, std::string_view k
     return byIntKey<qint64>(object, key, intEntry);
 }
 
+OrderedMap<QString, qint64> textIntMap(const json::object& map) {
+    OrderedMap<QString, qint64> out;
+    for (const auto& entry : map) out.insert(fromJson(entry.key()), intEntry(entry.key(), entry.value()));
+    return out;
+}
+
 StationTimes restoreDateMap(const json::object& object, std::string_view key) {
     return byIntKey<Moment>(object, key, dateEntry);
 }
@@ -309,12 +316,7 @@ MenuItemPtr restoreMenu(const json::object& object) {
     item.station = optionalInt(object, "station");
     item.unit = optionalEnum<ProductUnit>(object, "unit").value_or(ProductUnit::piece);
     item.prepareAtCounter = optionalBool(object, "prepareAtCounter").value_or(false);
-    if (const json::object* recipe = optionalObject(object, "recipe")) {
-        Recipe parts;
-        for (const auto& entry : *recipe)
-            parts.insert(fromJson(entry.key()), intEntry(entry.key(), entry.value()));
-        item.recipe = std::move(parts);
-    }
+    if (const json::object* recipe = optionalObject(object, "recipe")) item.recipe = textIntMap(*recipe);
     for (const json::object& row : rows(object, "addons"))
         item.addons.append(MenuAddon{.name = requireString(row, "name"),
                                      .price = notNegative("price", requireInt(row, "price")),
@@ -364,16 +366,16 @@ struct RestaurantDocument {
 
     static json::object floorSnapshot(const RestaurantController& c) {
         json::object out;
-        out["nextArea"] = c.nextArea_;
-        out["nextTable"] = c.nextTable_;
-        out["cleaning"] = c.cleaning_;
+        out["nextArea"] = c.state_.nextArea_;
+        out["nextTable"] = c.state_.nextTable_;
+        out["cleaning"] = c.state_.cleaning_;
         json::array areas;
-        for (const auto& [id, area] : c.areas_)
+        for (const auto& [id, area] : c.state_.areas_)
             areas.push_back(
                 json::object{{"id", area.id}, {"name", toJson(area.name)}, {"archived", area.archived}});
         out["areas"] = std::move(areas);
         json::array definitions;
-        for (const auto& [id, table] : c.definitions_)
+        for (const auto& [id, table] : c.state_.definitions_)
             definitions.push_back(json::object{{"id", table.id},
                                                {"area", table.area},
                                                {"number", table.number},
@@ -387,11 +389,11 @@ struct RestaurantDocument {
     static json::object configurationSnapshot(const RestaurantController& c) {
         json::object out;
         json::array menu;
-        for (const auto& [code, item] : c.menu_) menu.push_back(menuSnapshot(*item));
+        for (const auto& [code, item] : c.state_.menu_) menu.push_back(menuSnapshot(*item));
         out["menu"] = std::move(menu);
-        out["sections"] = textArray(c.sections_);
+        out["sections"] = textArray(c.state_.sections_);
         json::array stations;
-        for (const auto& [id, station] : c.stations_)
+        for (const auto& [id, station] : c.state_.stations_)
             stations.push_back(json::object{{"id", station.id},
                                             {"name", toJson(station.name)},
                                             {"output", enumJson(station.output)},
@@ -400,7 +402,7 @@ struct RestaurantDocument {
                                             {"categories", textArray(station.categories)}});
         out["stations"] = std::move(stations);
         json::array staff;
-        for (const auto& [id, person] : c.staff_)
+        for (const auto& [id, person] : c.state_.staff_)
             staff.push_back(json::object{{"id", person.id},
                                          {"name", toJson(person.name)},
                                          {"role", enumJson(person.role)},
@@ -408,7 +410,7 @@ struct RestaurantDocument {
                                          {"shift", toJson(person.shift)}});
         out["staff"] = std::move(staff);
         json::array rules;
-        for (const auto& [mode, rule] : c.rules_)
+        for (const auto& [mode, rule] : c.state_.rules_)
             rules.push_back(json::object{{"mode", enumJson(mode)},
                                          {"enabled", rule.enabled},
                                          {"paused", rule.paused},
@@ -417,7 +419,7 @@ struct RestaurantDocument {
                                          {"service", rule.service}});
         out["rules"] = std::move(rules);
         json::array delivery;
-        for (const DeliveryArea& area : c.delivery_)
+        for (const DeliveryArea& area : c.state_.delivery_)
             delivery.push_back(json::object{{"name", toJson(area.name)},
                                             {"first", toJson(area.first)},
                                             {"last", toJson(area.last)},
@@ -425,42 +427,43 @@ struct RestaurantDocument {
                                             {"minutes", area.minutes},
                                             {"driver", toJson(area.driver)}});
         out["delivery"] = std::move(delivery);
-        out["nextStaff"] = c.nextStaff_;
-        out["onDuty"] = nullable(c.onDuty_);
-        out["nextStation"] = c.nextStation_;
-        out["nextLine"] = c.nextLine_;
-        out["fallback"] = c.fallback_;
-        out["approval"] = c.approvalOption_;
-        out["reception"] = c.receptionOption_;
-        out["external"] = c.externalOption_;
-        out["tabs"] = c.tabsOption_;
+        out["nextStaff"] = c.state_.nextStaff_;
+        out["onDuty"] = nullable(c.state_.onDuty_);
+        out["nextStation"] = c.state_.nextStation_;
+        out["nextLine"] = c.state_.nextLine_;
+        out["fallback"] = c.state_.fallback_;
+        out["approval"] = c.state_.approvalOption_;
+        out["reception"] = c.state_.receptionOption_;
+        out["external"] = c.state_.externalOption_;
+        out["tabs"] = c.state_.tabsOption_;
         json::object printers;
-        for (const auto& [document, printer] : c.printers_) printers[toJson(document)] = toJson(printer);
+        for (const auto& [document, printer] : c.state_.printers_)
+            printers[toJson(document)] = toJson(printer);
         out["printers"] = std::move(printers);
         return out;
     }
 
     static json::object receptionSnapshot(const RestaurantController& c) {
         json::object out;
-        out["parties"] = arrayOf(c.parties_, [](const ReceptionPartyPtr& p) { return partySnapshot(*p); });
+        out["parties"] =
+            arrayOf(c.state_.parties_, [](const ReceptionPartyPtr& p) { return partySnapshot(*p); });
         json::array incoming;
-        for (const auto& [key, order] : c.incoming_) incoming.push_back(incomingSnapshot(*order));
+        for (const auto& [key, order] : c.state_.incoming_) incoming.push_back(incomingSnapshot(*order));
         out["incoming"] = std::move(incoming);
         json::array blocked;
-        for (qint64 tab : c.blockedTabs_) blocked.push_back(tab);
+        for (qint64 tab : c.state_.blockedTabs_) blocked.push_back(tab);
         out["blockedTabs"] = std::move(blocked);
-        out["next"] = c.nextParty_;
+        out["next"] = c.state_.nextParty_;
         return out;
     }
 
     static json::object reportingSnapshot(const RestaurantController& c) {
         json::object out;
-        out["inventory"] = arrayOf(
-            c.inventory_, [](const RestaurantInventoryCountPtr& count) { return countSnapshot(*count); });
-        json::object settlements;
-        for (const auto& [key, amount] : c.settlements_) settlements[toJson(key)] = amount;
-        out["settlements"] = std::move(settlements);
-        out["next"] = c.nextCount_;
+        out["inventory"] = arrayOf(c.state_.inventory_, [](const RestaurantInventoryCountPtr& count) {
+            return countSnapshot(*count);
+        });
+        out["settlements"] = byText(*c.state_.settlements_);
+        out["next"] = c.state_.nextCount_;
         return out;
     }
 
@@ -480,7 +483,7 @@ struct RestaurantDocument {
     void readFloor(const json::object* floor) {
         if (!floor) {
             c.floor_.loadExampleFloor();
-            c.cleaning_ = false;
+            c.state_.cleaning_ = false;
             return;
         }
         c.floor_.startEmptyFloor();
@@ -488,7 +491,7 @@ struct RestaurantDocument {
             const DiningArea area{.id = requireInt(row, "id"),
                                   .name = requireString(row, "name"),
                                   .archived = requireBool(row, "archived")};
-            c.areas_.insert(area.id, area);
+            c.state_.areas_.insert(area.id, area);
         }
         for (const json::object& row : rows(*floor, "definitions")) {
             const DiningTable table{.id = requireInt(row, "id"),
@@ -497,28 +500,28 @@ struct RestaurantDocument {
                                     .name = requireString(row, "name"),
                                     .seats = requireInt(row, "seats"),
                                     .state = requireEnum<DiningTableState>(row, "state")};
-            c.definitions_.insert(table.id, table);
+            c.state_.definitions_.insert(table.id, table);
         }
-        c.nextArea_ = requireInt(*floor, "nextArea");
-        c.nextTable_ = requireInt(*floor, "nextTable");
-        c.cleaning_ = requireBool(*floor, "cleaning");
+        c.state_.nextArea_ = requireInt(*floor, "nextArea");
+        c.state_.nextTable_ = requireInt(*floor, "nextTable");
+        c.state_.cleaning_ = requireBool(*floor, "cleaning");
     }
 
     void readConfiguration(const json::object* configuration) {
         static const json::object empty;
         const json::object& config = configuration ? *configuration : empty;
-        c.menu_.clear();
+        c.state_.menu_.clear();
         if (configuration) {
             for (const json::object& row : rows(config, "menu")) {
                 MenuItemPtr item = restoreMenu(row);
-                c.menu_.insert(item->code, item);
+                c.state_.menu_.insert(item->code, item);
             }
         } else {
-            for (const MenuItemPtr& item : seedMenu()) c.menu_.insert(item->code, item);
+            for (const MenuItemPtr& item : seedMenu()) c.state_.menu_.insert(item->code, item);
         }
-        c.sections_ = texts(config, "sections");
-        c.stations_.clear();
-        c.stations_.insert(1, PrepStation{.id = 1, .name = QStringLiteral("Cozinha")});
+        c.state_.sections_ = texts(config, "sections");
+        c.state_.stations_.clear();
+        c.state_.stations_.insert(1, PrepStation{.id = 1, .name = QStringLiteral("Cozinha")});
         for (const json::object& row : rows(config, "stations")) {
             PrepStation station{.id = requireInt(row, "id"),
                                 .name = requireString(row, "name"),
@@ -527,7 +530,7 @@ struct RestaurantDocument {
                                 .width = requireInt(row, "width")};
             for (const json::value& name : requireArray(row, "categories"))
                 station.categories.insert(textEntry("categories", name));
-            c.stations_.insert(station.id, station);
+            c.state_.stations_.insert(station.id, station);
         }
         for (const json::object& row : rows(config, "staff")) {
             const RestaurantStaff person{.id = requireInt(row, "id"),
@@ -535,40 +538,40 @@ struct RestaurantDocument {
                                          .role = requireEnum<RestaurantRole>(row, "role"),
                                          .zone = requireString(row, "zone"),
                                          .shift = requireString(row, "shift")};
-            c.staff_.insert(person.id, person);
+            c.state_.staff_.insert(person.id, person);
         }
         for (const json::object& row : rows(config, "rules"))
-            c.rules_.insert(requireEnum<SaleMode>(row, "mode"),
-                            ChannelRule{.enabled = requireBool(row, "enabled"),
-                                        .paused = requireBool(row, "paused"),
-                                        .opens = optionalInt(row, "opens"),
-                                        .closes = optionalInt(row, "closes"),
-                                        .service = requireInt(row, "service")});
+            c.state_.rules_.insert(requireEnum<SaleMode>(row, "mode"),
+                                   ChannelRule{.enabled = requireBool(row, "enabled"),
+                                               .paused = requireBool(row, "paused"),
+                                               .opens = optionalInt(row, "opens"),
+                                               .closes = optionalInt(row, "closes"),
+                                               .service = requireInt(row, "service")});
         for (const json::object& row : rows(config, "delivery"))
-            c.delivery_.append(DeliveryArea{.name = requireString(row, "name"),
-                                            .first = requireString(row, "first"),
-                                            .last = requireString(row, "last"),
-                                            .fee = requireInt(row, "fee"),
-                                            .minutes = requireInt(row, "minutes"),
-                                            .driver = requireString(row, "driver")});
+            c.state_.delivery_.append(DeliveryArea{.name = requireString(row, "name"),
+                                                   .first = requireString(row, "first"),
+                                                   .last = requireString(row, "last"),
+                                                   .fee = requireInt(row, "fee"),
+                                                   .minutes = requireInt(row, "minutes"),
+                                                   .driver = requireString(row, "driver")});
         if (const json::object* printers = optionalObject(config, "printers"))
             for (const auto& entry : *printers)
-                c.printers_.insert(fromJson(entry.key()), textEntry(entry.key(), entry.value()));
-        c.nextStaff_ = intOr(config, "nextStaff", 1);
-        c.onDuty_ = optionalInt(config, "onDuty");
-        c.nextStation_ = intOr(config, "nextStation", 2);
-        c.nextLine_ = intOr(config, "nextLine", 1);
-        c.fallback_ = intOr(config, "fallback", 1);
-        c.approvalOption_ = optionalBool(config, "approval").value_or(false);
-        c.receptionOption_ = optionalBool(config, "reception").value_or(false);
-        c.externalOption_ = optionalBool(config, "external").value_or(false);
-        c.tabsOption_ = optionalBool(config, "tabs").value_or(false);
+                c.state_.printers_.insert(fromJson(entry.key()), textEntry(entry.key(), entry.value()));
+        c.state_.nextStaff_ = intOr(config, "nextStaff", 1);
+        c.state_.onDuty_ = optionalInt(config, "onDuty");
+        c.state_.nextStation_ = intOr(config, "nextStation", 2);
+        c.state_.nextLine_ = intOr(config, "nextLine", 1);
+        c.state_.fallback_ = intOr(config, "fallback", 1);
+        c.state_.approvalOption_ = optionalBool(config, "approval").value_or(false);
+        c.state_.receptionOption_ = optionalBool(config, "reception").value_or(false);
+        c.state_.externalOption_ = optionalBool(config, "external").value_or(false);
+        c.state_.tabsOption_ = optionalBool(config, "tabs").value_or(false);
     }
 
     void readReception(const json::object& reception) {
         for (const json::object& row : rows(reception, "parties")) {
             const json::value* when = lookup(row, "at");
-            c.parties_.append(std::make_shared<ReceptionParty>(
+            c.state_.parties_.append(std::make_shared<ReceptionParty>(
                 ReceptionParty{.id = requireInt(row, "id"),
                                .name = requireString(row, "name"),
                                .guests = requireInt(row, "guests"),
@@ -592,11 +595,11 @@ struct RestaurantDocument {
                                         .visit = optionalInt(row, "visit"),
                                         .reason = requireString(row, "reason"),
                                         .feePercent = intOr(row, "feePercent", 0)});
-            c.incoming_.insert(order->key(), order);
+            c.state_.incoming_.insert(order->key(), order);
         }
         eachValue(reception, "blockedTabs",
-                  [&](const json::value& v) { c.blockedTabs_.insert(intEntry("blockedTabs", v)); });
-        c.nextParty_ = intOr(reception, "next", 1);
+                  [&](const json::value& v) { c.state_.blockedTabs_.insert(intEntry("blockedTabs", v)); });
+        c.state_.nextParty_ = intOr(reception, "next", 1);
     }
 
     void readReporting(const json::object& reporting) {
@@ -609,14 +612,13 @@ struct RestaurantDocument {
                                          .reason = requireString(row, "reason"),
                                          .approved = requireBool(row, "approved"),
                                          .discarded = requireBool(row, "discarded")});
-            for (const auto& entry : requireObject(row, "parts"))
-                count->parts.insert(fromJson(entry.key()), intEntry(entry.key(), entry.value()));
-            c.inventory_.append(std::move(count));
+            count->parts = textIntMap(requireObject(row, "parts"));
+            c.state_.inventory_.append(std::move(count));
         }
         if (const json::object* settlements = optionalObject(reporting, "settlements"))
-            for (const auto& entry : *settlements)
-                c.settlements_.insert(fromJson(entry.key()), intEntry(entry.key(), entry.value()));
-        c.nextCount_ = intOr(reporting, "next", 1);
+            c.state_.settlements_ =
+                std::make_shared<const OrderedMap<QString, qint64>>(textIntMap(*settlements));
+        c.state_.nextCount_ = intOr(reporting, "next", 1);
     }
 
     TableItemPtr readItem(const json::object& object) {
@@ -755,17 +757,17 @@ struct RestaurantDocument {
     }
 
     void readTables(const json::object& document) {
-        c.tables_.clear();
+        c.state_.tables_.clear();
         for (const json::object& row : rows(document, "tables")) {
             RestaurantAccountPtr account = readAccount(row);
             if (!account->tableId) throwFormat("tables", "comanda de mesa esperada");
             const qint64 id = *account->tableId;
-            c.tables_.insert(id, std::move(account));
+            c.state_.tables_.insert(id, std::move(account));
         }
-        bool consistent = c.definitions_.size() == c.tables_.size();
-        for (const auto& [id, table] : c.definitions_) {
-            const RestaurantAccountPtr account = c.tables_.value(id, nullptr);
-            if (!c.areas_.contains(table.area) || !account || account->number != table.number)
+        bool consistent = c.state_.definitions_.size() == c.state_.tables_.size();
+        for (const auto& [id, table] : c.state_.definitions_) {
+            const RestaurantAccountPtr account = c.state_.tables_.value(id, nullptr);
+            if (!c.state_.areas_.contains(table.area) || !account || account->number != table.number)
                 consistent = false;
         }
         if (!consistent) throw FormatError(QStringLiteral("Cadastro de mesas e comandas incompatível."));
@@ -774,9 +776,9 @@ struct RestaurantDocument {
     // Every account in document order: table accounts, then outbound, then closed.
     template <class F>
     void eachAccount(F visit) const {
-        for (const auto& [id, account] : c.tables_) visit(*account);
-        for (const RestaurantAccountPtr& account : c.outbound_) visit(*account);
-        for (const RestaurantAccountPtr& account : c.closed_) visit(*account);
+        for (const auto& [id, account] : c.state_.tables_) visit(*account);
+        for (const RestaurantAccountPtr& account : c.state_.outbound_) visit(*account);
+        for (const RestaurantAccountPtr& account : c.state_.closed_) visit(*account);
     }
 
     // Counters never fall behind what the document already numbered, so no id is handed out twice,
@@ -787,55 +789,59 @@ struct RestaurantDocument {
             counter = std::max(counter, addSaturated(used, 1));
         };
         for (qint64* counter : counters()) above(*counter, 0);
-        for (const auto& [id, area] : c.areas_) above(c.nextArea_, id);
-        for (const auto& [id, table] : c.definitions_) above(c.nextTable_, id);
-        for (const auto& [id, person] : c.staff_) above(c.nextStaff_, id);
-        for (const auto& [id, station] : c.stations_) above(c.nextStation_, id);
-        for (const ReceptionPartyPtr& party : c.parties_) above(c.nextParty_, party->id);
-        for (const RestaurantInventoryCountPtr& count : c.inventory_) above(c.nextCount_, count->id);
+        for (const auto& [id, area] : c.state_.areas_) above(c.state_.nextArea_, id);
+        for (const auto& [id, table] : c.state_.definitions_) above(c.state_.nextTable_, id);
+        for (const auto& [id, person] : c.state_.staff_) above(c.state_.nextStaff_, id);
+        for (const auto& [id, station] : c.state_.stations_) above(c.state_.nextStation_, id);
+        for (const ReceptionPartyPtr& party : c.state_.parties_) above(c.state_.nextParty_, party->id);
+        for (const RestaurantInventoryCountPtr& count : c.state_.inventory_)
+            above(c.state_.nextCount_, count->id);
         eachAccount([&](const RestaurantAccount& account) {
-            above(c.nextVisit_, account.visit);
-            if (account.origin != SaleMode::table) above(c.number_, account.number);
-            for (const auto& [key, item] : account.draft) above(c.nextLine_, item->id);
+            above(c.state_.nextVisit_, account.visit);
+            if (account.origin != SaleMode::table) above(c.state_.number_, account.number);
+            for (const auto& [key, item] : account.draft) above(c.state_.nextLine_, item->id);
             for (const KitchenOrderPtr& order : account.orders) {
                 // Starting an empty floor restarts the tickets, so archived tickets may repeat.
-                if (!account.closed) above(c.ticket_, order->sequence);
-                for (const TableItemPtr& item : order->items) above(c.nextLine_, item->id);
+                if (!account.closed) above(c.state_.ticket_, order->sequence);
+                for (const TableItemPtr& item : order->items) above(c.state_.nextLine_, item->id);
             }
         });
-        if (!RestaurantController::hasRoom(c.nextLine_, qint64(unnumbered.size())))
+        if (!RestaurantController::hasRoom(c.state_.nextLine_, qint64(unnumbered.size())))
             throwFormat("nextLine", "contador esgotado");
-        for (const auto& item : unnumbered) item->id = c.nextLine_++;
+        for (const auto& item : unnumbered) item->id = c.state_.nextLine_++;
         // Accounts whose service started get a visit number, in document order.
         auto number = [&](const RestaurantAccountPtr& account) {
             const bool served =
                 account->status == TableStatus::open || account->status == TableStatus::billing;
             if (account->visit != 0 || !(account->closed || served)) return;
-            if (!RestaurantController::hasRoom(c.nextVisit_)) throwFormat("nextVisit", "contador esgotado");
-            account->visit = c.nextVisit_++;
+            if (!RestaurantController::hasRoom(c.state_.nextVisit_))
+                throwFormat("nextVisit", "contador esgotado");
+            account->visit = c.state_.nextVisit_++;
         };
-        for (const auto& [id, account] : c.tables_) number(account);
-        for (const RestaurantAccountPtr& account : c.outbound_) number(account);
-        for (const RestaurantAccountPtr& account : c.closed_) number(account);
+        for (const auto& [id, account] : c.state_.tables_) number(account);
+        for (const RestaurantAccountPtr& account : c.state_.outbound_) number(account);
+        for (const RestaurantAccountPtr& account : c.state_.closed_) number(account);
         for (const RestaurantAccountPtr& account : unallocated) allocateReceipts(*account);
 
-        const std::array<std::pair<std::string_view, qint64>, 10> named{{{"nextArea", c.nextArea_},
-                                                                         {"nextTable", c.nextTable_},
-                                                                         {"nextStaff", c.nextStaff_},
-                                                                         {"nextStation", c.nextStation_},
-                                                                         {"next", c.nextParty_},
-                                                                         {"next", c.nextCount_},
-                                                                         {"nextLine", c.nextLine_},
-                                                                         {"nextVisit", c.nextVisit_},
-                                                                         {"ticket", c.ticket_},
-                                                                         {"number", c.number_}}};
+        const std::array<std::pair<std::string_view, qint64>, 10> named{
+            {{"nextArea", c.state_.nextArea_},
+             {"nextTable", c.state_.nextTable_},
+             {"nextStaff", c.state_.nextStaff_},
+             {"nextStation", c.state_.nextStation_},
+             {"next", c.state_.nextParty_},
+             {"next", c.state_.nextCount_},
+             {"nextLine", c.state_.nextLine_},
+             {"nextVisit", c.state_.nextVisit_},
+             {"ticket", c.state_.ticket_},
+             {"number", c.state_.number_}}};
         for (const auto& [key, counter] : named)
             if (!RestaurantController::hasRoom(counter, 0)) throwFormat(key, "contador esgotado");
     }
 
     std::array<qint64*, 10> counters() const {
-        return {&c.nextArea_,  &c.nextTable_, &c.nextStaff_, &c.nextStation_, &c.nextParty_,
-                &c.nextCount_, &c.nextLine_,  &c.nextVisit_, &c.ticket_,      &c.number_};
+        return {&c.state_.nextArea_,  &c.state_.nextTable_, &c.state_.nextStaff_, &c.state_.nextStation_,
+                &c.state_.nextParty_, &c.state_.nextCount_, &c.state_.nextLine_,  &c.state_.nextVisit_,
+                &c.state_.ticket_,    &c.state_.number_};
     }
 
     void read(const json::object& document) {
@@ -849,58 +855,19 @@ struct RestaurantDocument {
         // Copied onto the default heap, not left in the document's arena: the saver copies them again
         // on its own thread while the engine does on this one.
         eachValue(document, "kitchenIssues", [&](const json::value& v) {
-            c.kitchenIssues_.append(json::object(asObject(v, "kitchenIssues"), json::storage_ptr()));
+            c.state_.kitchenIssues_.append(json::object(asObject(v, "kitchenIssues"), json::storage_ptr()));
         });
         readTables(document);
-        for (const json::object& row : rows(document, "outbound")) c.outbound_.append(readAccount(row));
-        for (const json::object& row : rows(document, "closed")) c.closed_.append(readAccount(row));
-        c.unavailable_.clear();
+        for (const json::object& row : rows(document, "outbound"))
+            c.state_.outbound_.append(readAccount(row));
+        for (const json::object& row : rows(document, "closed")) c.state_.closed_.append(readAccount(row));
+        c.state_.unavailable_.clear();
         for (const json::value& code : requireArray(document, "unavailable"))
-            c.unavailable_.insert(textEntry("unavailable", code));
-        c.ticket_ = requireInt(document, "ticket");
-        c.number_ = requireInt(document, "number");
-        c.nextVisit_ = intOr(document, "nextVisit", 1);
+            c.state_.unavailable_.insert(textEntry("unavailable", code));
+        c.state_.ticket_ = requireInt(document, "ticket");
+        c.state_.number_ = requireInt(document, "number");
+        c.state_.nextVisit_ = intOr(document, "nextVisit", 1);
         raiseCounters();
-    }
-
-    // The live controller takes every piece of state from the staged one; clock and listeners stay.
-    static void adopt(RestaurantController& to, RestaurantController& from) {
-        to.menu_ = std::move(from.menu_);
-        to.sections_ = std::move(from.sections_);
-        to.stations_ = std::move(from.stations_);
-        to.staff_ = std::move(from.staff_);
-        to.rules_ = std::move(from.rules_);
-        to.delivery_ = std::move(from.delivery_);
-        to.printers_ = std::move(from.printers_);
-        to.nextStaff_ = from.nextStaff_;
-        to.onDuty_ = from.onDuty_;
-        to.nextStation_ = from.nextStation_;
-        to.fallback_ = from.fallback_;
-        to.approvalOption_ = from.approvalOption_;
-        to.receptionOption_ = from.receptionOption_;
-        to.externalOption_ = from.externalOption_;
-        to.tabsOption_ = from.tabsOption_;
-        to.kitchenIssues_ = std::move(from.kitchenIssues_);
-        to.parties_ = std::move(from.parties_);
-        to.incoming_ = std::move(from.incoming_);
-        to.blockedTabs_ = std::move(from.blockedTabs_);
-        to.inventory_ = std::move(from.inventory_);
-        to.settlements_ = std::move(from.settlements_);
-        to.nextCount_ = from.nextCount_;
-        to.nextParty_ = from.nextParty_;
-        to.nextLine_ = from.nextLine_;
-        to.nextVisit_ = from.nextVisit_;
-        to.areas_ = std::move(from.areas_);
-        to.definitions_ = std::move(from.definitions_);
-        to.tables_ = std::move(from.tables_);
-        to.outbound_ = std::move(from.outbound_);
-        to.closed_ = std::move(from.closed_);
-        to.unavailable_ = std::move(from.unavailable_);
-        to.ticket_ = from.ticket_;
-        to.number_ = from.number_;
-        to.nextArea_ = from.nextArea_;
-        to.nextTable_ = from.nextTable_;
-        to.cleaning_ = from.cleaning_;
     }
 };
 
@@ -916,6 +883,9 @@ json::object restaurant_document::incoming(const IncomingRestaurantOrder& order)
 json::object restaurant_document::inventoryCount(const RestaurantInventoryCount& count) {
     return countSnapshot(count);
 }
+json::object restaurant_document::settlements(const OrderedMap<QString, qint64>& settlements) {
+    return byText(settlements);
+}
 json::object restaurant_document::floor(const RestaurantController& c) {
     return RestaurantDocument::floorSnapshot(c);
 }
@@ -928,17 +898,17 @@ json::object RestaurantController::snapshot() const {
     out["floor"] = RestaurantDocument::floorSnapshot(*this);
     out["configuration"] = RestaurantDocument::configurationSnapshot(*this);
     json::array issues;
-    for (const json::object& issue : kitchenIssues_) issues.push_back(issue);
+    for (const json::object& issue : state_.kitchenIssues_) issues.push_back(issue);
     out["kitchenIssues"] = std::move(issues);
     out["reception"] = RestaurantDocument::receptionSnapshot(*this);
     out["reporting"] = RestaurantDocument::reportingSnapshot(*this);
-    out["tables"] = RestaurantDocument::accounts(tables_);
-    out["outbound"] = RestaurantDocument::accounts(outbound_);
-    out["closed"] = RestaurantDocument::accounts(closed_);
-    out["unavailable"] = textArray(unavailable_);
-    out["ticket"] = ticket_;
-    out["number"] = number_;
-    out["nextVisit"] = nextVisit_;
+    out["tables"] = RestaurantDocument::accounts(state_.tables_);
+    out["outbound"] = RestaurantDocument::accounts(state_.outbound_);
+    out["closed"] = RestaurantDocument::accounts(state_.closed_);
+    out["unavailable"] = textArray(state_.unavailable_);
+    out["ticket"] = state_.ticket_;
+    out["number"] = state_.number_;
+    out["nextVisit"] = state_.nextVisit_;
     return out;
 }
 
@@ -946,7 +916,8 @@ void RestaurantController::restore(const json::object& document) {
     RestaurantController staged(pos_, management_);
     RestaurantDocument reader{.c = staged};
     reader.read(document);
-    RestaurantDocument::adopt(*this, staged);
+    // The whole state at once; clock and listeners stay.
+    static_assert(std::is_nothrow_move_assignable_v<RestaurantState>);
+    state_ = std::move(staged.state_);
     ++restores_;
-    inPlace_.clear();
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "pos/common/json_util.h"
+#include "pos/common/ordered_map.h"
+
+#include <QString>
 
 class RestaurantController;
 struct RestaurantAccount;
@@ -15,6 +18,7 @@ json::object account(const RestaurantAccount& account);
 json::object party(const ReceptionParty& party);
 json::object incoming(const IncomingRestaurantOrder& order);
 json::object inventoryCount(const RestaurantInventoryCount& count);
+json::object settlements(const OrderedMap<QString, qint64>& settlements);
 json::object floor(const RestaurantController& c);
 json::object configuration(const RestaurantController& c);
 

@@ -10,10 +10,14 @@ ScreenArea::~ScreenArea() {
     for (const auto& [engine, handle] : listeners_) engine->removeListener(handle);
 }
 
-void ScreenArea::listen(Observable& engine, std::function<bool()> changed) {
+void ScreenArea::listen(Observable& engine, std::function<bool()> changed, Follow follow) {
     QPointer<ScreenArea> self(this);
-    const Observable::Handle handle = engine.addListener([self, changed = std::move(changed)] {
-        if (self && (!changed || changed())) self->invalidate();
+    const Observable::Handle handle = engine.addListener([self, changed = std::move(changed), follow] {
+        if (!self || (changed && !changed())) return;
+        if (follow == Follow::atOnce)
+            self->refreshNow();
+        else
+            self->invalidate();
     });
     listeners_.emplace_back(&engine, handle);
 }

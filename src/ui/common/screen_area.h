@@ -33,9 +33,14 @@ class ScreenArea : public QWidget {
   protected:
     explicit ScreenArea(QWidget* parent = nullptr);
 
+    // How a shown area follows a notice: queued, once per turn of the event loop, or at once, within
+    // the notice, for an area whose figures the operator reads right after an action of their own
+    // (the till's expected cash, the row of a new order). Hidden areas wait for showEvent either way.
+    enum class Follow { queued, atOnce };
+
     // Invalidates the area on each notice of engine for which changed answers true (always when
     // empty), until the area is destroyed. The engine must outlive the area.
-    void listen(Observable& engine, std::function<bool()> changed = {});
+    void listen(Observable& engine, std::function<bool()> changed = {}, Follow follow = Follow::queued);
 
     // Brings what the area shows up to date with the engines. Called at most once per turn of the
     // event loop, only while the area is visible; also call it once from the constructor.

@@ -31,6 +31,19 @@ QPushButton* button(const QString& text, PosDialog::ActionStyle style, QWidget* 
 QPushButton* chip(const QString& text, bool selected, const QString& key, QWidget* parent,
                   std::function<void()> onClick);
 
+// A tappable list row: its children only show, the row takes the clicks; highlighted under the
+// pointer or with focus, with rounded corners unless square.
+class TapRowButton : public QAbstractButton {
+  public:
+    explicit TapRowButton(QWidget* parent = nullptr, bool rounded = true);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    bool rounded_;
+};
+
 // A list row with a first line, a muted second line and an optional trailing widget.
 // A tappable row is a button whose children only show.
 QAbstractButton* tapRow(const QString& first, const QString& second, QWidget* trailing, QWidget* parent);

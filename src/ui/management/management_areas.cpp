@@ -37,25 +37,6 @@ namespace office {
 
 namespace {
 
-class TapRow : public QAbstractButton {
-  public:
-    explicit TapRow(QWidget* parent) : QAbstractButton(parent) {
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        if (!underMouse() && !isDown() && !hasFocus()) return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(PosColors::neutralFill));
-        painter.drawRoundedRect(rect(), 8, 8);
-    }
-};
-
 void fillRow(QWidget* row, const QString& first, const QString& second, QWidget* trailing) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 8, 0, 8);
@@ -138,8 +119,27 @@ QPushButton* chip(const QString& text, bool selected, const QString& key, QWidge
     return result;
 }
 
+TapRowButton::TapRowButton(QWidget* parent, bool rounded) : QAbstractButton(parent), rounded_(rounded) {
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void TapRowButton::paintEvent(QPaintEvent*) {
+    if (!underMouse() && !isDown() && !hasFocus()) return;
+    QPainter painter(this);
+    if (!rounded_) {
+        painter.fillRect(rect(), QColor(PosColors::neutralFill));
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(PosColors::neutralFill));
+    painter.drawRoundedRect(rect(), 8, 8);
+}
+
 QAbstractButton* tapRow(const QString& first, const QString& second, QWidget* trailing, QWidget* parent) {
-    auto* result = new TapRow(parent);
+    auto* result = new TapRowButton(parent);
     fillRow(result, first, second, trailing);
     return result;
 }

@@ -425,10 +425,8 @@ void ReportsArea::startExport() {
     if (exporting_) return;
     exporting_ = true;
     progressDelay_->start();
-    onWorker<QString>([sales = periodSales_]() -> std::optional<QString> { return salesCsv(sales); })
-        .then(this, [this](const QString& csv) {
-            exporting_ = false;
-            updateProgress();
-            guarded([this, &csv] { exportText(this, QStringLiteral("vendas.csv"), csv); });
-        });
+    exportOnWorker(this, QStringLiteral("vendas.csv"), [sales = periodSales_] { return salesCsv(sales); }, [this] {
+        exporting_ = false;
+        updateProgress();
+    });
 }

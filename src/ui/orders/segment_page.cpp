@@ -399,31 +399,18 @@ void showOrder(QWidget* context, OrdersContext engines, const CounterOrderPtr& o
 
 OrdersPage::OrdersPage(OrdersController& orders, PosController& pos, ManagementController& management,
                        QWidget* parent)
-    : QWidget(parent), orders_(orders), pos_(pos), management_(management) {
+    : ScreenArea(parent), orders_(orders), pos_(pos), management_(management) {
     setObjectName(QStringLiteral("orders-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    // A hidden page refreshes when it is shown again.
-    listener_ = orders_.addListener([this] {
-        if (isVisible())
-            refresh();
-        else
-            stale_ = true;
-    });
-    refresh();
+    // A new order's row shows within the engine's notice.
+    listen(orders_, {}, Follow::atOnce);
+    refreshNow();
 }
 
-bool OrdersPage::event(QEvent* event) {
-    if (event->type() == QEvent::Show && stale_) refresh();
-    return QWidget::event(event);
-}
-
-OrdersPage::~OrdersPage() {
-    orders_.removeListener(listener_);
-}
+OrdersPage::~OrdersPage() = default;
 
 void OrdersPage::refresh() {
-    stale_ = false;
     const OrdersContext engines{orders_, pos_, management_};
     auto* create = pageButton(QStringLiteral("Nova encomenda"), PosDialog::ActionStyle::filled);
     create->setObjectName(QStringLiteral("orders-new"));
@@ -474,11 +461,8 @@ void OrdersPage::refresh() {
     }
 
     // The old page may hold the button whose click is still being handled.
-    if (page_) {
-        page_->hide();
-        page_->deleteLater();
-    }
     const int scroll = page_ ? page_->verticalScrollBar()->value() : 0;
+    retire(page_);
     page_ = new SegmentPage(QStringLiteral("Encomendas"), {create}, rows, this);
     layout()->addWidget(page_);
     page_->show();

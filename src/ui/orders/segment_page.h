@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pos/common/observable.h"
 #include "pos/orders.h"
+#include "ui/common/screen_area.h"
 #include "ui/register/documents.h"
 
 #include <QList>
@@ -31,23 +31,19 @@ std::optional<QString> nextStageAction(OrderStage stage);
 PrintableDocument orderTicket(const CounterOrder& order);
 
 // The counter-orders screen. It must not outlive the controller it shows.
-class OrdersPage : public QWidget {
+class OrdersPage : public ScreenArea {
     Q_OBJECT
   public:
     OrdersPage(OrdersController& orders, PosController& pos, ManagementController& management,
                QWidget* parent = nullptr);
     ~OrdersPage() override;
 
-    void refresh();
-
   protected:
-    bool event(QEvent* event) override;
+    void refresh() override;
 
   private:
     OrdersController& orders_;
     PosController& pos_;
     ManagementController& management_;
-    Observable::Handle listener_;
     QPointer<SegmentPage> page_;
-    bool stale_ = false;
 };

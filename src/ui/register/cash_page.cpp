@@ -270,7 +270,7 @@ PrintableDocument closingDocument(const CashClosing& closing) {
 // ---- CashPage -----------------------------------------------------------------------------------
 
 CashPage::CashPage(PosController& pos, ManagementController& management, QWidget* parent)
-    : QWidget(parent), pos_(pos), management_(management) {
+    : ScreenArea(parent), pos_(pos), management_(management) {
     setObjectName(QStringLiteral("cash-page"));
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
@@ -293,13 +293,12 @@ CashPage::CashPage(PosController& pos, ManagementController& management, QWidget
     scroll->setWidget(list);
     layout_->addWidget(scroll, 1);
 
-    listener_ = pos_.addListener([this] { refresh(); });
-    refresh();
+    // The expected cash follows a sale, supply or withdrawal within its notice.
+    listen(pos_, {}, Follow::atOnce);
+    refreshNow();
 }
 
-CashPage::~CashPage() {
-    pos_.removeListener(listener_);
-}
+CashPage::~CashPage() = default;
 
 QWidget* CashPage::buildClosedPanel() {
     auto [frame, column] = panel(nullptr, 12);
@@ -754,18 +753,16 @@ void CashPage::arrange() {
 
 bool CashPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == overview_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) arrange();
-    return QWidget::eventFilter(watched, event);
+    return ScreenArea::eventFilter(watched, event);
 }
 
 void CashPage::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
+    ScreenArea::resizeEvent(event);
     layout_->setSpacing(PosViewport::of(this).compactChrome() ? 8 : 16);
 }
 
 void CashPage::openCash() {
-    QPointer<CashPage> self(this);
-    showCashOpening(this, pos_);
-    if (self) refresh();
+    if (guarded([this] { showCashOpening(this, pos_); })) refreshNow();
 }
 
 void CashPage::closeCash() {

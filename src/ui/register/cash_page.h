@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pos/models.h"
-#include "pos/common/observable.h"
+#include "ui/common/screen_area.h"
 #include "ui/register/documents.h"
 
 #include <QAbstractListModel>
@@ -72,7 +72,7 @@ class ClosingsView : public QListView {
 
 // The "Caixa" area: the open session with its takings, supplies and withdrawals and the expected
 // cash, the opening and closing of the till, and every past closing with its print.
-class CashPage : public QWidget {
+class CashPage : public ScreenArea {
     Q_OBJECT
   public:
     // Side by side from this available width, stacked below it.
@@ -80,9 +80,6 @@ class CashPage : public QWidget {
 
     CashPage(PosController& pos, ManagementController& management, QWidget* parent = nullptr);
     ~CashPage() override;
-
-    // Reads the counter engine again; also runs on each of its notifications.
-    void refresh();
 
     // Roles of the closings list, newest first, beside Qt::DisplayRole ("Sessão #0001").
     enum ClosingRole {
@@ -98,6 +95,8 @@ class CashPage : public QWidget {
     ClosingsView* closingsList() const { return closingsList_; }
 
   protected:
+    // Reads the counter engine again, at each of its notices while shown.
+    void refresh() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -117,7 +116,6 @@ class CashPage : public QWidget {
 
     PosController& pos_;
     ManagementController& management_;
-    Observable::Handle listener_;
 
     QVBoxLayout* layout_;
     QWidget* closedPanel_;

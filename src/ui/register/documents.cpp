@@ -23,6 +23,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTextLayout>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -401,6 +402,45 @@ void showDocument(QWidget* context, const PrintableDocument& document, Managemen
     const int width = initialWidth.value_or(int(management.printWidth()));
     DocumentDialog dialog(context, document, management, width);
     dialog.exec();
+}
+
+void exportOnWorker(QWidget* context, const QString& fileName, std::function<QString()> make,
+                    std::function<void()> done) {
+    QPointer<QWidget> screen(context);
+    // Each step answers through qApp, on the screen's thread, where screen may be read.
+    const auto finish = [screen, done](bool failed) {
+        if (!screen) return;
+        if (failed && screen->isVisible()) posMessage(screen, fileFailed);
+        if (done) done();
+    };
+    const auto write = [screen, fileName, finish](const std::optional<QByteArray>& bytes) {
+        if (!screen) return;
+        if (!bytes) return finish(true);
+        // The operator went on to another screen meanwhile: no dialog over it.
+        if (!screen->isVisible()) return finish(false);
+        const std::optional<QString> path =
+            platformDialogs().choosePathToSave(screen.data(), QStringLiteral("Salvar arquivo"), fileName);
+        if (!path || path->isEmpty()) return finish(false);
+        QThreadPool::globalInstance()->start([path = *path, bytes = *bytes, finish] {
+            bool failed = false;
+            try {
+                writeFileReplacing(path, bytes);
+            } catch (...) {
+                qCWarning(lcUiRegister) << "exporting a file failed:" << caughtError();
+                failed = true;
+            }
+            QMetaObject::invokeMethod(qApp, [finish, failed] { finish(failed); });
+        });
+    };
+    QThreadPool::globalInstance()->start([make = std::move(make), write] {
+        std::optional<QByteArray> bytes;
+        try {
+            bytes = make().toUtf8();
+        } catch (...) {
+            qCWarning(lcUiRegister) << "making an export failed:" << caughtError();
+        }
+        QMetaObject::invokeMethod(qApp, [write, bytes = std::move(bytes)] { write(bytes); });
+    });
 }
 
 void exportText(QWidget* context, const QString& fileName, const QString& content) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class ManagementController;
@@ -57,3 +58,10 @@ void showDocument(QWidget* context, const PrintableDocument& document, Managemen
 // Saves text as UTF-8 through the save dialog; a failure shows a floating message while the
 // context is still shown. A cancelled dialog writes nothing.
 void exportText(QWidget* context, const QString& fileName, const QString& content);
+
+// exportText for a file made from the whole history: the text is made and the file written on a
+// worker, while the save dialog asks for the place on the screen's thread (only if context is still
+// shown once the text is made). done runs on the screen's thread once the file is written, left or
+// refused (its failure shown as exportText shows it), and only while context lives.
+void exportOnWorker(QWidget* context, const QString& fileName, std::function<QString()> make,
+                    std::function<void()> done);

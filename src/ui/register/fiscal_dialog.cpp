@@ -2,6 +2,8 @@
 
 #include "pos/management.h"
 #include "ui/common/design.h"
+#include "ui/management/management_area_kit.h"
+#include "ui/register/details_kit.h"
 #include "ui/register/documents.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
@@ -12,6 +14,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -31,32 +35,15 @@ QString escapeXml(const QString& text) {
     return out;
 }
 
-QLabel* plainLabel(const QString& text, QWidget* parent, bool muted = false, bool bold = false) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    // A style sheet rather than the palette: labels inside a tappable row take the row's colours.
-    if (muted) label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(PosColors::muted).name()));
-    if (bold) {
-        QFont font = label->font();
-        font.setWeight(QFont::DemiBold);
-        label->setFont(font);
-    }
-    return label;
-}
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setStyleSheet(
-        QStringLiteral("background: #%1;").arg(PosColors::border & 0xFFFFFF, 6, 16, QLatin1Char('0')));
-    return line;
-}
+using office::plainLabel;
 
 class FiscalDialog : public PosDialog {
   public:
     FiscalDialog(QWidget* context, ManagementController& management, FiscalDocumentPtr document)
-        : PosDialog(context, QString(), 480), management_(management), document_(std::move(document)) {
+        : PosDialog(context, QString(), 480),
+          management_(management),
+          document_(std::move(document)),
+          live_([this] { rebuild(); }) {
         setObjectName(QStringLiteral("fiscal-details"));
         close_ = addAction(QStringLiteral("Fechar"), ActionStyle::text);
         connect(close_, &QPushButton::clicked, this, &QDialog::accept);
@@ -64,30 +51,15 @@ class FiscalDialog : public PosDialog {
         primary_->setObjectName(QStringLiteral("fiscal-primary"));
         connect(primary_, &QPushButton::clicked, this,
                 [this] { management_.fiscalEvent(current(), FiscalStatus::authorized); });
-        listener_ = management_.addListener([this] { requestRebuild(); });
+        listener_ = management_.addListener([this] { live_.request(); });
         rebuild();
     }
     ~FiscalDialog() override { management_.removeListener(listener_); }
 
   private:
-    // A rebuild while a nested form or preview runs would delete the button whose handler waits
-    // for it; it is done when that flow returns.
-    void requestRebuild() {
-        if (nested_ > 0) {
-            dirty_ = true;
-            return;
-        }
-        rebuild();
-    }
-
     template <typename F>
     void nested(F&& flow) {
-        ++nested_;
-        flow();
-        if (--nested_ == 0 && dirty_) {
-            dirty_ = false;
-            rebuild();
-        }
+        live_.nested(std::forward<F>(flow));
     }
 
     // An event or edit replaces the document, so each rebuild and each action reads it again by id. One
@@ -105,14 +77,7 @@ class FiscalDialog : public PosDialog {
         titleLabel()->setText(title);
         titleLabel()->setAccessibleName(title);
 
-        if (body_) {
-            body_->hide();
-            body_->deleteLater();
-        }
-        body_ = new QWidget(content());
-        auto* layout = new QVBoxLayout(body_);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(8);
+        QVBoxLayout* layout = freshBody(body_, content());
 
         auto* pill = new StatusPill(
             fiscalStatusLabel(doc.status),
@@ -124,7 +89,7 @@ class FiscalDialog : public PosDialog {
                                          QLatin1Char('/') + management_.state(),
                                      body_, true));
         if (!doc.recipient.isEmpty()) layout->addWidget(plainLabel(doc.recipient, body_));
-        if (!doc.events.isEmpty()) layout->addWidget(divider(body_));
+        if (!doc.events.isEmpty()) layout->addWidget(detailsDivider(body_));
         for (auto it = doc.events.crbegin(); it != doc.events.crend(); ++it) {
             const QString at = looseString(*it, "at");
             const std::optional<Moment> moment = Moment::parse(at);
@@ -248,12 +213,11 @@ class FiscalDialog : public PosDialog {
 
     ManagementController& management_;
     FiscalDocumentPtr document_;
+    DeferredRebuild live_;
     Observable::Handle listener_;
     QPushButton* close_;
     QPushButton* primary_;
     QPointer<QWidget> body_;
-    int nested_ = 0;
-    bool dirty_ = false;
 };
 
 }  // namespace

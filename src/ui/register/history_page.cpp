@@ -5,12 +5,14 @@
 #include "pos/controller.h"
 #include "pos/management.h"
 #include "ui/common/design.h"
+#include "ui/register/details_kit.h"
 #include "ui/register/documents.h"
 #include "ui/register/fiscal_dialog.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
 #include "ui/common/ui_logging.h"
+#include "ui/management/management_area_kit.h"
 
 #include "ui/register/list_rows.h"
 
@@ -27,36 +29,18 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <type_traits>
+
 namespace {
 
 const QString allPeriods = QStringLiteral("Todos");
 const QString allStatuses = QStringLiteral("Todas");
 const QString withReturns = QStringLiteral("Com devolução");
 
-QLabel* plainLabel(const QString& text, QWidget* parent, bool muted = false, bool bold = false) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // A style sheet rather than the palette: labels inside a tappable row take the row's colours.
-    if (muted) label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(PosColors::muted).name()));
-    if (bold) {
-        QFont font = label->font();
-        font.setWeight(QFont::DemiBold);
-        label->setFont(font);
-    }
-    return label;
-}
+using office::plainLabel;
 
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setStyleSheet(
-        QStringLiteral("background: #%1;").arg(PosColors::border & 0xFFFFFF, 6, 16, QLatin1Char('0')));
-    return line;
-}
-
-QLabel* chevron(QWidget* parent) {
+QLabel* rowChevron(QWidget* parent) {
     auto* icon = new QLabel(parent);
     icon->setPixmap(materialIconPixmap(u"chevron_right", QColor(PosColors::muted), 20));
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -76,51 +60,6 @@ StatusPill* saleStatusPill(SaleStatus status, QWidget* parent) {
 QString channelText(const SaleRecord& record) {
     return record.source ? *record.source : saleChannelLabel(record.sale.origin);
 }
-
-// A tappable list row: its children only show, the row takes the clicks.
-class ClickRow : public QAbstractButton {
-  public:
-    explicit ClickRow(QWidget* parent = nullptr) : QAbstractButton(parent) {
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        if (!underMouse() && !isDown() && !hasFocus()) return;
-        QPainter painter(this);
-        painter.fillRect(rect(), QColor(PosColors::neutralFill));
-    }
-};
-
-// Work started from a dialog's button (a form, a preview, another dialog) runs a nested event
-// loop; rebuilding the dialog meanwhile would delete that button under its own handler, so the
-// rebuild waits until the work returns.
-class Deferred {
-  public:
-    explicit Deferred(std::function<void()> rebuild) : rebuild_(std::move(rebuild)) {}
-    void request() {
-        if (depth_ > 0)
-            dirty_ = true;
-        else
-            rebuild_();
-    }
-    template <typename F>
-    void nested(F&& work) {
-        ++depth_;
-        work();
-        if (--depth_ == 0 && dirty_) {
-            dirty_ = false;
-            rebuild_();
-        }
-    }
-
-  private:
-    std::function<void()> rebuild_;
-    int depth_ = 0;
-    bool dirty_ = false;
-};
 
 // The return flow over the details dialog; every answer is a floating message over it.
 void refundSale(QWidget* dialog, ManagementController& management, const SaleRecordPtr& record) {
@@ -251,14 +190,7 @@ class SaleDetailsDialog : public PosDialog {
         refund_->setVisible(completed && management_.manager());
         print_->setVisible(completed);
 
-        if (body_) {
-            body_->hide();
-            body_->deleteLater();
-        }
-        body_ = new QWidget(content());
-        auto* layout = new QVBoxLayout(body_);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(8);
+        QVBoxLayout* layout = freshBody(body_, content());
 
         auto* head = new QHBoxLayout;
         head->setSpacing(8);
@@ -269,7 +201,7 @@ class SaleDetailsDialog : public PosDialog {
         QString session = QStringLiteral("Sessão ") + orderNumber(record.session);
         if (record.operator_) session += QStringLiteral(" · ") + *record.operator_;
         layout->addWidget(plainLabel(session, body_, true));
-        layout->addWidget(divider(body_));
+        layout->addWidget(detailsDivider(body_));
         for (const SaleLine& line : sale.lines) {
             const QString quantity = line.product.scale() == 1
                                          ? QString::number(line.quantity)
@@ -277,7 +209,7 @@ class SaleDetailsDialog : public PosDialog {
             layout->addWidget(new SummaryRow(quantity + QStringLiteral(" × ") + line.product.name,
                                              line.subtotalCents(), false, body_));
         }
-        layout->addWidget(divider(body_));
+        layout->addWidget(detailsDivider(body_));
         if (sale.discountCents > 0)
             layout->addWidget(new SummaryRow(QStringLiteral("Desconto"), sale.discountCents, false, body_));
         layout->addWidget(new SummaryRow(QStringLiteral("Total"), sale.totalCents(), true, body_));
@@ -301,7 +233,7 @@ class SaleDetailsDialog : public PosDialog {
         bool returnsShown = false;
         for (const SaleReturn& saleReturn : management_.pos().returns()) {
             if (saleReturn.sale != sale.number) continue;
-            if (!returnsShown) layout->addWidget(divider(body_));
+            if (!returnsShown) layout->addWidget(detailsDivider(body_));
             returnsShown = true;
             auto* row = new SummaryRow(QStringLiteral("Devolução · ") + saleReturn.reason, saleReturn.amount,
                                        false, body_);
@@ -310,7 +242,7 @@ class SaleDetailsDialog : public PosDialog {
         }
         for (const FiscalDocumentPtr& document : management_.documents()) {
             if (document->sale != sale.number) continue;
-            auto* row = new ClickRow(body_);
+            auto* row = new office::TapRowButton(body_, false);
             row->setObjectName(QStringLiteral("fiscal-") + QString::number(document->id));
             auto* rowLayout = new QHBoxLayout(row);
             rowLayout->setContentsMargins(0, 6, 0, 6);
@@ -319,7 +251,7 @@ class SaleDetailsDialog : public PosDialog {
             text->addWidget(plainLabel(fiscalModelLabel(document->model), row, false, true));
             text->addWidget(plainLabel(fiscalStatusLabel(document->status), row, true));
             rowLayout->addLayout(text, 1);
-            rowLayout->addWidget(chevron(row));
+            rowLayout->addWidget(rowChevron(row));
             connect(row, &QAbstractButton::clicked, this, [this, document] {
                 live_.nested([this, document] { showFiscalDetails(this, management_, document); });
             });
@@ -332,7 +264,7 @@ class SaleDetailsDialog : public PosDialog {
 
     SaleRecordPtr record_;
     ManagementController& management_;
-    Deferred live_;
+    DeferredRebuild live_;
     Observable::Handle managementListener_ = 0;
     Observable::Handle posListener_ = 0;
     QPushButton* refund_;
@@ -633,7 +565,7 @@ class HistoryRowDelegate : public QStyledItemDelegate {
 // ---- HistoryPage ----------------------------------------------------------------------------
 
 HistoryPage::HistoryPage(PosController& pos, ManagementController& management, QWidget* parent)
-    : QWidget(parent), pos_(pos), management_(management) {
+    : ScreenArea(parent), pos_(pos), management_(management) {
     setObjectName(QStringLiteral("history-page"));
     auto* trailing = new QWidget;
     auto* actions = new QHBoxLayout(trailing);
@@ -676,27 +608,19 @@ HistoryPage::HistoryPage(PosController& pos, ManagementController& management, Q
     panelLayout->addWidget(empty_);
     layout->addWidget(new SurfacePanel(panel, this), 1);
 
-    posListener_ = pos_.addListener([this] { refresh(); });
-    managementListener_ = management_.addListener([this] { refresh(); });
-    refresh();
+    // New sales show in the same turn as the engine's notice.
+    listen(pos_, {}, Follow::atOnce);
+    listen(management_, {}, Follow::atOnce);
+    refreshNow();
 }
 
-HistoryPage::~HistoryPage() {
-    pos_.removeListener(posListener_);
-    management_.removeListener(managementListener_);
-}
+HistoryPage::~HistoryPage() = default;
 
 QAbstractItemModel* HistoryPage::rows() const {
     return model_;
 }
 
 void HistoryPage::refresh() {
-    // A hidden page catches up when it is shown again.
-    if (!isVisible() && testAttribute(Qt::WA_WState_Created)) {
-        stale_ = true;
-        return;
-    }
-    stale_ = false;
     compact_ = PosViewport::of(this).compactChrome();
     gap_->setFixedHeight(compact_ ? 8 : 16);
     clear_->setVisible(filter_.has_value());
@@ -710,32 +634,42 @@ void HistoryPage::refresh() {
     empty_->setVisible(!listed);
 }
 
-void HistoryPage::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (stale_) refresh();
-}
-
 void HistoryPage::openDetails(const SaleRecordPtr& record) {
     if (!record) return;
     const SaleRecordPtr kept = record;
     showSaleDetails(this, kept, management_);
 }
 
-void HistoryPage::chooseFilter() {
-    QStringList shifts{allPeriods};
-    QStringList operators{allPeriods};
-    QSet<qint64> seenShifts;
-    QSet<QString> seenOperators;
-    for (const SaleRecordPtr& record : pos_.salesView()) {
-        if (!seenShifts.contains(record->session)) {
-            seenShifts.insert(record->session);
-            shifts.append(orderNumber(record->session));
-        }
-        if (record->operator_ && !seenOperators.contains(*record->operator_)) {
-            seenOperators.insert(*record->operator_);
-            operators.append(*record->operator_);
-        }
+std::pair<QStringList, QStringList> HistoryPage::filterChoices() {
+    const QList<SaleRecordPtr>& sales = pos_.recordedSales();
+    if (choicesRestores_ != pos_.restoreCount() || sales.size() < choicesWalked_) {
+        newestOfShift_.clear();
+        newestOfOperator_.clear();
+        choicesWalked_ = 0;
+        choicesRestores_ = pos_.restoreCount();
     }
+    for (; choicesWalked_ < sales.size(); ++choicesWalked_) {
+        const SaleRecord& record = *sales[choicesWalked_];
+        newestOfShift_[record.session] = choicesWalked_;
+        if (record.operator_) newestOfOperator_[*record.operator_] = choicesWalked_;
+    }
+    // Newest first, as a walk from the newest sale meets them.
+    const auto byNewest = [](const auto& newest) {
+        using Key = typename std::decay_t<decltype(newest)>::key_type;
+        QList<std::pair<qsizetype, Key>> order;
+        for (auto it = newest.cbegin(); it != newest.cend(); ++it) order.append({it.value(), it.key()});
+        std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        return order;
+    };
+    QStringList shifts{allPeriods};
+    for (const auto& [place, shift] : byNewest(newestOfShift_)) shifts.append(orderNumber(shift));
+    QStringList operators{allPeriods};
+    for (const auto& [place, name] : byNewest(newestOfOperator_)) operators.append(name);
+    return {shifts, operators};
+}
+
+void HistoryPage::chooseFilter() {
+    const auto [shifts, operators] = filterChoices();
     const QStringList periods{allPeriods, QStringLiteral("Hoje"), QStringLiteral("Últimos 7 dias"),
                               QStringLiteral("Últimos 30 dias")};
     QStringList channels{allPeriods};
@@ -760,15 +694,15 @@ void HistoryPage::chooseFilter() {
         showOperationForm(this, QStringLiteral("Filtrar histórico"), fields, QStringLiteral("Aplicar"));
     if (!guard) return;
     if (answer) filter_ = *answer;
-    refresh();
+    refreshNow();
 }
 
 void HistoryPage::clearFilter() {
     filter_.reset();
-    refresh();
+    refreshNow();
 }
 
 void HistoryPage::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (PosViewport::of(this).compactChrome() != compact_) refresh();
+    ScreenArea::resizeEvent(event);
+    if (PosViewport::of(this).compactChrome() != compact_) refreshNow();
 }

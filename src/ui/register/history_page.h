@@ -2,15 +2,17 @@
 
 #include "pos/common/moment.h"
 #include "pos/models.h"
-#include "pos/common/observable.h"
+#include "ui/common/screen_area.h"
 
 #include <QDate>
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 class ManagementController;
 class QAbstractItemModel;
@@ -60,7 +62,7 @@ class TapListView;
 // The register's sales, newest first, with filters; a row opens the sale's details. The list is an
 // item model over the counter engine's sales, read in place: a new sale inserts one row, and only
 // the rows on screen are painted.
-class HistoryPage : public QWidget {
+class HistoryPage : public ScreenArea {
     Q_OBJECT
   public:
     // Roles of the list's rows beside Qt::DisplayRole (the title) and Qt::AccessibleTextRole.
@@ -78,22 +80,21 @@ class HistoryPage : public QWidget {
     // Opens the filter form.
     void chooseFilter();
     void clearFilter();
-    void refresh();
     // The rows; null while nothing is listed.
     QAbstractItemModel* rows() const;
     list_rows::TapListView* listView() const { return list_; }
 
   protected:
+    void refresh() override;
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
   private:
     void openDetails(const SaleRecordPtr& record);
+    // The shifts and operators the filter form offers, each first met walking newest first.
+    std::pair<QStringList, QStringList> filterChoices();
 
     PosController& pos_;
     ManagementController& management_;
-    Observable::Handle posListener_ = 0;
-    Observable::Handle managementListener_ = 0;
     std::optional<QStringList> filter_;
     QToolButton* clear_;
     QToolButton* filterButton_;
@@ -102,5 +103,10 @@ class HistoryPage : public QWidget {
     HistoryModel* model_;
     QWidget* empty_;
     bool compact_ = false;
-    bool stale_ = false;  // a notice came while hidden
+    // Records are immutable and only appended, so the choices are kept and only new sales walked:
+    // for each shift and operator, the place of its newest sale.
+    QHash<qint64, qsizetype> newestOfShift_;
+    QHash<QString, qsizetype> newestOfOperator_;
+    qsizetype choicesWalked_ = 0;
+    quint64 choicesRestores_ = 0;
 };

@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 using namespace item_text;
@@ -120,6 +122,116 @@ void printKitchenTicket(QWidget* context, RestaurantController& controller,
 
 namespace {
 
+using Ticket = RestaurantController::KitchenTicket;
+
+bool finishedStep(KitchenStatus status) {
+    return status == KitchenStatus::served || status == KitchenStatus::canceled;
+}
+
+// Every station served or canceled: no kitchen step moves the order again.
+bool outOfKitchen(const KitchenOrder& order) {
+    if (order.routing.empty()) return false;
+    for (const auto& [station, step] : order.routing)
+        if (!finishedStep(step)) return false;
+    return true;
+}
+
+// The engine's tickets as the board reads them. Archived visits are only ever appended (a restore
+// replaces them all) and a kitchen step is the one change to their orders, until every station is
+// served or canceled. So each archived visit is walked once, only those still in the kitchen are read
+// again, and a refresh costs the visits in service and in the kitchen, not the whole history.
+class KitchenTickets {
+  public:
+    // Reads what was archived since the last call and moves the orders that left the kitchen.
+    void sync(const RestaurantController& controller) {
+        const QList<RestaurantAccountPtr> closed = controller.closedAccounts();
+        if (closed.size() < walked_ || (walked_ > 0 && closed.at(walked_ - 1) != lastWalked_)) {
+            kitchen_.clear();
+            done_.clear();
+            walked_ = 0;
+        }
+        QList<Held> added;
+        for (; walked_ < closed.size(); ++walked_) addOrders(closed.at(walked_), added);
+        lastWalked_ = walked_ > 0 ? closed.at(walked_ - 1) : nullptr;
+        // Both lists stay in ticket order: a split keeps it, and new rows are sorted and merged in.
+        auto [still, left] = split(kitchen_);
+        auto [stillAdded, leftAdded] = split(sorted(std::move(added)));
+        kitchen_ = merged(still, stillAdded);
+        done_ = merged(done_, merged(left, leftAdded));
+    }
+
+    // The tickets in ticket order, one per call: those of the visits in service and of the archived
+    // ones still in the kitchen, and with finished also the archived ones out of it.
+    std::function<std::optional<Ticket>()> cursor(const RestaurantController& controller,
+                                                  bool finished) const {
+        QList<Held> live;
+        for (const RestaurantAccountPtr& account : controller.tables()) addOrders(account, live);
+        for (const RestaurantAccountPtr& account : controller.openOutbound()) addOrders(account, live);
+        QList<QList<Held>> parts{sorted(std::move(live)), kitchen_};
+        if (finished) parts.append(done_);
+        auto at = std::make_shared<QList<qsizetype>>(parts.size(), 0);
+        return [parts = std::move(parts), at]() -> std::optional<Ticket> {
+            for (;;) {
+                qsizetype best = -1;
+                for (qsizetype p = 0; p < parts.size(); ++p)
+                    if ((*at)[p] < parts[p].size() &&
+                        (best < 0 || parts[p][(*at)[p]].sequence < parts[best][(*at)[best]].sequence))
+                        best = p;
+                if (best < 0) return std::nullopt;
+                const Held& held = parts[best][(*at)[best]++];
+                if (const KitchenOrderPtr order = held.order()) return Ticket{held.account, order};
+            }
+        };
+    }
+
+  private:
+    struct Held {
+        RestaurantAccountPtr account;
+        qsizetype index;  // the order's place in its account, where a kitchen step puts its new record
+        qint64 sequence;
+        KitchenOrderPtr order() const { return account->orders.value(index); }
+    };
+
+    static void addOrders(const RestaurantAccountPtr& account, QList<Held>& into) {
+        for (qsizetype i = 0; i < account->orders.size(); ++i)
+            into.append(Held{account, i, account->orders.at(i)->sequence});
+    }
+    static QList<Held> sorted(QList<Held> list) {
+        std::stable_sort(list.begin(), list.end(),
+                         [](const Held& a, const Held& b) { return a.sequence < b.sequence; });
+        return list;
+    }
+    // The rows still in the kitchen and those out of it; the list itself when none left.
+    static std::pair<QList<Held>, QList<Held>> split(const QList<Held>& list) {
+        const auto out = [](const Held& held) {
+            const KitchenOrderPtr order = held.order();
+            return !order || outOfKitchen(*order);
+        };
+        if (std::none_of(list.begin(), list.end(), out)) return {list, {}};
+        std::pair<QList<Held>, QList<Held>> parts;
+        for (const Held& held : list)
+            if (!held.order())
+                continue;  // an order no longer there is not listed at all
+            else
+                (out(held) ? parts.second : parts.first).append(held);
+        return parts;
+    }
+    static QList<Held> merged(const QList<Held>& a, const QList<Held>& b) {
+        if (b.isEmpty()) return a;
+        if (a.isEmpty()) return b;
+        QList<Held> out;
+        out.reserve(a.size() + b.size());
+        std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out),
+                   [](const Held& x, const Held& y) { return x.sequence < y.sequence; });
+        return out;
+    }
+
+    QList<Held> kitchen_;  // archived, some station still at work; ticket order
+    QList<Held> done_;     // archived and out of the kitchen; ticket order
+    qsizetype walked_ = 0;
+    RestaurantAccountPtr lastWalked_;
+};
+
 // Rebuilds the board once per burst of notifications, and never while a flow started from one
 // of its cards waits for a dialog: the card and its handler must outlive the dialog.
 class KitchenBoard : public QObject {
@@ -152,6 +264,7 @@ class KitchenBoard : public QObject {
     QWidget* content_ = nullptr;
     std::optional<KitchenStatus> statusFilter_;
     std::optional<qint64> stationFilter_;
+    KitchenTickets tickets_;
     int columns_ = 0;
     int depth_ = 0;
     bool dirty_ = false;
@@ -296,23 +409,29 @@ void KitchenBoard::rebuild() {
     chipsColumn_->addWidget(chips_);
 
     // Tickets passing both filters, in ticket order. Served and cancelled tickets pile up with the
-    // history, so cards are made a row of the grid at a time as the list is scrolled.
-    QList<std::pair<RestaurantController::KitchenTicket, KitchenStatus>> shownTickets;
-    for (const RestaurantController::KitchenTicket& ticket : controller_.tickets()) {
-        const std::optional<KitchenStatus> shown = shownStatus(*ticket.order, stationFilter_);
-        if (!shown) continue;
-        if (statusFilter_ ? *shown != *statusFilter_
-                          : (*shown == KitchenStatus::served || *shown == KitchenStatus::canceled))
-            continue;
-        shownTickets.append({ticket, *shown});
-    }
+    // history, so they are read only under their own filter, and cards are made a row of the grid at
+    // a time as the list is scrolled.
+    tickets_.sync(controller_);
+    const std::optional<qint64> station = stationFilter_;
+    const std::optional<KitchenStatus> status = statusFilter_;
+    const std::function<std::optional<Ticket>()> source =
+        tickets_.cursor(controller_, status && finishedStep(*status));
+    const auto nextShown = [source, station, status]() -> std::optional<std::pair<Ticket, KitchenStatus>> {
+        while (const std::optional<Ticket> ticket = source()) {
+            const std::optional<KitchenStatus> shown = shownStatus(*ticket->order, station);
+            if (!shown || (status ? *shown != *status : finishedStep(*shown))) continue;
+            return std::pair(*ticket, *shown);
+        }
+        return std::nullopt;
+    };
+    auto held = std::make_shared<std::optional<std::pair<Ticket, KitchenStatus>>>(nextShown());
 
     const int width = scroll_->viewport()->width();
     columns_ = columnsFor(width);
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (shownTickets.isEmpty()) {
+    if (!*held) {
         auto* empty =
             new EmptyState(QStringLiteral("restaurant"), QStringLiteral("Nenhum pedido nesta etapa"));
         empty->setObjectName(QStringLiteral("kitchen-empty"));
@@ -322,19 +441,18 @@ void KitchenBoard::rebuild() {
     } else {
         // Equal stretch splits the width as (width - gaps) / columns; a card's own minimum must
         // not push its column wider.
-        auto next = std::make_shared<qsizetype>(0);
         const int columns = columns_;
-        PagedRows::Next gridRow = [this, shownTickets, next, columns]() -> QWidget* {
-            if (*next >= shownTickets.size()) return nullptr;
+        PagedRows::Next gridRow = [this, nextShown, held, columns]() -> QWidget* {
+            if (!*held) return nullptr;
             auto* row = new QWidget;
             auto* cells = new QHBoxLayout(row);
             cells->setContentsMargins(0, 0, 0, 0);
             cells->setSpacing(cardGap);
             for (int c = 0; c < columns; ++c) {
                 QWidget* cell = nullptr;
-                if (*next < shownTickets.size()) {
-                    const auto& [ticket, shown] = shownTickets.at((*next)++);
-                    cell = card(ticket, shown);
+                if (*held) {
+                    cell = card((*held)->first, (*held)->second);
+                    *held = nextShown();
                 } else {
                     cell = new QWidget;
                 }

@@ -51,6 +51,11 @@ struct RestaurantReceptionPage::State {
         controller.reception().updateParty(party, status);  // a refusal leaves the list as it is
     }
     void editParty(const ReceptionPartyPtr& party);
+    // The party with the same id as it stands now (a change replaces it), else the one given.
+    ReceptionPartyPtr partyNow(const ReceptionPartyPtr& party) const {
+        const ReceptionPartyPtr current = controller.reception().party(party->id);
+        return current ? current : party;
+    }
     void seat(const ReceptionPartyPtr& party);
 };
 
@@ -247,8 +252,10 @@ void RestaurantReceptionPage::State::editParty(const ReceptionPartyPtr& party) {
         const qsizetype index = fields.at(4).options.indexOf(answers->at(4));
         if (index > 0) table = tableIds.at(index);
     }
+    // A party that is gone is passed as held, for the engine to refuse.
+    const ReceptionPartyPtr current = party ? partyNow(party) : nullptr;
     const std::optional<QString> message = controller.reception().saveParty(
-        at, party, wholeNumber(answers->at(1)).value_or(0), minutes, answers->at(0), table);
+        at, current, wholeNumber(answers->at(1)).value_or(0), minutes, answers->at(0), table);
     if (message) posMessage(page, *message);
 }
 
@@ -279,7 +286,7 @@ void RestaurantReceptionPage::State::seat(const ReceptionPartyPtr& party) {
     const qsizetype index = options.indexOf(answers->first());
     if (index < 0) return;
     const RestaurantAccountPtr account = tables.at(index);
-    if (!controller.reception().seatParty(party, account)) {
+    if (!controller.reception().seatParty(partyNow(party), account)) {
         posMessage(page, QStringLiteral("A mesa deixou de estar disponível. Escolha outra."));
         return;
     }
@@ -288,9 +295,12 @@ void RestaurantReceptionPage::State::seat(const ReceptionPartyPtr& party) {
 
 // ---- digital orders -------------------------------------------------------------------------------
 
-void reviewIncomingOrder(QWidget* context, RestaurantController& controller, const IncomingRestaurantOrderPtr& order,
-                         SelectAccount select) {
-    if (!order) return;
+void reviewIncomingOrder(QWidget* context, RestaurantController& controller,
+                         const IncomingRestaurantOrderPtr& held, SelectAccount select) {
+    if (!held) return;
+    // The order as it stands now: a change replaces it.
+    IncomingRestaurantOrderPtr order = controller.reception().incomingOrder(held->key());
+    if (!order) order = held;
     if (const RestaurantAccountPtr account = controller.reception().findVisit(order->visit)) {
         if (select) select(account);
         return;
@@ -320,12 +330,15 @@ void reviewIncomingOrder(QWidget* context, RestaurantController& controller, con
     const std::optional<QStringList> answers = showOperationForm(
         context, order->provider + QStringLiteral(" · ") + order->reference, fields, QStringLiteral("Registrar decisão"));
     if (!guard || !answers) return;
+    // The order as it stands now: a change replaces it.
+    const IncomingRestaurantOrderPtr current = controller.reception().incomingOrder(order->key());
     if (answers->at(0) == decline) {
-        if (!controller.reception().declineIncoming(order, answers->at(1)))
+        if (!controller.reception().declineIncoming(current, answers->at(1)))
             posMessage(context, QStringLiteral("Informe o motivo da recusa."));
         return;
     }
-    const RestaurantAccountPtr account = controller.reception().acceptIncoming(order, answers->at(0) == asPickup);
+    const RestaurantAccountPtr account =
+        controller.reception().acceptIncoming(current, answers->at(0) == asPickup);
     if (!account) {
         posMessage(context, QStringLiteral("Confira o horário, a disponibilidade do item ou o endereço."));
         return;

@@ -8,26 +8,30 @@
 
 // Reaches the state that reception and the kitchen flow build, so each part is tested alone.
 struct RestaurantTestAccess {
-    static QList<ReceptionPartyPtr>& parties(RestaurantController& c) { return c.parties_; }
-    static QList<RestaurantAccountPtr>& outbound(RestaurantController& c) { return c.outbound_; }
-    static qint64& nextLine(RestaurantController& c) { return c.nextLine_; }
-    static qint64& ticket(RestaurantController& c) { return c.ticket_; }
-    static qint64& orderNumber(RestaurantController& c) { return c.number_; }
-    static qint64& nextVisit(RestaurantController& c) { return c.nextVisit_; }
-    static qint64& nextParty(RestaurantController& c) { return c.nextParty_; }
-    static qint64& nextCount(RestaurantController& c) { return c.nextCount_; }
-    static qint64& nextArea(RestaurantController& c) { return c.nextArea_; }
-    static qint64& nextTable(RestaurantController& c) { return c.nextTable_; }
-    static qint64& nextStaff(RestaurantController& c) { return c.nextStaff_; }
-    static qint64& nextStation(RestaurantController& c) { return c.nextStation_; }
-    static QList<RestaurantAccountPtr>& closed(RestaurantController& c) { return c.closed_; }
-    static QList<json::object>& kitchenIssues(RestaurantController& c) { return c.kitchenIssues_; }
+    static QList<ReceptionPartyPtr>& parties(RestaurantController& c) { return c.state_.parties_; }
+    static QList<RestaurantAccountPtr>& outbound(RestaurantController& c) { return c.state_.outbound_; }
+    static qint64& nextLine(RestaurantController& c) { return c.state_.nextLine_; }
+    static qint64& ticket(RestaurantController& c) { return c.state_.ticket_; }
+    static qint64& orderNumber(RestaurantController& c) { return c.state_.number_; }
+    static qint64& nextVisit(RestaurantController& c) { return c.state_.nextVisit_; }
+    static qint64& nextParty(RestaurantController& c) { return c.state_.nextParty_; }
+    static qint64& nextCount(RestaurantController& c) { return c.state_.nextCount_; }
+    static qint64& nextArea(RestaurantController& c) { return c.state_.nextArea_; }
+    static qint64& nextTable(RestaurantController& c) { return c.state_.nextTable_; }
+    static qint64& nextStaff(RestaurantController& c) { return c.state_.nextStaff_; }
+    static qint64& nextStation(RestaurantController& c) { return c.state_.nextStation_; }
+    static QList<RestaurantAccountPtr>& closed(RestaurantController& c) { return c.state_.closed_; }
+    static QList<json::object>& kitchenIssues(RestaurantController& c) { return c.state_.kitchenIssues_; }
     static OrderedMap<QString, IncomingRestaurantOrderPtr>& incoming(RestaurantController& c) {
-        return c.incoming_;
+        return c.state_.incoming_;
     }
-    static OrderedSet<qint64>& blockedTabs(RestaurantController& c) { return c.blockedTabs_; }
-    static QList<RestaurantInventoryCountPtr>& inventory(RestaurantController& c) { return c.inventory_; }
-    static OrderedMap<QString, qint64>& settlements(RestaurantController& c) { return c.settlements_; }
+    static OrderedSet<qint64>& blockedTabs(RestaurantController& c) { return c.state_.blockedTabs_; }
+    static QList<RestaurantInventoryCountPtr>& inventory(RestaurantController& c) {
+        return c.state_.inventory_;
+    }
+    static std::shared_ptr<const OrderedMap<QString, qint64>>& settlements(RestaurantController& c) {
+        return c.state_.settlements_;
+    }
 };
 
 inline Moment at(int hour, int minute = 0, int day = 10) {
@@ -63,6 +67,22 @@ class RestaurantTest : public ::testing::Test {
     }
 
     RestaurantAccountPtr table(qint64 id) { return r.floor().tableAccount(id); }
+    // Records as they stand now: a change puts a new record in the old one's place.
+    ReceptionPartyPtr partyNow(qint64 id) {
+        for (const ReceptionPartyPtr& party : r.reception().reception())
+            if (party->id == id) return party;
+        return nullptr;
+    }
+    IncomingRestaurantOrderPtr incomingNow(const IncomingRestaurantOrderPtr& order) {
+        for (const IncomingRestaurantOrderPtr& stored : r.reception().incomingOrders())
+            if (stored->key() == order->key()) return stored;
+        return nullptr;
+    }
+    RestaurantInventoryCountPtr countNow(qint64 id) {
+        for (const RestaurantInventoryCountPtr& count : r.reporting().inventoryCounts())
+            if (count->id == id) return count;
+        return nullptr;
+    }
     RestaurantConfiguration& config() { return r.configuration(); }
     RestaurantFloor& floor() { return r.floor(); }
 

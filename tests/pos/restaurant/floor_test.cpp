@@ -96,14 +96,18 @@ TEST_F(RestaurantTest, TableEditIssuesInOrder) {
     EXPECT_EQ(floor().tableEditIssue(1), tabs);
     RestaurantTestAccess::outbound(r).removeOne(tab);
     EXPECT_EQ(floor().tableEditIssue(1), reserved);
-    RestaurantTestAccess::parties(r).front()->status = PartyStatus::canceled;
+    auto canceled = std::make_shared<ReceptionParty>(*RestaurantTestAccess::parties(r).front());
+    canceled->status = PartyStatus::canceled;
+    RestaurantTestAccess::parties(r).front() = canceled;
     EXPECT_EQ(floor().tableEditIssue(1), cleaning);
     account->status = TableStatus::available;
     EXPECT_EQ(floor().tableEditIssue(1), std::nullopt);
 
     reservation(2, 2, at(10), 60);  // ended before now
     reservation(3, 2, at(11), 120);
-    RestaurantTestAccess::parties(r).back()->at.reset();  // a queue entry does not count
+    auto queued = std::make_shared<ReceptionParty>(*RestaurantTestAccess::parties(r).back());
+    queued->at.reset();  // a queue entry does not count
+    RestaurantTestAccess::parties(r).back() = queued;
     EXPECT_EQ(floor().tableEditIssue(2), std::nullopt);
     EXPECT_EQ(notes, 1);
 }

@@ -8,9 +8,10 @@ class IncomingTest : public RestaurantTest {
 
     RestaurantReception& rec() { return r.reception(); }
 
-    static IncomingRestaurantOrderPtr make(const QString& provider, const QString& reference,
-                                           SaleMode origin = SaleMode::pickup, const QString& coverage = "",
-                                           qint64 quantity = 2, const QString& sku = "pad-misto") {
+    static std::shared_ptr<IncomingRestaurantOrder> make(const QString& provider, const QString& reference,
+                                                         SaleMode origin = SaleMode::pickup,
+                                                         const QString& coverage = "", qint64 quantity = 2,
+                                                         const QString& sku = "pad-misto") {
         return std::make_shared<IncomingRestaurantOrder>(IncomingRestaurantOrder{.provider = provider,
                                                                                  .reference = reference,
                                                                                  .origin = origin,
@@ -54,10 +55,10 @@ TEST_F(IncomingTest, RegisteringKeepsOneOrderPerKey) {
 
     auto blankCustomer = make("Kiosque", "K1");
     blankCustomer->customer = "  ";
-    for (const IncomingRestaurantOrderPtr& refused :
-         {make(" ", "AB12"), make("Kiosque", " "), blankCustomer,
-          make("Kiosque", "K1", SaleMode::pickup, "", 0), make("Kiosque", "K1", SaleMode::table),
-          IncomingRestaurantOrderPtr()})
+    for (const IncomingRestaurantOrderPtr& refused : QList<IncomingRestaurantOrderPtr>{
+             make(" ", "AB12"), make("Kiosque", " "), blankCustomer,
+             make("Kiosque", "K1", SaleMode::pickup, "", 0), make("Kiosque", "K1", SaleMode::table),
+             IncomingRestaurantOrderPtr()})
         EXPECT_EQ(rec().addIncoming(refused), nullptr);
     EXPECT_EQ(notes, 0);
 
@@ -66,7 +67,7 @@ TEST_F(IncomingTest, RegisteringKeepsOneOrderPerKey) {
     const IncomingRestaurantOrderPtr again = make("marketplace de teste", "ab12", SaleMode::delivery);
     EXPECT_EQ(rec().addIncoming(again), first);
     EXPECT_EQ(notes, 1);
-    const IncomingRestaurantOrderPtr qr = make("Cardápio QR", "Q-7");
+    const auto qr = make("Cardápio QR", "Q-7");
     qr->status = IncomingStatus::declined;  // kept as given
     EXPECT_EQ(rec().addIncoming(qr), qr);
     EXPECT_EQ(rec().incomingOrders(), (QList<IncomingRestaurantOrderPtr>{qr, first}));
@@ -93,8 +94,9 @@ TEST_F(IncomingTest, AcceptingOpensTheAccountWithTheItemInOneNotification) {
     EXPECT_EQ(draft->id, 1);
     EXPECT_EQ(draft->menu, seed(0));
     EXPECT_TRUE(account->orders.isEmpty());
-    EXPECT_EQ(pickup->status, IncomingStatus::accepted);
-    EXPECT_EQ(pickup->visit, account->visit);
+    EXPECT_EQ(pickup->status, IncomingStatus::waiting);  // replaced, not changed where it stands
+    EXPECT_EQ(incomingNow(pickup)->status, IncomingStatus::accepted);
+    EXPECT_EQ(incomingNow(pickup)->visit, account->visit);
     EXPECT_EQ(rec().findVisit(account->visit), account);
     EXPECT_EQ(rec().findVisit(std::nullopt), nullptr);
     EXPECT_EQ(r.openOutbound(), QList<RestaurantAccountPtr>{account});
@@ -144,7 +146,8 @@ TEST_F(IncomingTest, AcceptingIsRefusedWithoutChange) {
     const RestaurantAccountPtr pickup = rec().acceptIncoming(far, true);
     ASSERT_NE(pickup, nullptr);
     EXPECT_EQ(pickup->origin, SaleMode::pickup);
-    EXPECT_EQ(rec().acceptIncoming(far, true), nullptr);  // already accepted
+    EXPECT_EQ(rec().acceptIncoming(incomingNow(far), true), nullptr);  // already accepted
+    EXPECT_EQ(rec().acceptIncoming(far, true), nullptr);               // no longer the stored record
 
     const RestaurantAccountPtr delivery = rec().acceptIncoming(near, false);
     ASSERT_NE(delivery, nullptr);
@@ -160,9 +163,9 @@ TEST_F(IncomingTest, DecliningNeedsAReason) {
     EXPECT_FALSE(rec().declineIncoming(make("M", "X"), "Fechado"));  // not the stored object
     EXPECT_EQ(notes, 0);
     EXPECT_TRUE(rec().declineIncoming(order, " Fechado "));
-    EXPECT_EQ(order->status, IncomingStatus::declined);
-    EXPECT_EQ(order->reason, "Fechado");
-    EXPECT_FALSE(rec().declineIncoming(order, "De novo"));
+    EXPECT_EQ(incomingNow(order)->status, IncomingStatus::declined);
+    EXPECT_EQ(incomingNow(order)->reason, "Fechado");
+    EXPECT_FALSE(rec().declineIncoming(incomingNow(order), "De novo"));
     EXPECT_EQ(notes, 1);
 }
 
@@ -185,7 +188,7 @@ TEST_F(IncomingTest, CancellingAPartlyPaidOrderReturnsTheMoneyThroughTheRegister
     EXPECT_EQ(pos.sales().size(), sales);
     EXPECT_FALSE(account->closed);
     EXPECT_EQ(account->cancel, std::nullopt);
-    EXPECT_EQ(digital->status, IncomingStatus::accepted);
+    EXPECT_EQ(incomingNow(digital)->status, IncomingStatus::accepted);
 
     ASSERT_TRUE(pos.moveCash(600, "Reforço"));
     EXPECT_TRUE(rec().cancelOutbound(account, " Cliente desistiu "));
@@ -208,8 +211,8 @@ TEST_F(IncomingTest, CancellingAPartlyPaidOrderReturnsTheMoneyThroughTheRegister
     EXPECT_EQ(sent->items[1]->reason, "Trocado");
     EXPECT_EQ(sent->sequence, 1);
     EXPECT_EQ(account->itemTotalCents(), 0);
-    EXPECT_EQ(digital->status, IncomingStatus::canceled);
-    EXPECT_EQ(digital->reason, "Cliente desistiu");
+    EXPECT_EQ(incomingNow(digital)->status, IncomingStatus::canceled);
+    EXPECT_EQ(incomingNow(digital)->reason, "Cliente desistiu");
     const json::object audit = management.audit().front();
     EXPECT_EQ(looseString(audit, "action"), "Pedido cancelado");
     EXPECT_EQ(looseString(audit, "detail"), "Retirada #001 · Cliente desistiu");

@@ -160,9 +160,16 @@ TEST_F(KitchenTest, TicketsListEveryOrderBySequenceIncludingArchivedVisits) {
     EXPECT_EQ(tickets[0].account, first);
     EXPECT_EQ(tickets[1].account, order);
     EXPECT_EQ(tickets[2].account, second);
-    // The kitchen keeps working on a paid, archived visit.
+    // The kitchen keeps working on a paid, archived visit, which a copy replaces.
     r.advance(first, first->orders[0]);
-    EXPECT_EQ(first->orders[0]->status(), KitchenStatus::preparing);
+    const RestaurantAccountPtr stepped = r.closedAccounts().back();
+    EXPECT_NE(stepped, first);
+    EXPECT_EQ(stepped->visit, first->visit);
+    EXPECT_EQ(stepped->orders[0]->status(), KitchenStatus::preparing);
+    EXPECT_EQ(first->orders[0]->status(), KitchenStatus::queued);
+    EXPECT_EQ(r.tickets()[0].account, stepped);
+    r.advance(first, first->orders[0]);  // no longer the engine's
+    EXPECT_EQ(r.closedAccounts().back(), stepped);
 }
 
 TEST_F(KitchenTest, CancelingPartOfALineKeepsTheRestActive) {

@@ -76,14 +76,14 @@ TEST_F(ReceptionTest, AReservationMayStartInThePastUntilItHasEnded) {
 
 TEST_F(ReceptionTest, EditingKeepsIdentityAndResetsStatus) {
     ASSERT_EQ(book(at(19), 1), std::nullopt);
-    const ReceptionPartyPtr party = last();
-    ASSERT_TRUE(rec().updateParty(party, PartyStatus::confirmed));
-    ASSERT_TRUE(rec().updateParty(party, PartyStatus::arrived));
+    ASSERT_TRUE(rec().updateParty(last(), PartyStatus::confirmed));
+    ASSERT_TRUE(rec().updateParty(last(), PartyStatus::arrived));
     clock = at(13);
 
     // Rescheduling over its own time is no overlap, and an arrived party is confirmed again.
-    EXPECT_EQ(rec().saveParty(at(19, 30), party, 4, 60, " Souza e filhos ", 1), std::nullopt);
+    EXPECT_EQ(rec().saveParty(at(19, 30), last(), 4, 60, " Souza e filhos ", 1), std::nullopt);
     ASSERT_EQ(rec().reception().size(), 1);
+    ReceptionPartyPtr party = last();
     EXPECT_EQ(party->id, 1);
     EXPECT_EQ(party->created, at(12));
     EXPECT_EQ(party->name, "Souza e filhos");
@@ -93,10 +93,13 @@ TEST_F(ReceptionTest, EditingKeepsIdentityAndResetsStatus) {
 
     // Into the queue: the table is kept as given, unchecked.
     EXPECT_EQ(rec().saveParty(std::nullopt, party, 4, 60, "Souza", 99), std::nullopt);
+    EXPECT_EQ(party->status, PartyStatus::confirmed);  // replaced, not changed where it stands
+    party = last();
     EXPECT_EQ(party->status, PartyStatus::waiting);
     EXPECT_EQ(party->table, 99);
 
     ASSERT_TRUE(rec().updateParty(party, PartyStatus::canceled));
+    party = last();
     const int before = notes;
     EXPECT_EQ(rec().saveParty(at(20), party, 2, 60, "Souza", 1), kCheck);
     // A party the engine does not hold (one kept from before a restore) is not edited either.
@@ -111,24 +114,26 @@ TEST_F(ReceptionTest, EditingKeepsIdentityAndResetsStatus) {
 TEST_F(ReceptionTest, StatusesMoveOneStepOrEnd) {
     ASSERT_EQ(book(at(19), 1), std::nullopt);
     ASSERT_EQ(book(std::nullopt, std::nullopt), std::nullopt);
-    const ReceptionPartyPtr reserved = rec().reception()[0];
-    const ReceptionPartyPtr queued = rec().reception()[1];
+    const ReceptionPartyPtr held = partyNow(1);
+    auto reserved = [&] { return partyNow(1); };
+    auto queued = [&] { return partyNow(2); };
     notes = 0;
 
-    EXPECT_FALSE(rec().updateParty(reserved, PartyStatus::arrived));
-    EXPECT_FALSE(rec().updateParty(reserved, PartyStatus::seated));
-    EXPECT_FALSE(rec().updateParty(reserved, PartyStatus::requested));
-    EXPECT_FALSE(rec().updateParty(queued, PartyStatus::confirmed));
+    EXPECT_FALSE(rec().updateParty(reserved(), PartyStatus::arrived));
+    EXPECT_FALSE(rec().updateParty(reserved(), PartyStatus::seated));
+    EXPECT_FALSE(rec().updateParty(reserved(), PartyStatus::requested));
+    EXPECT_FALSE(rec().updateParty(queued(), PartyStatus::confirmed));
     EXPECT_EQ(notes, 0);
 
-    EXPECT_TRUE(rec().updateParty(reserved, PartyStatus::confirmed));
-    EXPECT_TRUE(rec().updateParty(reserved, PartyStatus::arrived));
-    EXPECT_FALSE(rec().updateParty(reserved, PartyStatus::called));
-    EXPECT_TRUE(rec().updateParty(queued, PartyStatus::called));
-    EXPECT_FALSE(rec().updateParty(queued, PartyStatus::called));
-    EXPECT_TRUE(rec().updateParty(queued, PartyStatus::absent));
-    EXPECT_FALSE(rec().updateParty(queued, PartyStatus::canceled));  // ended
-    EXPECT_TRUE(rec().updateParty(reserved, PartyStatus::canceled));
+    EXPECT_TRUE(rec().updateParty(reserved(), PartyStatus::confirmed));
+    EXPECT_FALSE(rec().updateParty(held, PartyStatus::arrived));  // replaced by the step above
+    EXPECT_TRUE(rec().updateParty(reserved(), PartyStatus::arrived));
+    EXPECT_FALSE(rec().updateParty(reserved(), PartyStatus::called));
+    EXPECT_TRUE(rec().updateParty(queued(), PartyStatus::called));
+    EXPECT_FALSE(rec().updateParty(queued(), PartyStatus::called));
+    EXPECT_TRUE(rec().updateParty(queued(), PartyStatus::absent));
+    EXPECT_FALSE(rec().updateParty(queued(), PartyStatus::canceled));  // ended
+    EXPECT_TRUE(rec().updateParty(reserved(), PartyStatus::canceled));
     EXPECT_EQ(notes, 5);
 }
 
@@ -137,41 +142,42 @@ TEST_F(ReceptionTest, SeatingOpensTheTableForTheParty) {
     ASSERT_EQ(floor().saveTable(1, 2, "", 2, 2), std::nullopt);
     ASSERT_EQ(book(at(11, 30), 1, 90, 3), std::nullopt);
     ASSERT_EQ(book(std::nullopt, std::nullopt, 90, 3, "Lima"), std::nullopt);
-    const ReceptionPartyPtr reserved = rec().reception()[0];
-    const ReceptionPartyPtr queued = rec().reception()[1];
-    ASSERT_TRUE(rec().updateParty(reserved, PartyStatus::confirmed));
+    auto reserved = [&] { return partyNow(1); };
+    auto queued = [&] { return partyNow(2); };
+    ASSERT_TRUE(rec().updateParty(reserved(), PartyStatus::confirmed));
     r.open(table(3));
 
     QList<qint64> ids;
-    for (const RestaurantAccountPtr& account : rec().suitableTables(reserved)) ids.append(*account->tableId);
+    for (const RestaurantAccountPtr& account : rec().suitableTables(reserved()))
+        ids.append(*account->tableId);
     EXPECT_EQ(ids, (QList<qint64>{1, 4, 5, 6, 7, 8}));
     ids.clear();
-    for (const RestaurantAccountPtr& account : rec().suitableTables(queued)) ids.append(*account->tableId);
+    for (const RestaurantAccountPtr& account : rec().suitableTables(queued())) ids.append(*account->tableId);
     EXPECT_EQ(ids, (QList<qint64>{4, 5, 6, 7, 8}));  // table 1 is held by the reservation
 
     notes = 0;
-    EXPECT_FALSE(rec().seatParty(reserved, table(1)));  // still confirmed
-    EXPECT_FALSE(rec().seatParty(queued, table(1)));
-    EXPECT_FALSE(rec().seatParty(queued, table(2)));
+    EXPECT_FALSE(rec().seatParty(reserved(), table(1)));  // still confirmed
+    EXPECT_FALSE(rec().seatParty(queued(), table(1)));
+    EXPECT_FALSE(rec().seatParty(queued(), table(2)));
     ASSERT_TRUE(config().setChannel(SaleMode::table, {.paused = true}));
-    EXPECT_FALSE(rec().seatParty(queued, table(4)));
+    EXPECT_FALSE(rec().seatParty(queued(), table(4)));
     ASSERT_TRUE(config().setChannel(SaleMode::table, {.service = 10}));
-    ASSERT_TRUE(rec().updateParty(reserved, PartyStatus::arrived));
+    ASSERT_TRUE(rec().updateParty(reserved(), PartyStatus::arrived));
     notes = 0;
 
     const RestaurantAccountPtr account = table(1);
-    EXPECT_TRUE(rec().seatParty(reserved, account));
+    EXPECT_TRUE(rec().seatParty(reserved(), account));
     EXPECT_EQ(notes, 1);
     EXPECT_EQ(account->status, TableStatus::open);
     EXPECT_EQ(account->guests, 3);
     EXPECT_EQ(account->visit, 2);
     EXPECT_EQ(account->servicePercent, 10);
-    EXPECT_EQ(reserved->status, PartyStatus::seated);
-    EXPECT_FALSE(rec().seatParty(reserved, table(4)));
+    EXPECT_EQ(reserved()->status, PartyStatus::seated);
+    EXPECT_FALSE(rec().seatParty(reserved(), table(4)));
 
     // A queue entry is seated straight away and takes the table it sat at.
-    EXPECT_TRUE(rec().seatParty(queued, table(6)));
-    EXPECT_EQ(queued->table, 6);
+    EXPECT_TRUE(rec().seatParty(queued(), table(6)));
+    EXPECT_EQ(queued()->table, 6);
     EXPECT_EQ(table(6)->visit, 3);
     EXPECT_EQ(notes, 2);
 }

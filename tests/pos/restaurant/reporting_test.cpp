@@ -80,12 +80,14 @@ TEST_F(ReportingTest, CountsAreRecordedThenApprovedOrDiscarded) {
     config().selectStaff(1);
 
     EXPECT_TRUE(rep().reviewInventory(count, true));
-    EXPECT_TRUE(count->approved);
+    EXPECT_FALSE(count->approved);  // replaced, not changed where it stands
+    EXPECT_TRUE(countNow(1)->approved);
     EXPECT_EQ(management.stockFor("pad-misto"), 12);
     EXPECT_EQ(looseInt(management.stockMovements().front(), "quantity"), 2);
     EXPECT_EQ(looseString(management.stockMovements().front(), "reason"), "Inventário #1 · Fechamento");
     EXPECT_EQ(looseString(lastAudit(), "action"), "Contagem aprovada");
     EXPECT_EQ(looseString(lastAudit(), "detail"), "#1 · pad-misto");
+    EXPECT_FALSE(rep().reviewInventory(countNow(1), false));
     EXPECT_FALSE(rep().reviewInventory(count, false));
 
     // Stock that moved after the count leaves only discarding.
@@ -97,7 +99,7 @@ TEST_F(ReportingTest, CountsAreRecordedThenApprovedOrDiscarded) {
     EXPECT_FALSE(rep().reviewInventory(moved, true));
     EXPECT_EQ(notes, 0);
     EXPECT_TRUE(rep().reviewInventory(moved, false));
-    EXPECT_TRUE(moved->discarded);
+    EXPECT_TRUE(countNow(2)->discarded);
     EXPECT_EQ(looseString(lastAudit(), "action"), "Contagem descartada");
     EXPECT_EQ(management.stockMovements().size(), movements);
 
@@ -106,7 +108,7 @@ TEST_F(ReportingTest, CountsAreRecordedThenApprovedOrDiscarded) {
     EXPECT_TRUE(rep().reviewInventory(rep().inventoryCounts().front(), true));
     EXPECT_EQ(management.stockMovements().size(), movements);
     EXPECT_EQ(rep().inventoryCounts().size(), 3);
-    EXPECT_EQ(rep().inventoryCounts().back(), count);
+    EXPECT_EQ(rep().inventoryCounts().back(), countNow(1));
 }
 
 TEST_F(ReportingTest, PreparationLossesLowerStockAndNoteTheTicket) {
@@ -153,7 +155,8 @@ TEST_F(ReportingTest, SettlementsNetReturnsAndAreReconciledByAManager) {
                                                                               .quantity = 1,
                                                                               .feePercent = fee});
         EXPECT_EQ(r.reception().addIncoming(order), order);
-        return std::make_pair(order, r.reception().acceptIncoming(order, true));
+        const RestaurantAccountPtr account = r.reception().acceptIncoming(order, true);
+        return std::make_pair(incomingNow(order), account);
     };
     const auto [paidOrder, paidAccount] = digital("M-1", 12);
     const auto [freeOrder, freeAccount] = digital("M-2", 0);

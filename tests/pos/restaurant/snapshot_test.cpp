@@ -164,7 +164,8 @@ class SnapshotTest : public RestaurantTest {
                                      .at = at(11),
                                      .reason = "Contagem",
                                      .approved = true}));
-        RestaurantTestAccess::settlements(r).insert("rappi/a-1", 4500);
+        RestaurantTestAccess::settlements(r) = std::make_shared<const OrderedMap<QString, qint64>>(
+            OrderedMap<QString, qint64>{{"rappi/a-1", 4500}});
         RestaurantTestAccess::nextParty(r) = 6;
         RestaurantTestAccess::nextCount(r) = 2;
         RestaurantTestAccess::kitchenIssues(r).append(json::object{{"order", 1},

@@ -56,29 +56,43 @@ class SnapshotTextTest : public ServiceTest {
         return order;
     }
 
+    // A kitchen step on the n-th archived visit, as it stands now: a step replaces an archived account.
+    void stepArchived(qsizetype n) {
+        const RestaurantAccountPtr account = r.closedAccounts().at(n);
+        r.advance(account, account->orders[0]);
+    }
+
+    // The order stored now under the key: a change replaces it.
+    IncomingRestaurantOrderPtr current(const IncomingRestaurantOrderPtr& order) {
+        for (const IncomingRestaurantOrderPtr& stored : r.reception().incomingOrders())
+            if (stored->key() == order->key()) return stored;
+        return nullptr;
+    }
+
     RestaurantSnapshotText text{r};
 };
 
-TEST_F(SnapshotTextTest, TextIsTheSnapshotThroughABusyDayChangesInPlaceAndRestores) {
+TEST_F(SnapshotTextTest, TextIsTheSnapshotThroughABusyDayReplacedRecordsAndRestores) {
     same("a new engine");
 
     // Many blocks of archived visits, some changed by the kitchen long after they were encoded.
-    QList<RestaurantAccountPtr> archived;
     for (int n = 0; n < 120; ++n) {
-        archived.append(paidVisit(n));
+        paidVisit(n);
         if (n % 40 == 39) same("after visit " + std::to_string(n));
     }
-    r.advance(archived[2], archived[2]->orders[0]);
-    r.advance(archived[2], archived[2]->orders[0]);
+    const QList<RestaurantAccountPtr> archived = r.closedAccounts();
+    stepArchived(2);
+    EXPECT_NE(r.closedAccounts()[2], archived[2]);
+    stepArchived(2);
     same("kitchen steps on an early archived visit");
-    r.advance(archived[117], archived[117]->orders[0]);
-    r.advance(archived[119], archived[119]->orders[0]);
-    r.advance(archived[60], archived[60]->orders[0]);
+    stepArchived(117);
+    stepArchived(119);
+    stepArchived(60);
     same("kitchen steps across blocks");
     // A capture already made keeps its text while its block is redone.
     const EncodedText earlier = text.capture();
     const std::string earlierText = earlier.text();
-    r.advance(archived[3], archived[3]->orders[0]);
+    stepArchived(3);
     same("a redone block");
     EXPECT_EQ(earlier.text(), earlierText);
 
@@ -98,7 +112,7 @@ TEST_F(SnapshotTextTest, TextIsTheSnapshotThroughABusyDayChangesInPlaceAndRestor
     same("a party edited");
     ASSERT_TRUE(r.reception().updateParty(parties[0], PartyStatus::called));
     same("a party called");
-    ASSERT_TRUE(r.reception().seatParty(parties[0], table(1)));
+    ASSERT_TRUE(r.reception().seatParty(r.reception().reception()[0], table(1)));
     same("a party seated");
 
     // Digital orders accepted, declined and cancelled after they were encoded; a settlement reconciled
@@ -125,9 +139,9 @@ TEST_F(SnapshotTextTest, TextIsTheSnapshotThroughABusyDayChangesInPlaceAndRestor
     r.handOver(pickup);
     ASSERT_TRUE(pickup->closed && pickup->sale);
     same("a digital order paid and handed over");
-    ASSERT_TRUE(r.reporting().reconcileMarketplace(paid, 270));
+    ASSERT_TRUE(r.reporting().reconcileMarketplace(current(paid), 270));
     same("a settlement");
-    ASSERT_TRUE(r.reporting().reconcileMarketplace(paid, 300));
+    ASSERT_TRUE(r.reporting().reconcileMarketplace(current(paid), 300));
     same("a settlement corrected");
 
     // Stock counts reviewed after they were encoded.
@@ -159,8 +173,7 @@ TEST_F(SnapshotTextTest, TextIsTheSnapshotThroughABusyDayChangesInPlaceAndRestor
         json::object{{"x", least}, {oddName.toStdString(), most}};
     r.restore(shorter);
     same("restored shorter");
-    const RestaurantAccountPtr restored = r.closedAccounts()[5];
-    r.advance(restored, restored->orders[0]);
+    stepArchived(5);
     same("a restored visit changed");
     for (int n = 0; n < 30; ++n) paidVisit(n);
     r.recordKitchenIssue(1, "Atraso", "Forno");
@@ -172,19 +185,18 @@ TEST_F(SnapshotTextTest, TextIsTheSnapshotThroughABusyDayChangesInPlaceAndRestor
 // At start the history is encoded on a thread of its own; the first capture takes it over, with what
 // changed meanwhile.
 TEST_F(SnapshotTextTest, PreparedHistoryIsTakenOverWithWhatChangedMeanwhile) {
-    QList<RestaurantAccountPtr> archived;
-    for (int n = 0; n < 40; ++n) archived.append(paidVisit(n));
+    for (int n = 0; n < 40; ++n) paidVisit(n);
     ASSERT_EQ(r.reception().saveParty(std::nullopt, nullptr, 2, 30, oddName, std::nullopt), std::nullopt);
     r.recordKitchenIssue(1, "Atraso", oddName);
 
     text.prepare();
-    r.advance(archived[1], archived[1]->orders[0]);
-    r.advance(archived[38], archived[38]->orders[0]);
+    stepArchived(1);
+    stepArchived(38);
     ASSERT_TRUE(r.reception().updateParty(r.reception().reception()[0], PartyStatus::called));
     paidVisit(40);
     r.recordKitchenIssue(2, "Atraso", "Forno");
     same("taken over");
-    r.advance(archived[2], archived[2]->orders[0]);
+    stepArchived(2);
     same("changed after");
 
     // A restore while it runs: what it encoded is dropped.

@@ -268,7 +268,9 @@ void RestaurantInventoryPage::review(const RestaurantInventoryCountPtr& count, c
                                           .required = true}},
                           QStringLiteral("Registrar conferência"));
     if (!self || !answer) return;
-    if (!controller_.reporting().reviewInventory(count, answer->first() == approve))
+    // The count as it stands now: a review replaces it.
+    if (!controller_.reporting().reviewInventory(controller_.reporting().inventoryCount(count->id),
+                                                 answer->first() == approve))
         posMessage(this,
                    QStringLiteral("O saldo mudou. Descarte esta contagem e confira o estoque novamente."));
 }

@@ -549,21 +549,19 @@ void RestaurantReports::reconcile(const MarketplaceSettlement& settlement) {
                                           QStringLiteral("Conferir repasse"));
     if (!self || !answer) return;
     const auto cents = parseMoney(answer->first());
-    if (!cents || !controller_.reporting().reconcileMarketplace(order, *cents)) return;
+    // The order as it stands now: a change replaces it.
+    const IncomingRestaurantOrderPtr current = controller_.reception().incomingOrder(order->key());
+    if (!cents || !controller_.reporting().reconcileMarketplace(current, *cents)) return;
     posMessage(this, *cents == due ? QStringLiteral("Repasse conciliado.")
                                    : QStringLiteral("Divergência registrada."));
 }
 
 void RestaurantReports::exportVisits() {
-    // Every visit of the period goes in the file: written on a worker, saved from here.
+    // Every visit of the period goes in the file: made and written on a worker.
     working(1);
     auto input = std::make_shared<const ReportInput>(captureReport(controller_, period_));
-    QPointer<RestaurantReports> self(this);
-    onWorker<QString>([input] { return csvOf(*input); }).then(this, [this, self](const QString& text) {
-        if (!self) return;
-        working(-1);
-        if (isVisible()) exportText(this, QStringLiteral("atendimentos.csv"), text);
-    });
+    exportOnWorker(this, QStringLiteral("atendimentos.csv"), [input] { return csvOf(*input); },
+                   [this] { working(-1); });
 }
 
 void RestaurantReports::showInventory() {

@@ -350,4 +350,38 @@ TEST_F(DocumentsTest, ExportTextWritesUtf8WithoutMarkAndReportsAFailedSave) {
     EXPECT_EQ(PosMessageArea::of(&window, false)->currentText(), "Não foi possível salvar o arquivo.");
 }
 
+// The worker export answers done once whatever happens: written, left, refused, or not asked at all
+// once its screen was hidden while the text was being made.
+TEST_F(DocumentsTest, ExportOnWorkerWritesAwayFromTheScreenAndAlwaysAnswers) {
+    FakePlatformDialogs dialogs;
+    int answers = 0;
+    const auto exportAndWait = [&](const QString& text) {
+        const int before = answers;
+        exportOnWorker(&window, "atendimentos.csv", [text] { return text; }, [&answers] { ++answers; });
+        for (int waited = 0; answers == before && waited < 5000; waited += 5) QTest::qWait(5);
+        EXPECT_EQ(answers, before + 1);
+    };
+    const QString target = dialogs.filePath("atendimentos.csv");
+    dialogs.pathToSave = target;
+    exportAndWait("Atendimento;Mesa\r\n1;\"Sal\u00e3o\"");
+    EXPECT_EQ(dialogs.lastSuggestedName, "atendimentos.csv");
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("Atendimento;Mesa\r\n1;\"Sal\xc3\xa3o\""));
+
+    dialogs.pathToSave = std::nullopt;
+    exportAndWait("x");
+    EXPECT_EQ(PosMessageArea::of(&window, false), nullptr);
+
+    dialogs.pathToSave = dialogs.filePath("missing-folder/atendimentos.csv");
+    exportAndWait("x");
+    ASSERT_NE(PosMessageArea::of(&window, false), nullptr);
+    EXPECT_EQ(PosMessageArea::of(&window, false)->currentText(), "Não foi possível salvar o arquivo.");
+
+    const int asked = dialogs.saveCalls;
+    window.hide();
+    exportAndWait("x");
+    EXPECT_EQ(dialogs.saveCalls, asked);
+}
+
 }  // namespace

@@ -153,6 +153,41 @@ TEST_F(KitchenPageTest, SplitOrderShowsEachStationAndStartsOnlyTheQueuedOne) {
     EXPECT_TRUE(card(2));
 }
 
+// A paid visit is archived with its order still in the kitchen: the board keeps it until every
+// station is done, and from then on lists it only under the served filter, in ticket order.
+TEST_F(KitchenPageTest, ArchivedVisitsStayOnTheBoardUntilServed) {
+    show();
+    const auto archived = [this](qint64 tableId) {
+        const RestaurantAccountPtr account = billed(tableId, {{seed(0), 1}});
+        EXPECT_TRUE(pay(account, account->balanceCents()));
+        r.close(account);
+        EXPECT_TRUE(RestaurantTestAccess::closed(r).contains(account));
+        return account;
+    };
+    archived(1);
+    const RestaurantAccountPtr live = visit(2, {{seed(0), 1}});
+    settle();
+    ASSERT_TRUE(card(1));
+    ASSERT_TRUE(card(2));
+    for (int step = 0; step < 3; ++step) click("kitchen-1");
+    EXPECT_FALSE(card(1));
+    EXPECT_TRUE(card(2));
+
+    archived(3);  // archived after the board walked the first
+    settle();
+    EXPECT_TRUE(card(3));
+
+    click("kitchen-status-served");
+    EXPECT_TRUE(card(1));
+    EXPECT_FALSE(card(2));
+    EXPECT_FALSE(card(3));
+    for (int step = 0; step < 3; ++step) r.advance(live, live->orders[0]);
+    settle();
+    ASSERT_TRUE(card(1));
+    ASSERT_TRUE(card(2));
+    EXPECT_LT(card(1)->mapTo(page, QPoint()).x(), card(2)->mapTo(page, QPoint()).x());
+}
+
 TEST_F(KitchenPageTest, ReadyOrdersAreHandedOverFromTablesOnly) {
     const RestaurantAccountPtr table = visit(1, {{seed(0), 1}});
     const RestaurantAccountPtr tab = linkedTab(7, 2);

@@ -16,7 +16,7 @@
 
 // Lays out states that other screens build, so this page is tested alone.
 struct RestaurantTestAccess {
-    static QList<RestaurantAccountPtr>& closed(RestaurantController& c) { return c.closed_; }
+    static QList<RestaurantAccountPtr>& closed(RestaurantController& c) { return c.state_.closed_; }
 };
 
 namespace {

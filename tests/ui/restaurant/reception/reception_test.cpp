@@ -148,7 +148,7 @@ TEST_F(ReceptionScreenTest, EmptyViewsAndANewReservationWithItsLine) {
     });
     clickButton(page, "Reagendar");
     settle();
-    EXPECT_EQ(party->at, Moment(QDate(2026, 12, 14), QTime(20, 0)));
+    EXPECT_EQ(r.reception().party(party->id)->at, Moment(QDate(2026, 12, 14), QTime(20, 0)));
     saveShot(&window, "reception-1280x720");
 }
 
@@ -167,14 +167,14 @@ TEST_F(ReceptionScreenTest, StatusButtonsMovePartiesAndEndedOnesShowOnRequest) {
                           .first(),
                       Qt::LeftButton);
     settle();
-    EXPECT_EQ(lima->status, PartyStatus::called);
+    EXPECT_EQ(r.reception().party(lima->id)->status, PartyStatus::called);
     EXPECT_EQ(actions(page, lima), (QStringList{"Acomodar", "Ausência", "Desistência"}));
 
     for (QPushButton* button :
          page->findChild<QWidget*>(QStringLiteral("party-%1").arg(rocha->id))->findChildren<QPushButton*>())
         if (button->text() == "Desistência") QTest::mouseClick(button, Qt::LeftButton);
     settle();
-    EXPECT_EQ(rocha->status, PartyStatus::canceled);
+    EXPECT_EQ(r.reception().party(rocha->id)->status, PartyStatus::canceled);
     EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("party-%1").arg(rocha->id)));
 
     clickButton(page, "Mostrar encerrados");
@@ -216,8 +216,8 @@ TEST_F(ReceptionScreenTest, SeatingOpensTheChosenTableOrSaysToWait) {
     ASSERT_TRUE(selected);
     EXPECT_TRUE(chosen.startsWith(selected->label() + " · "));
     EXPECT_EQ(selected->status, TableStatus::open);
-    EXPECT_EQ(lima->status, PartyStatus::seated);
-    EXPECT_EQ(lima->table, selected->tableId);
+    EXPECT_EQ(r.reception().party(lima->id)->status, PartyStatus::seated);
+    EXPECT_EQ(r.reception().party(lima->id)->table, selected->tableId);
 }
 
 TEST_F(ReceptionScreenTest, ALongTabHistoryIsBuiltAsItIsScrolledAndWaitsWhileHidden) {
@@ -345,7 +345,7 @@ TEST_F(DigitalOrderTest, ReviewOffersTheDecisionsTheOrderAllows) {
     });
     reviewIncomingOrder(&window, r, far, {});
     EXPECT_EQ(message(), "Informe o motivo da recusa.");
-    EXPECT_EQ(far->status, IncomingStatus::waiting);
+    EXPECT_EQ(r.reception().incomingOrder(far->key()), far);
 
     onNextModal([&](QWidget* modal) {
         choose(modal, 0, "Recusar");
@@ -353,9 +353,9 @@ TEST_F(DigitalOrderTest, ReviewOffersTheDecisionsTheOrderAllows) {
         clickButton(modal, "Registrar decisão");
     });
     reviewIncomingOrder(&window, r, far, {});
-    EXPECT_EQ(far->status, IncomingStatus::declined);
+    EXPECT_EQ(r.reception().incomingOrder(far->key())->status, IncomingStatus::declined);
     PosMessageArea::of(&window)->dismiss();
-    reviewIncomingOrder(&window, r, far, {});
+    reviewIncomingOrder(&window, r, far, {});  // held from before the decision
     EXPECT_EQ(message(), displayLabel(IncomingStatus::declined) + " · Fora da rota");
 
     const SelectAccount select = [this](const RestaurantAccountPtr& account) { selected = account; };

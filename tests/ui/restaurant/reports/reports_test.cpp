@@ -210,7 +210,7 @@ TEST_F(ReportsTest, ReconcilesASettlementThroughItsForm) {
         clickButton(form, "Conferir repasse");
         EXPECT_EQ(field->errorText(), "Informe um valor válido.");
     });
-    EXPECT_EQ(RestaurantTestAccess::settlements(r).get(order->key()), 4500);
+    EXPECT_EQ(RestaurantTestAccess::settlements(r)->get(order->key()), 4500);
     EXPECT_EQ(message(), "Divergência registrada.");
     EXPECT_EQ(settlement(), "Taxa " + money(600) + " · Divergência de " + money(100));
 
@@ -228,7 +228,7 @@ TEST_F(ReportsTest, ReconcilesASettlementThroughItsForm) {
     // The same amount again is refused by the engine and says nothing.
     reconcile("44,00");
     EXPECT_EQ(message(), "");
-    EXPECT_EQ(RestaurantTestAccess::settlements(r).get(order->key()), 4400);
+    EXPECT_EQ(RestaurantTestAccess::settlements(r)->get(order->key()), 4400);
 
     // A waiter on duty sees the row, but tapping it opens nothing.
     waiterOnDuty();
