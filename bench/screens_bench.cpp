@@ -11,8 +11,8 @@
 
 #include "pos/restaurant/restaurant.h"
 #include "storage/local_store.h"
-#include "ui/common/design.h"
 #include "ui/common/platform_dialogs.h"
+#include "ui/common/pos_theme.h"
 #include "ui/management/management_page.h"
 #include "ui/register/history_page.h"
 #include "ui/register/padarias_edition.h"

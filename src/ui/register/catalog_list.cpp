@@ -2,6 +2,7 @@
 
 #include "ui/common/design.h"
 #include "ui/common/format.h"
+#include "ui/common/material_icons.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>

@@ -5,6 +5,7 @@
 #include "pos/models.h"
 #include "storage/export_native.h"
 #include "ui/common/design.h"
+#include "ui/common/status_pill.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/platform_dialogs.h"

@@ -2,6 +2,8 @@
 
 #include "pos/management.h"
 #include "ui/common/design.h"
+#include "ui/common/status_pill.h"
+#include "ui/common/summary_row.h"
 #include "ui/register/documents.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"

@@ -1,10 +1,15 @@
 #include "pos/controller.h"
+
 #include "pos/management.h"
 #include "ui/common/announce.h"
+#include "ui/common/brand_mark.h"
 #include "ui/common/design.h"
+#include "ui/common/material_icons.h"
+#include "ui/common/pos_viewport.h"
+#include "ui/common/status_pill.h"
 #include "ui/management/management_areas.h"
-#include "ui/register/register_shell.h"
 #include "ui/orders/orders_workspace.h"
+#include "ui/register/register_shell.h"
 #include "ui/restaurant/tables_workspace.h"
 
 #include <QAccessible>

@@ -3,6 +3,7 @@
 // Small building blocks shared by the sale screen and the payment dialog.
 
 #include "ui/common/design.h"
+#include "ui/common/material_icons.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,7 +1,12 @@
 #include "ui/common/format.h"
+
+#include "ui/common/empty_state.h"
+#include "ui/common/operation_form.h"
+#include "ui/common/page_heading.h"
+#include "ui/common/pos_heading_label.h"
+#include "ui/common/surface_panel.h"
 #include "ui/management/management_area_kit.h"
 #include "ui/management/management_parts.h"
-#include "ui/common/operation_form.h"
 #include "ui/restaurant/restaurant_screens.h"
 
 #include <QPointer>

@@ -1,6 +1,12 @@
 #include "ui/management/management_area_kit.h"
+
+#include "ui/common/design.h"
+#include "ui/common/empty_state.h"
+#include "ui/common/material_icons.h"
 #include "ui/common/operation_form.h"
+#include "ui/common/page_heading.h"
 #include "ui/common/pos_dialog.h"
+#include "ui/common/pos_viewport.h"
 #include "ui/restaurant/restaurant_screens.h"
 #include "ui/restaurant/settings/restaurant_settings_areas.h"
 

@@ -1,5 +1,7 @@
 #include "fixture.h"
 #include "pos/common/format_error.h"
+#include "ui/common/pos_field.h"
+#include "ui/common/surface_panel.h"
 
 #include <QFile>
 #include <QPromise>

@@ -1,5 +1,6 @@
 #include "fixture.h"
 #include "ui/common/format.h"
+#include "ui/common/summary_row.h"
 #include "ui/management/management_finance.h"
 
 #include <QFile>

@@ -2,6 +2,7 @@
 
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
+#include "ui/common/status_pill.h"
 
 #include <QPushButton>
 #include <QRegularExpression>

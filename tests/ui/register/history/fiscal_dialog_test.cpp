@@ -1,4 +1,6 @@
 #include "fixture.h"
+#include "ui/common/design.h"
+#include "ui/common/status_pill.h"
 #include "ui/register/fiscal_dialog.h"
 
 namespace {

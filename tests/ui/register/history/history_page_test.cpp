@@ -1,5 +1,6 @@
 #include "ui/register/list_rows.h"
 #include "fixture.h"
+#include "ui/common/empty_state.h"
 #include "ui/common/format.h"
 #include "ui/register/history_page.h"
 

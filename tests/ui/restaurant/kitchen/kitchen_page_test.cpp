@@ -1,4 +1,7 @@
 #include "pos/restaurant/service.h"
+#include "ui/common/empty_state.h"
+#include "ui/common/pos_field.h"
+#include "ui/common/status_pill.h"
 #include "ui/register/documents.h"
 #include "ui/common/operation_form.h"
 #include "ui/restaurant/restaurant_screens.h"

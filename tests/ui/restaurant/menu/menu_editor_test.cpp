@@ -1,8 +1,10 @@
 #include "pos/controller.h"
 #include "pos/management.h"
+#include "ui/common/empty_state.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
+#include "ui/common/pos_field.h"
 #include "ui/restaurant/restaurant_screens.h"
 #include "ui/ui_test_support.h"
 

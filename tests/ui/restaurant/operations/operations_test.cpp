@@ -1,4 +1,8 @@
 #include "ui/common/format.h"
+#include "ui/common/design.h"
+#include "ui/common/money_text.h"
+#include "ui/common/status_pill.h"
+#include "ui/common/summary_row.h"
 #include "ui/restaurant/restaurant_screens.h"
 #include "ui/ui_test_support.h"
 

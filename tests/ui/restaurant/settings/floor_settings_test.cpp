@@ -1,4 +1,5 @@
 #include "fixture.h"
+#include "ui/common/empty_state.h"
 
 #include <QCheckBox>
 #include <QRegularExpression>
