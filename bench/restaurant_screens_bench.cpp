@@ -56,7 +56,7 @@ double blocked(const std::function<void()>& start, const std::function<bool()>& 
 }
 
 // Answers the next modal dialog with fill, from inside its loop.
-void onNextDialog(std::function<void(QWidget*)> fill) {
+void onNextDialog(const std::function<void(QWidget*)>& fill) {
     auto* poll = new QTimer(qApp);
     poll->setInterval(1);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, fill] {

@@ -190,7 +190,7 @@ void spin(int ms) {
 }
 
 // Answers the next modal dialog with the given step, from inside its own loop.
-void onNextModal(std::function<void(QWidget*)> step) {
+void onNextModal(const std::function<void(QWidget*)>& step) {
     auto* poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, [poll, step] {
         if (QWidget* modal = QApplication::activeModalWidget()) {

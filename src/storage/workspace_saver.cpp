@@ -22,7 +22,7 @@ WorkspaceSaver::WorkspaceSaver(PosController& pos, ManagementController& managem
     waitFor(management_->prepared());
 }
 
-void WorkspaceSaver::waitFor(QFuture<void> prepared) {
+void WorkspaceSaver::waitFor(const QFuture<void>& prepared) {
     if (!prepared.isValid() || prepared.isFinished()) return;
     if (!writing_.isValid() || writing_.isFinished()) {
         writing_ = prepared;
@@ -105,7 +105,7 @@ QFuture<void> WorkspaceSaver::save(const LocalStorePtr& store) {
     queued_ = std::make_shared<QPromise<void>>();
     queued_->start();
     queuedFuture_ = queued_->future();
-    whenFinished(writing_, &context_, [this, store](QFuture<void>) {
+    whenFinished(writing_, &context_, [this, store](const QFuture<void>&) {
         const std::shared_ptr<QPromise<void>> promise = std::exchange(queued_, nullptr);
         queuedFuture_ = QFuture<void>();
         whenFinished(write(store), &context_, [promise](QFuture<void> done) {

@@ -14,9 +14,9 @@ MoneyField::MoneyField(const QString& label, std::function<void(const QString&)>
     setPrefix(QStringLiteral("R$ "));
     setTrailing(trailing);
     if (onChanged)
-        connect(edit, &QLineEdit::textEdited, this, [onChanged](const QString& text) { onChanged(text); });
+        connect(edit, &QLineEdit::textEdited, this, [onChanged = std::move(onChanged)](const QString& text) { onChanged(text); });
     if (onSubmitted) {
-        connect(edit, &QLineEdit::returnPressed, this, [edit, onSubmitted] { onSubmitted(edit->text()); });
+        connect(edit, &QLineEdit::returnPressed, this, [edit, onSubmitted = std::move(onSubmitted)] { onSubmitted(edit->text()); });
     }
 }
 

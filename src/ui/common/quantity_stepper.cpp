@@ -22,7 +22,7 @@ QToolButton* createQuantityButton(const QString& icon, const QString& tooltip, s
     button->setAccessibleName(tooltip);
     button->setAutoRaise(true);
     button->setEnabled(bool(onClick));
-    if (onClick) QObject::connect(button, &QToolButton::clicked, button, [onClick] { onClick(); });
+    if (onClick) QObject::connect(button, &QToolButton::clicked, button, [onClick = std::move(onClick)] { onClick(); });
     return button;
 }
 

@@ -38,7 +38,7 @@ class StatusPill::Body : public QWidget {
 
     int heightForWidth(int width) const override {
         const QFontMetrics metrics(textFont());
-        const int lines = qMax<int>(1, linesFor(textWidthFor(width)).size());
+        const int lines = qMax(1, int(linesFor(textWidthFor(width)).size()));
         return 2 * pillPadV + qMax(pillIcon, int(lines * metrics.lineSpacing()));
     }
 

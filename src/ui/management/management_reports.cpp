@@ -402,7 +402,7 @@ void ReportsArea::updateProgress() {
 }
 
 void ReportsArea::setPeriod(std::optional<ReportPeriod> period) {
-    period_ = std::move(period);
+    period_ = period;
     refreshNow();
 }
 

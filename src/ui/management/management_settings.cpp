@@ -48,7 +48,7 @@ std::optional<QString> readBackup(const QString& path) {
 
 }  // namespace
 
-void choosePosBackup(QWidget* context, std::function<QFuture<void>(const QString&)> restore) {
+void choosePosBackup(QWidget* context, const std::function<QFuture<void>(const QString&)>& restore) {
     QPointer<QWidget> guard(context);
     // A restore rebuilds the shell's areas, this one included: its outcome is told on the window.
     QPointer<QWidget> window(context ? context->window() : nullptr);

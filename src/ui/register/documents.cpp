@@ -283,7 +283,7 @@ class DocumentDialog : public PosDialog {
             exportThroughDialog(this, QStringLiteral("Baixar PDF"),
                                 document_.fileName + QStringLiteral(".pdf"), bytes),
             this, [self](QFuture<void> saving) {
-                if (self) self->finish(failureOf(saving) ? std::optional<QString>(pdfFailed) : std::nullopt);
+                if (self) self->finish(failureOf(std::move(saving)) ? std::optional<QString>(pdfFailed) : std::nullopt);
             });
     }
 
@@ -408,6 +408,6 @@ void exportText(QWidget* context, const QString& fileName, const QString& conten
     QPointer<QWidget> screen(context);
     whenFinished(exportThroughDialog(context, QStringLiteral("Salvar arquivo"), fileName, content.toUtf8()),
                  qApp, [screen](QFuture<void> saving) {
-                     if (failureOf(saving) && screen && screen->isVisible()) posMessage(screen, fileFailed);
+                     if (failureOf(std::move(saving)) && screen && screen->isVisible()) posMessage(screen, fileFailed);
                  });
 }

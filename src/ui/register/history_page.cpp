@@ -724,7 +724,8 @@ void HistoryPage::showEvent(QShowEvent* event) {
 
 void HistoryPage::openDetails(const SaleRecordPtr& record) {
     if (!record) return;
-    const SaleRecordPtr kept = record;
+    // The row behind record may be refreshed away while the details are open.
+    const SaleRecordPtr kept = record;  // NOLINT(performance-unnecessary-copy-initialization)
     showSaleDetails(this, kept, management_);
 }
 

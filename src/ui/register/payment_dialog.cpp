@@ -110,7 +110,7 @@ class PaymentDialog : public PosDialog {
     void refresh();
     void select(PaymentMethod method);
     void approve(qint64 amount, std::optional<qint64> tendered);
-    void commit(std::function<SaleRecordPtr()> step);
+    void commit(const std::function<SaleRecordPtr()>& step);
     void finish(const SaleRecordPtr& record, bool saved);
     std::optional<qint64> amount() const;
 
@@ -483,7 +483,7 @@ void PaymentDialog::approve(qint64 amount, std::optional<qint64> tendered) {
     });
 }
 
-void PaymentDialog::commit(std::function<SaleRecordPtr()> step) {
+void PaymentDialog::commit(const std::function<SaleRecordPtr()>& step) {
     if (busy_) return;
     busy_ = true;
     refresh();

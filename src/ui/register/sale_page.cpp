@@ -41,7 +41,7 @@ bool digitsOnly(const QString& text) {
 
 }  // namespace
 
-SalePage::SalePage(PosController& pos, QList<Product> products, ManagementController& management,
+SalePage::SalePage(PosController& pos, const QList<Product>& products, ManagementController& management,
                    std::function<bool()> counterAccepts, QWidget* parent)
     : SalePage(pos, CatalogIndex(products), management, std::move(counterAccepts), parent) {}
 
@@ -219,7 +219,7 @@ SalePage::~SalePage() {
 
 std::function<void()> SalePage::action(std::function<void()> step) {
     QPointer<SalePage> self(this);
-    return [self, step] {
+    return [self, step = std::move(step)] {
         if (!self) return;
         ++self->actionDepth_;
         step();

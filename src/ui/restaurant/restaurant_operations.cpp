@@ -393,11 +393,11 @@ OutboundPage::OutboundPage(RestaurantController& controller, SelectAccount selec
             holderLayout->addStretch(1);
             list->addWidget(scrolling(holder));
         });
-    connect(newOrder, &QPushButton::clicked, this, [rebuild, create] {
+    connect(newOrder, &QPushButton::clicked, this, [rebuild, create = std::move(create)] {
         if (create) rebuild->run(create);
     });
     if (simulateButton)
-        connect(simulateButton, &QPushButton::clicked, this, [rebuild, simulate] { rebuild->run(simulate); });
+        connect(simulateButton, &QPushButton::clicked, this, [rebuild, simulate = std::move(simulate)] { rebuild->run(simulate); });
     new EngineWatch(this, controller, [rebuild] { rebuild->notice(); });
     rebuild->request();
 }
@@ -413,7 +413,7 @@ MenuAvailabilityPage::MenuAvailabilityPage(RestaurantController& controller, std
     if (configure) {
         auto* button = officeButton(QStringLiteral("Configurar cardápio"), "outlined");
         button->setObjectName(QStringLiteral("configure-menu"));
-        connect(button, &QPushButton::clicked, this, [rebuild, configure] { rebuild->run(configure); });
+        connect(button, &QPushButton::clicked, this, [rebuild, configure = std::move(configure)] { rebuild->run(configure); });
         layout->addWidget(officeButtonRow({button}));
     }
     auto* host = new QWidget;

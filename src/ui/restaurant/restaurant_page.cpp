@@ -313,7 +313,7 @@ QString displayLabel(RestaurantArea area) {
     return {};
 }
 
-RestaurantPage::RestaurantPage(RestaurantController& controller, RestaurantAccountPtr first, QWidget* parent)
+RestaurantPage::RestaurantPage(RestaurantController& controller, const RestaurantAccountPtr& first, QWidget* parent)
     : QWidget(parent), controller_(controller), section_(QStringLiteral("Pratos")) {
     setObjectName(QStringLiteral("restaurant-page"));
     layout_ = new QVBoxLayout(this);

@@ -23,7 +23,7 @@ class RestaurantPage : public QWidget {
     static constexpr int wideWidth = 780;
 
     // first: the account to open at once, or none for the overview.
-    RestaurantPage(RestaurantController& controller, RestaurantAccountPtr first = nullptr,
+    RestaurantPage(RestaurantController& controller, const RestaurantAccountPtr& first = nullptr,
                    QWidget* parent = nullptr);
     ~RestaurantPage() override;
 

@@ -57,7 +57,7 @@ const Channel channels[] = {{SaleMode::table, "Mesa", "table"},
 void later(QWidget* area, std::function<void(QWidget* context)> operation) {
     QWidget* context = area->window();
     QPointer<QWidget> guard = context;
-    QTimer::singleShot(0, context, [guard, operation] {
+    QTimer::singleShot(0, context, [guard, operation = std::move(operation)] {
         if (guard) operation(guard);
     });
 }

@@ -794,7 +794,7 @@ void RestaurantInventoryPage::rebuild() {
         if (!entry->approved && !entry->discarded && canReview) {
             auto* check = toolbarButton(QStringLiteral("review-%1").arg(entry->id),
                                         QStringLiteral("Conferir"), PosDialog::ActionStyle::text);
-            const Product chosen = *product;
+            const Product& chosen = *product;
             connect(check, &QPushButton::clicked, this, [this, entry, chosen] { review(entry, chosen); });
             auto* checkRow = new QHBoxLayout;
             checkRow->setContentsMargins(16, 0, 16, 0);

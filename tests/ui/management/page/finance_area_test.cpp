@@ -235,7 +235,7 @@ TEST_F(FinanceScreen, UnreadableStatementChangesNothing) {
     FakePlatformDialogs dialogs;
 
     QByteArray large;
-    while (large.size() <= 4 * 1024 * 1024) large += good + "\n";
+    while (large.size() <= qsizetype{4} * 1024 * 1024) large += good + "\n";
     const struct Case {
         const char* what;
         QByteArray bytes;

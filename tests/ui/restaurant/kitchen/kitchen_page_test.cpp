@@ -267,6 +267,8 @@ TEST_F(KitchenPageTest, CardsFlowInThreeTwoOrOneColumns) {
         for (qint64 s = 1; s <= 4; ++s) lefts.insert(card(s)->x());
         EXPECT_EQ(lefts.size(), c.columns) << c.width;
         const int viewport = page->findChild<QScrollArea*>("kitchen-tickets")->viewport()->width();
+        // The layout shares the width in whole pixels.
+        // NOLINTNEXTLINE(bugprone-integer-division)
         EXPECT_NEAR(card(1)->width(), (viewport - 12 * (c.columns - 1)) / c.columns, 2) << c.width;
         if (c.columns > 1) {
             EXPECT_EQ(card(2)->x() - card(1)->x() - card(1)->width(), 12) << c.width;

@@ -38,7 +38,7 @@ class InventoryTest : public RestaurantTest {
 
     // Records a count of farinha through both forms: the first places' quantities (the rest stay
     // at 0) and the reason, which is the last field.
-    void countFlour(const QStringList& quantities, std::function<void(QWidget*)> checkForm = {}) {
+    void countFlour(const QStringList& quantities, const std::function<void(QWidget*)>& checkForm = {}) {
         onNextModal([=](QWidget* form) {
             auto* combo = qobject_cast<QComboBox*>(field(form, 0)->editor());
             combo->setCurrentIndex(combo->findText("Farinha · farinha"));
