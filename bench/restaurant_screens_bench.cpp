@@ -5,10 +5,9 @@
 //   pdv_restaurant_bench [visits]      (default 20 000; the baseline has 1 000)
 
 #include "restaurant_fixture.h"
-#include "ui/common/platform_dialogs.h"
 #include "ui/common/pos_theme.h"
+#include "ui/common/platform_dialogs.h"
 #include "ui/restaurant/restaurant_page.h"
-#include "ui/restaurant/restaurant_screens.h"
 
 #include <QApplication>
 #include <QDateEdit>

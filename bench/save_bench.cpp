@@ -585,6 +585,60 @@ int rssRun(const QString& folder) {
 
 }  // namespace
 
+// persist() of one completed sale at each size, the sizes taking turns sale by sale, so that the
+// machine's load weighs on all of them alike: the ratio to the first size is the figure.
+int persistInTurns(const std::vector<int>& sizes) {
+    struct Side {
+        int sales = 0;
+        QTemporaryDir folder;
+        LocalStorePtr store;
+        std::unique_ptr<Workspace> workspace;
+        std::vector<double> persists;
+        qint64 written = 0;
+    };
+    std::vector<std::unique_ptr<Side>> sides;
+    for (int sales : sizes) {
+        auto side = std::make_unique<Side>();
+        side->sales = sales;
+        {
+            LocalStorePtr seeding = open(side->folder.path());
+            Workspace seed;
+            seed.restore(seeding->decode(seeding->encode(workspaceMap(sales))));
+            await(seed.saver().save(seeding));
+            await(seeding->close());
+        }
+        side->workspace = coldStart(side->folder.path(), side->store);
+        // The first save after a start waits for the start-up encoding: not a sale's cost.
+        side->workspace->pos.addCounterProduct(catalogue()[0], 1);
+        await(side->workspace->saver().save(side->store));
+        side->workspace->pos.cancelSale();
+        await(side->workspace->saver().save(side->store));
+        sides.push_back(std::move(side));
+    }
+    const int turns = qEnvironmentVariableIsSet("PDV_BENCH_TURNS") ? qEnvironmentVariableIntValue("PDV_BENCH_TURNS") : 60;
+    for (int i = 0; i < turns; ++i)
+        for (const auto& side : sides) {
+            sell(*side->workspace, i);
+            const qint64 before = writtenBytes();
+            QElapsedTimer timer;
+            timer.start();
+            await(side->workspace->saver().save(side->store));
+            side->persists.push_back(millis(timer));
+            side->written += writtenBytes() - before;
+        }
+    std::printf("| sales | `persist()`, median of %d | against %d sales | written per sale, log only |\n"
+                "|---:|---:|---:|---:|\n",
+                turns, sizes.front());
+    const double base = median(sides.front()->persists);
+    for (const auto& side : sides) {
+        const double m = median(side->persists);
+        std::printf("| %d | %.1f ms | %.2f× | %.1f KB |\n", side->sales, m, m / base,
+                    double(side->written) / turns / 1e3);
+        await(side->store->close());
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc == 3 && QByteArray(argv[1]) == "--rss") return rssRun(QString::fromLocal8Bit(argv[2]));
@@ -593,6 +647,11 @@ int main(int argc, char** argv) {
         await(store->save(workspaceMap(QByteArray(argv[3]).toInt())));
         await(store->close());
         return 0;
+    }
+    if (argc >= 2 && QByteArray(argv[1]) == "--persist-turns") {
+        std::vector<int> sizes;
+        for (int i = 2; i < argc; ++i) sizes.push_back(QByteArray(argv[i]).toInt());
+        return persistInTurns(sizes.empty() ? std::vector<int>{1'000, 100'000} : sizes);
     }
 
     std::printf(

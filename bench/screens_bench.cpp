@@ -11,15 +11,15 @@
 
 #include "pos/restaurant/restaurant.h"
 #include "storage/local_store.h"
-#include "ui/common/platform_dialogs.h"
 #include "ui/common/pos_theme.h"
+#include "ui/common/platform_dialogs.h"
 #include "ui/management/management_page.h"
 #include "ui/register/history_page.h"
 #include "ui/register/padarias_edition.h"
 #include "ui/register/register_shell.h"
 #include "ui/register/sale_page.h"
 #include "ui/restaurant/restaurant_page.h"
-#include "ui/restaurant/restaurant_screens.h"
+#include "ui/restaurant/settings/restaurant_reports.h"
 #include "ui/restaurant/tables_workspace.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "pos/catalog.h"
-#include "pos/in_place_changes.h"
 #include "pos/common/json_util.h"
 #include "pos/management_records.h"
 #include "pos/models.h"
@@ -82,6 +81,8 @@ class ManagementController : public Observable {
     // Newest first.
     QList<FinanceTitlePtr> titles() const;
     NewestFirst<FinanceTitlePtr> titlesView() const { return NewestFirst(titles_); }
+    // The title held now under this id (a change replaces it); null when there is none.
+    FinanceTitlePtr findTitle(const QString& id) const;
     bool createTitle(const QString& name, qint64 amount, bool payable, const Moment& due,
                      const QString& category);
     bool settle(const FinanceTitlePtr& title, qint64 amount,
@@ -96,6 +97,9 @@ class ManagementController : public Observable {
     // Newest first.
     QList<FiscalDocumentPtr> documents() const;
     NewestFirst<FiscalDocumentPtr> documentsView() const { return NewestFirst(documents_); }
+    // The document held now under this id (a change replaces it); null when there is none.
+    FiscalDocumentPtr findDocument(qint64 id) const;
+    // Each acts only on the document held now: one replaced since it was read is refused.
     bool fiscalEvent(const FiscalDocumentPtr& document, FiscalStatus status, const QString& note = {});
     bool editFiscal(const FiscalDocumentPtr& document, FiscalModel model, const QString& recipient);
 
@@ -155,8 +159,6 @@ class ManagementController : public Observable {
     void log(const QString& action, const QString& detail);
     void createTitleUnchecked(const QString& name, qint64 amount, bool payable, const Moment& due,
                               const QString& category);
-    bool ownsTitle(const FinanceTitlePtr& title) const;
-    bool ownsDocument(const FiscalDocumentPtr& document) const;
     json::object* findVoucher(const QString& code);
     const json::object* findVoucher(const QString& code) const;
 
@@ -209,10 +211,7 @@ class ManagementController : public Observable {
     QString operator_ = QStringLiteral("Operador de teste");
     qint64 printWidth_ = 80;
 
-    // For the saved-state text: restores replace the history, and titles and documents changed in
-    // place are collected (only while such a text follows this engine) so it redoes just those.
-    void aboutToChangeInPlace() const { inPlace_.aboutToChange(); }
-    void changedInPlace(const void* record) { inPlace_.changed(record); }
+    // For the saved-state text: a restore replaces the history. Recorded titles and documents are
+    // never changed where they stand (a change replaces the pointer), so it needs nothing else.
     quint64 restores_ = 0;
-    InPlaceChanges inPlace_;
 };

@@ -16,8 +16,10 @@ QList<FinanceTitlePtr> ManagementController::titles() const {
     return out;
 }
 
-bool ManagementController::ownsTitle(const FinanceTitlePtr& title) const {
-    return title && std::find(titles_.cbegin(), titles_.cend(), title) != titles_.cend();
+FinanceTitlePtr ManagementController::findTitle(const QString& id) const {
+    for (auto it = titles_.crbegin(); it != titles_.crend(); ++it)
+        if ((*it)->id == id) return *it;
+    return nullptr;
 }
 
 void ManagementController::createTitleUnchecked(const QString& name, qint64 amount, bool payable,
@@ -48,12 +50,13 @@ bool ManagementController::createTitle(const QString& name, qint64 amount, bool 
 
 bool ManagementController::settle(const FinanceTitlePtr& title, qint64 amount,
                                   const std::optional<QString>& reconciliation) {
-    if (!ownsTitle(title) || amount <= 0 || amount > title->openBalance()) return false;
-    aboutToChangeInPlace();
+    const qsizetype place = titles_.indexOf(title);
+    if (!title || place < 0 || amount <= 0 || amount > title->openBalance()) return false;
     json::object settlement{{"amount", amount}, {"at", toJson(Moment::now().toText())}};
     if (reconciliation) settlement["reconciliation"] = toJson(*reconciliation);
-    title->settlements.append(std::move(settlement));
-    changedInPlace(title.get());
+    auto settled = std::make_shared<FinanceTitle>(*title);
+    settled->settlements.append(std::move(settlement));
+    titles_[place] = std::move(settled);
     log(QStringLiteral("Baixa financeira"), title->name);
     notifyListeners();
     return true;
@@ -81,8 +84,8 @@ int ManagementController::reconcile(const QString& statement) {
         const qint64 amount = fields[2].trimmed().toLongLong(&whole);
         if (!whole || amount <= 0) continue;
 
-        // Settling appends to the titles' settlements, never to the list itself, so a copy of the
-        // pointers is enough to walk it safely.
+        // Settling replaces a title where it stands, never adds or removes one, so a copy of the
+        // pointers (each visited once per line) is enough to walk it safely.
         const QList<FinanceTitlePtr> candidates = titles_;
         for (const FinanceTitlePtr& title : candidates) {
             if (title->id != titleId || !title->source) continue;

@@ -1,7 +1,5 @@
 #include "pos/management.h"
 
-#include <algorithm>
-
 QString fiscalModelLabel(FiscalModel model) {
     switch (model) {
         case FiscalModel::consumer:
@@ -71,24 +69,28 @@ bool transitionAllowed(const FiscalDocument& document, FiscalStatus to, bool man
 
 }  // namespace
 
-bool ManagementController::ownsDocument(const FiscalDocumentPtr& document) const {
-    return document && std::find(documents_.cbegin(), documents_.cend(), document) != documents_.cend();
-}
-
 QList<FiscalDocumentPtr> ManagementController::documents() const {
     QList<FiscalDocumentPtr> out(documents_.crbegin(), documents_.crend());
     return out;
 }
 
+FiscalDocumentPtr ManagementController::findDocument(qint64 id) const {
+    // Newest first: those are the ones still being worked on.
+    for (auto it = documents_.crbegin(); it != documents_.crend(); ++it)
+        if ((*it)->id == id) return *it;
+    return nullptr;
+}
+
 bool ManagementController::fiscalEvent(const FiscalDocumentPtr& document, FiscalStatus status,
                                        const QString& note) {
-    if (!ownsDocument(document) || !transitionAllowed(*document, status, manager_, note)) return false;
-    aboutToChangeInPlace();
-    document->status = status;
-    changedInPlace(document.get());
-    document->events.append(json::object{{"status", toJson(fiscalStatusLabel(status))},
-                                         {"detail", toJson(note.trimmed())},
-                                         {"at", toJson(Moment::now().toText())}});
+    const qsizetype place = document ? documents_.lastIndexOf(document) : -1;
+    if (place < 0 || !transitionAllowed(*document, status, manager_, note)) return false;
+    auto changed = std::make_shared<FiscalDocument>(*document);
+    changed->status = status;
+    changed->events.append(json::object{{"status", toJson(fiscalStatusLabel(status))},
+                                        {"detail", toJson(note.trimmed())},
+                                        {"at", toJson(Moment::now().toText())}});
+    documents_[place] = std::move(changed);
     log(fiscalStatusLabel(status), document->reference());
     notifyListeners();
     return true;
@@ -96,14 +98,15 @@ bool ManagementController::fiscalEvent(const FiscalDocumentPtr& document, Fiscal
 
 bool ManagementController::editFiscal(const FiscalDocumentPtr& document, FiscalModel model,
                                       const QString& recipient) {
-    if (!ownsDocument(document)) return false;
+    const qsizetype place = document ? documents_.lastIndexOf(document) : -1;
+    if (place < 0) return false;
     if (document->status != FiscalStatus::queued && document->status != FiscalStatus::rejected) return false;
     if ((model == FiscalModel::service) != (document->model == FiscalModel::service)) return false;
-    aboutToChangeInPlace();
-    document->model = model;
-    changedInPlace(document.get());
-    document->recipient = recipient.trimmed();
-    document->status = FiscalStatus::queued;
+    auto changed = std::make_shared<FiscalDocument>(*document);
+    changed->model = model;
+    changed->recipient = recipient.trimmed();
+    changed->status = FiscalStatus::queued;
+    documents_[place] = std::move(changed);
     notifyListeners();
     return true;
 }

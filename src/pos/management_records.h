@@ -32,7 +32,7 @@ QString fiscalModelCode(FiscalModel model);
 QString fiscalStatusLabel(FiscalStatus status);
 
 // ---- finance title ---------------------------------------------------------------------------------
-// A payable or a receivable. Mutable: settlements and reversals are added in place by the back office.
+// A payable or a receivable. Held const: a settlement or reversal replaces the title with a changed copy.
 struct FinanceTitle {
     QString
         id;  // "M" + number for manual and purchase titles, "C" + receipt + "-" + part for card receivables
@@ -53,9 +53,10 @@ struct FinanceTitle {
     // Raises FormatError on malformed input. The settlements are copied onto the default heap.
     static std::shared_ptr<FinanceTitle> restore(const json::object& object);
 };
-using FinanceTitlePtr = std::shared_ptr<FinanceTitle>;
+using FinanceTitlePtr = std::shared_ptr<const FinanceTitle>;
 
 // ---- simulated fiscal document ---------------------------------------------------------------------
+// Held const: an event or an edit replaces the document with a changed copy.
 struct FiscalDocument {
     qint64 id = 0;
     qint64 sale = 0;
@@ -73,4 +74,4 @@ struct FiscalDocument {
     // Raises FormatError on malformed input. The events are copied onto the default heap.
     static std::shared_ptr<FiscalDocument> restore(const json::object& object);
 };
-using FiscalDocumentPtr = std::shared_ptr<FiscalDocument>;
+using FiscalDocumentPtr = std::shared_ptr<const FiscalDocument>;

@@ -192,7 +192,6 @@ ManagementController::Booking ManagementController::bookSale(const SaleRecord& r
 }
 
 void ManagementController::reconcileReturn(const SaleReturn& saleReturn) {
-    aboutToChangeInPlace();
     SaleRecordPtr record;
     for (const SaleRecordPtr& candidate : pos_.sales()) {  // newest first
         if (candidate->sale.number == saleReturn.sale) {
@@ -218,12 +217,13 @@ void ManagementController::reconcileReturn(const SaleReturn& saleReturn) {
 
             qint64 netPart = saturated(WideInt(netOfFee(remaining, rate)) - netOfFee(remaining - part, rate));
             const QString source = QStringLiteral("Pagamento #") + key;
-            for (auto it = titles_.crbegin(); it != titles_.crend(); ++it) {
-                const FinanceTitlePtr& title = *it;
-                if (title->source != source) continue;
-                const qint64 take = std::clamp<qint64>(netPart, 0, std::max<qint64>(0, title->openBalance()));
-                title->reversed = addSaturated(title->reversed, take);
-                changedInPlace(title.get());
+            for (qsizetype place = titles_.size() - 1; place >= 0; --place) {
+                const FinanceTitle& title = *titles_[place];
+                if (title.source != source) continue;
+                const qint64 take = std::clamp<qint64>(netPart, 0, std::max<qint64>(0, title.openBalance()));
+                auto reversed = std::make_shared<FinanceTitle>(title);
+                reversed->reversed = addSaturated(title.reversed, take);
+                titles_[place] = std::move(reversed);
                 netPart -= take;
             }
             postedReversals_ = saturated(WideInt(postedReversals_) - netPart);

@@ -50,7 +50,7 @@ json::object FinanceTitle::snapshot() const {
     };
 }
 
-FinanceTitlePtr FinanceTitle::restore(const json::object& object) {
+std::shared_ptr<FinanceTitle> FinanceTitle::restore(const json::object& object) {
     auto title = std::make_shared<FinanceTitle>(FinanceTitle{
         .id = requireString(object, "id"),
         .name = requireString(object, "name"),
@@ -78,7 +78,7 @@ json::object FiscalDocument::snapshot() const {
     };
 }
 
-FiscalDocumentPtr FiscalDocument::restore(const json::object& object) {
+std::shared_ptr<FiscalDocument> FiscalDocument::restore(const json::object& object) {
     auto document = std::make_shared<FiscalDocument>();
     document->id = requireInt(object, "id");
     document->sale = requireInt(object, "sale");
@@ -139,7 +139,6 @@ void ManagementController::restore(const json::object& management, ManagementHis
         if (read->taken) throw std::logic_error("stored rows restored twice");
         read->taken = true;
     }
-    inPlace_.clear();
     walkedReceipts_ = 0;
     walkedSales_ = 0;
     OrderedMap<QString, Product> catalogue;

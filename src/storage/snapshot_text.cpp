@@ -240,6 +240,33 @@ void redoBlock(ArrayText& text, const List& list, qsizetype index, Writer writer
     text.replaceBlock(block, std::move(out));
 }
 
+// Brings `text` up to `list`, whose records are immutable and held in `seen` as encoded: a block holding
+// a record replaced since (a new pointer at its place) is redone, then the new records are encoded.
+template <class List, class Writer>
+void follow(ArrayText& text, RecordsSeen& seen, const List& list, Writer writer) {
+    const auto size = qsizetype(list.size());
+    if (size < text.count() || qsizetype(seen.size()) != text.count()) {  // only a restore shortens a history
+        text.clear();
+        seen.clear();
+    }
+    const qsizetype blockSize = text.blockSize();
+    for (qsizetype i = 0; i < text.count();) {
+        if (seen[std::size_t(i)].get() == static_cast<const void*>(list[i].get())) {
+            ++i;
+            continue;
+        }
+        const qsizetype first = i / blockSize * blockSize;
+        const qsizetype end = std::min(text.count(), first + blockSize);
+        redoBlock(text, list, i, writer);
+        for (qsizetype j = first; j < end; ++j) seen[std::size_t(j)] = list[j];
+        i = end;
+    }
+    for (qsizetype i = text.count(); i < size; ++i) {
+        text.append(jsonText(writer(list[i])));
+        seen.push_back(list[i]);
+    }
+}
+
 json::value valueOr(const auto& optional, auto writer) {
     return optional ? json::value(writer(*optional)) : json::value(nullptr);
 }
@@ -320,51 +347,38 @@ EncodedText PosSnapshotText::capture() {
 
 // ---- the "management" object -------------------------------------------------------------------------
 
-ManagementSnapshotText::ManagementSnapshotText(ManagementController& management) : management_(management) {
-    management_.inPlace_.follow();
-}
-
-ManagementSnapshotText::~ManagementSnapshotText() {
-    prepared_.wait();
-    management_.inPlace_.unfollow();  // and it no longer waits for this text
-}
-
-void ManagementSnapshotText::prepare() {
-    ManagementController& m = management_;
+void ManagementSnapshotText::startOver() {
     for (ArrayText* text : {&stock_, &contacts_, &documents_, &titles_, &prints_, &audit_, &registeredSales_,
                             &registeredReceipts_})
         text->clear();
-    places_.clear();
-    m.inPlace_.clear();
-    generation_ = m.restores_;
+    documentsSeen_.clear();
+    titlesSeen_.clear();
+    generation_ = management_.restores_;
     started_ = true;
+}
+
+void ManagementSnapshotText::prepare() {
+    const ManagementController& m = management_;
+    startOver();
+    // Copies of the lists share their records, which are never changed once recorded.
     prepared_ = AsideResult<History>::run([stock = m.stock_, contacts = m.contacts_, documents = m.documents_,
                             titles = m.titles_, prints = m.prints_, audit = m.audit_,
                             sales = m.registeredSales_.values(), receipts = m.registeredReceipts_.values()] {
                                History out;
                                extend(out.stock, stock, heldObject);
                                extend(out.contacts, contacts, heldObject);
-                               extend(out.documents, documents, documentWriter);
-                               extend(out.titles, titles, titleWriter);
+                               follow(out.documents, out.documentsSeen, documents, documentWriter);
+                               follow(out.titles, out.titlesSeen, titles, titleWriter);
                                extend(out.prints, prints, heldObject);
                                extend(out.audit, audit, heldObject);
                                extend(out.registeredSales, sales, numberWriter);
                                extend(out.registeredReceipts, receipts, numberWriter);
-                               for (qsizetype i = 0; i < titles.size(); ++i)
-                                   out.places.insert(titles[i].get(), i);
-                               for (qsizetype i = 0; i < documents.size(); ++i)
-                                   out.places.insert(documents[i].get(), i);
                                return out;
                            });
-    // Held rows are copied on write, but titles and documents are changed where they are.
-    m.inPlace_.setWaitForReader([this] {
-        prepared_.wait();
-    });
 }
 
 void ManagementSnapshotText::adopt() {
     History done = prepared_.take();
-    management_.inPlace_.setWaitForReader(nullptr);
     if (!started_ || generation_ != management_.restores_) return;
     stock_ = std::move(done.stock);
     contacts_ = std::move(done.contacts);
@@ -374,45 +388,22 @@ void ManagementSnapshotText::adopt() {
     audit_ = std::move(done.audit);
     registeredSales_ = std::move(done.registeredSales);
     registeredReceipts_ = std::move(done.registeredReceipts);
-    places_ = std::move(done.places);
+    documentsSeen_ = std::move(done.documentsSeen);
+    titlesSeen_ = std::move(done.titlesSeen);
 }
 
 EncodedText ManagementSnapshotText::capture() {
-    ManagementController& m = management_;
+    const ManagementController& m = management_;
     const auto& document = documentWriter;
     const auto& title = titleWriter;
     const auto& number = numberWriter;
     if (prepared_.isValid()) adopt();
+    if (!started_ || generation_ != m.restores_) startOver();
 
-    if (!started_ || generation_ != m.restores_) {
-        for (ArrayText* text : {&stock_, &contacts_, &documents_, &titles_, &prints_, &audit_,
-                                &registeredSales_, &registeredReceipts_})
-            text->clear();
-        places_.clear();
-        m.inPlace_.clear();
-        generation_ = m.restores_;
-        started_ = true;
-    }
-
-    // Records changed in place sit among those already encoded; new ones are encoded below anyway.
-    for (const void* record : m.inPlace_.take()) {
-        const auto place = places_.constFind(record);
-        if (place == places_.cend()) continue;
-        const qsizetype index = place.value();
-        if (index < titles_.count() && index < m.titles_.size() && m.titles_[index].get() == record)
-            redoBlock(titles_, m.titles_, index, title);
-        else if (index < documents_.count() && index < m.documents_.size() &&
-                 m.documents_[index].get() == record)
-            redoBlock(documents_, m.documents_, index, document);
-    }
-
-    for (qsizetype i = titles_.count(); i < m.titles_.size(); ++i) places_.insert(m.titles_[i].get(), i);
-    for (qsizetype i = documents_.count(); i < m.documents_.size(); ++i)
-        places_.insert(m.documents_[i].get(), i);
     extend(stock_, m.stock_, heldObject);
     extend(contacts_, m.contacts_, heldObject);
-    extend(documents_, m.documents_, document);
-    extend(titles_, m.titles_, title);
+    follow(documents_, documentsSeen_, m.documents_, document);
+    follow(titles_, titlesSeen_, m.titles_, title);
     extend(prints_, m.prints_, heldObject);
     extend(audit_, m.audit_, heldObject);
     extend(registeredSales_, m.registeredSales_.values(), number);

@@ -3,7 +3,6 @@
 #include "pos/common/json_util.h"
 
 #include <QFuture>
-#include <QHash>
 #include <QList>
 #include <QPromise>
 #include <QThreadPool>
@@ -211,17 +210,19 @@ class PosSnapshotText {
     AsideResult<History> prepared_;
 };
 
-// The "management" object of one back office, with the history encoded once. Titles and documents
-// changed in place are re-encoded by block, as the engine reports them.
+// The records an ArrayText was encoded from, held so that a record replaced in its list (records are
+// immutable: a change is a new pointer at the same place) is told apart from the one encoded, even
+// when the new one is allocated where a freed one was.
+using RecordsSeen = std::vector<std::shared_ptr<const void>>;
+
+// The "management" object of one back office, with the history encoded once. Titles and documents are
+// replaced where they stand when they change (a settlement, a fiscal event), so the block of one seen
+// as a new pointer is redone.
 class ManagementSnapshotText {
   public:
-    explicit ManagementSnapshotText(ManagementController& management);
-    ~ManagementSnapshotText();
-    ManagementSnapshotText(const ManagementSnapshotText&) = delete;
-    ManagementSnapshotText& operator=(const ManagementSnapshotText&) = delete;
+    explicit ManagementSnapshotText(const ManagementController& management) : management_(management) {}
 
-    // As for the counter engine; titles and documents change in place, so until the encoding ends
-    // the engine waits for it before changing one.
+    // As for the counter engine.
     void prepare();
     QFuture<void> prepared() const { return prepared_.finished(); }
     EncodedText capture();
@@ -230,15 +231,16 @@ class ManagementSnapshotText {
     struct History {
         ArrayText stock, contacts, documents, titles, prints, audit;
         ArrayText registeredSales{4096}, registeredReceipts{4096};
-        QHash<const void*, qsizetype> places;
+        RecordsSeen documentsSeen, titlesSeen;
     };
     void adopt();
+    void startOver();
 
-    ManagementController& management_;
+    const ManagementController& management_;
     quint64 generation_ = 0;
     bool started_ = false;
     ArrayText stock_, contacts_, documents_, titles_, prints_, audit_;
     ArrayText registeredSales_{4096}, registeredReceipts_{4096};
-    QHash<const void*, qsizetype> places_;  // title or document -> index in its list
+    RecordsSeen documentsSeen_, titlesSeen_;  // what documents_ and titles_ were encoded from
     AsideResult<History> prepared_;
 };

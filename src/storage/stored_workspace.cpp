@@ -257,7 +257,7 @@ class Restorer {
 
   private:
     using Record = std::variant<std::monostate, SaleRecordPtr, PaymentReceipt, CashClosing, CashMovement,
-                                SaleReturn, FiscalDocumentPtr, FinanceTitlePtr, json::object>;
+                                SaleReturn, std::shared_ptr<FiscalDocument>, FinanceTitlePtr, json::object>;
     struct Restored {
         List list = List::none;
         bool clear = false;
@@ -437,7 +437,8 @@ class Restorer {
                     pos.returns.append(std::get<SaleReturn>(std::move(record)));
                     break;
                 case List::documents:
-                    management.documents.append(sharingLines(std::get<FiscalDocumentPtr>(std::move(record))));
+                    management.documents.append(
+                        sharingLines(std::get<std::shared_ptr<FiscalDocument>>(std::move(record))));
                     break;
                 case List::titles:
                     management.titles.append(std::get<FinanceTitlePtr>(std::move(record)));
@@ -462,7 +463,8 @@ class Restorer {
 
     // A document usually holds the very lines of its sale; in memory they are one list again, as
     // they were before the workspace was stored.
-    FiscalDocumentPtr sharingLines(FiscalDocumentPtr document) {
+    // Still its only holder, before it is held const.
+    FiscalDocumentPtr sharingLines(std::shared_ptr<FiscalDocument> document) {
         const auto at = saleAt_.constFind(document->sale);
         if (at == saleAt_.cend() || *at >= history_->pos.sales.size()) return document;
         const QList<SaleLine>& lines = history_->pos.sales[*at]->sale.lines;

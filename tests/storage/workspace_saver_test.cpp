@@ -4,6 +4,7 @@
 #include "storage/workspace_saver.h"
 #include "store_fixture.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -167,6 +168,61 @@ TEST_F(SaverTest, EarlierCaptureKeepsItsTextWhileTheHistoryGrows) {
     saver.capture();
     EXPECT_EQ(store->encode(before), text);
     EXPECT_EQ(captured(), expected());
+}
+
+TEST_F(SaverTest, TitleReplacedInAFullBlockIsSavedEvenWhenReplacedTwiceBetweenCaptures) {
+    busyDay();
+    // An old title still open, in a full block.
+    const QList<FinanceTitlePtr> titles = management.titles();  // newest first
+    qsizetype place = titles.size() - 1;
+    while (place >= 0 && titles[place]->openBalance() < 3) --place;
+    ASSERT_GE(place, 128);  // so among the oldest 128 of more
+    const auto settleIt = [&] { return management.settle(management.titles()[place], 1); };
+    const std::string before = captured();
+    ASSERT_EQ(before, expected());
+
+    ASSERT_TRUE(settleIt());
+    const std::string once = captured();
+    EXPECT_NE(once, before);
+    EXPECT_EQ(once, expected());
+
+    // The second copy may be allocated where the first, now freed, was.
+    for (int n = 0; n < 2; ++n) ASSERT_TRUE(settleIt());
+    const std::string thrice = captured();
+    EXPECT_NE(thrice, once);
+    EXPECT_EQ(thrice, expected());
+}
+
+// Nothing tells the saver about a settlement or a fiscal cancel: it must see the replaced record itself,
+// or the next save would keep the stale one without a word.
+TEST_F(SaverTest, SettlementAndFiscalCancelAfterASaveAreInTheNextSave) {
+    busyDay();
+    management.selectOperator("Ana", true);
+    for (int round = 0; round < 2; ++round) {
+        // The oldest open title and document, in full blocks that the store holds after the save.
+        const QList<FinanceTitlePtr> titles = management.titles();  // newest first
+        const auto title = std::find_if(titles.crbegin(), titles.crend(),
+                                        [](const FinanceTitlePtr& t) { return t->openBalance() >= 1; });
+        const QList<FiscalDocumentPtr> documents = management.documents();
+        const auto document =
+            std::find_if(documents.crbegin(), documents.crend(),
+                         [](const FiscalDocumentPtr& d) { return d->status != FiscalStatus::canceled; });
+        ASSERT_TRUE(title != titles.crend() && document != documents.crend());
+        const qint64 id = (*document)->id;
+        if ((*document)->status != FiscalStatus::authorized) {
+            ASSERT_TRUE(management.fiscalEvent(*document, FiscalStatus::authorized));
+        }
+        await(saver.save(store));
+        const std::string saved = expected();
+
+        ASSERT_TRUE(management.settle(*title, 1, QStringLiteral("extrato %1").arg(round)));
+        ASSERT_TRUE(management.fiscalEvent(management.findDocument(id), FiscalStatus::canceled, "Erro"));
+        ASSERT_NE(expected(), saved);
+        await(saver.save(store));
+        await(store->close());
+        EXPECT_EQ(rawEnvelope(databasePath()), expected()) << "round " << round;
+        store = openStore();
+    }
 }
 
 TEST_F(SaverTest, StoredRowReadsBackToTheSameEngines) {

@@ -5,8 +5,8 @@
 // Header-only so that every tests/ui_* folder can include "ui/ui_test_support.h".
 
 #include "ui/common/announce.h"
-#include "ui/common/platform_dialogs.h"
 #include "ui/common/pos_theme.h"
+#include "ui/common/platform_dialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -237,23 +237,29 @@ void FinanceArea::addTitleForm() {
 
 void FinanceArea::settleForm(const FinanceTitlePtr& title) {
     QPointer<FinanceArea> guard(this);
+    // A settlement elsewhere replaces the title, so the form reads it again by id when submitted.
+    const QString id = title->id;
+    const auto current = [&management = management_, id, title] {
+        const FinanceTitlePtr found = management.findTitle(id);
+        return found ? found : title;
+    };
     const auto answer = showOperationForm(
         this, title->name,
         {OperationField{.label = QStringLiteral("Valor da baixa em reais"),
                         .initial = moneyInput(titleOpenAmount(*title)),
                         .required = true,
                         .numeric = true,
-                        .validator = [title](const QString& text) -> std::optional<QString> {
+                        .validator = [current](const QString& text) -> std::optional<QString> {
                             if (auto error = positiveMoney(text)) return error;
-                            // The title may have changed while the form was open.
-                            const qint64 open = titleOpenAmount(*title);
+                            const qint64 open = titleOpenAmount(*current());
                             if (*parseMoney(text) > open)
                                 return QStringLiteral("Informe até ") + money(open) + QLatin1Char('.');
                             return std::nullopt;
                         }}},
         QStringLiteral("Registrar baixa"));
     if (!answer || !guard || !shown()) return;
-    if (const std::optional<qint64> amount = parseMoney(answer->first())) management_.settle(title, *amount);
+    if (const std::optional<qint64> amount = parseMoney(answer->first()))
+        management_.settle(current(), *amount);
 }
 
 void FinanceArea::reconcileFile() {

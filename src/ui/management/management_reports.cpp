@@ -1,15 +1,14 @@
 #include "pos/controller.h"
-
 #include "pos/management.h"
 #include "ui/common/calendar_popup.h"
-#include "ui/common/format.h"
 #include "ui/common/pos_field.h"
-#include "ui/common/row_list.h"
 #include "ui/common/summary_row.h"
+#include "ui/register/documents.h"
+#include "ui/common/format.h"
+#include "ui/register/history_page.h"
 #include "ui/management/management_area_kit.h"
 #include "ui/management/management_areas.h"
-#include "ui/register/documents.h"
-#include "ui/register/history_page.h"
+#include "ui/common/row_list.h"
 
 #include <QHBoxLayout>
 #include <QHash>

@@ -1,14 +1,13 @@
 #include "pos/management.h"
-
 #include "ui/common/design.h"
-#include "ui/common/format.h"
 #include "ui/common/material_icons.h"
+#include "ui/register/documents.h"
+#include "ui/common/format.h"
+#include "ui/management/management_area_kit.h"
+#include "ui/management/management_areas.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/platform_dialogs.h"
 #include "ui/common/ui_logging.h"
-#include "ui/management/management_area_kit.h"
-#include "ui/management/management_areas.h"
-#include "ui/register/documents.h"
 
 #include <QApplication>
 #include <QFile>

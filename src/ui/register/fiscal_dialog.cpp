@@ -65,7 +65,7 @@ class FiscalDialog : public PosDialog {
         primary_ = addAction(QString(), ActionStyle::filled);
         primary_->setObjectName(QStringLiteral("fiscal-primary"));
         connect(primary_, &QPushButton::clicked, this,
-                [this] { management_.fiscalEvent(document_, FiscalStatus::authorized); });
+                [this] { management_.fiscalEvent(current(), FiscalStatus::authorized); });
         listener_ = management_.addListener([this] { requestRebuild(); });
         rebuild();
     }
@@ -92,8 +92,16 @@ class FiscalDialog : public PosDialog {
         }
     }
 
+    // An event or edit replaces the document, so each rebuild and each action reads it again by id. One
+    // gone with a restore stays as last seen, and the engine refuses actions on it.
+    FiscalDocumentPtr current() {
+        if (FiscalDocumentPtr found = management_.findDocument(document_->id)) document_ = std::move(found);
+        return document_;
+    }
+
     void rebuild() {
-        const FiscalDocument& doc = *document_;
+        const FiscalDocumentPtr shown = current();
+        const FiscalDocument& doc = *shown;
         const QString title = fiscalModelLabel(doc.model) + QStringLiteral(" · ") + doc.reference();
         setWindowTitle(title);
         titleLabel()->setText(title);
@@ -142,14 +150,14 @@ class FiscalDialog : public PosDialog {
         if (status == FiscalStatus::queued || status == FiscalStatus::rejected) {
             addButton(row, QStringLiteral("Conferir dados"), [this] { nested([this] { edit(); }); });
             addButton(row, QStringLiteral("Simular rejeição"), [this] {
-                management_.fiscalEvent(document_, FiscalStatus::rejected,
+                management_.fiscalEvent(current(), FiscalStatus::rejected,
                                         QStringLiteral("Confira os dados fiscais do destinatário."));
             });
             addButton(row, QStringLiteral("Simular falha de comunicação"),
-                      [this] { management_.fiscalEvent(document_, FiscalStatus::unknown); });
+                      [this] { management_.fiscalEvent(current(), FiscalStatus::unknown); });
             if (doc.model == FiscalModel::consumer) {
                 addButton(row, QStringLiteral("Simular contingência"), [this] {
-                    management_.fiscalEvent(document_, FiscalStatus::contingency,
+                    management_.fiscalEvent(current(), FiscalStatus::contingency,
                                             QStringLiteral("Indisponibilidade de teste."));
                 });
             }
@@ -161,13 +169,14 @@ class FiscalDialog : public PosDialog {
         }
         addButton(row, QStringLiteral("Prévia e impressão"), [this] {
             nested([this] {
-                showDocument(this, PrintableDocument::fiscal(*document_, management_), management_);
+                showDocument(this, PrintableDocument::fiscal(*current(), management_), management_);
             });
         });
         if (status == FiscalStatus::authorized || status == FiscalStatus::contingency) {
             addButton(row, QStringLiteral("Baixar XML de exemplo"), [this] {
                 nested([this] {
-                    exportText(this, fiscalSampleFileName(*document_), fiscalSampleXml(*document_));
+                    const FiscalDocumentPtr document = current();
+                    exportText(this, fiscalSampleFileName(*document), fiscalSampleXml(*document));
                 });
             });
         }
@@ -214,11 +223,12 @@ class FiscalDialog : public PosDialog {
                               {OperationField{.label = QStringLiteral("Motivo"), .required = true}},
                               QStringLiteral("Simular cancelamento"));
         if (!answer || !guard || !isVisible()) return;
-        management_.fiscalEvent(document_, FiscalStatus::canceled, answer->first());
+        management_.fiscalEvent(current(), FiscalStatus::canceled, answer->first());
     }
 
     void edit() {
-        const QList<FiscalModel> models = document_->model == FiscalModel::service
+        const FiscalDocumentPtr document = current();
+        const QList<FiscalModel> models = document->model == FiscalModel::service
                                               ? QList<FiscalModel>{FiscalModel::service}
                                               : QList<FiscalModel>{FiscalModel::consumer, FiscalModel::goods};
         QStringList labels;
@@ -227,15 +237,15 @@ class FiscalDialog : public PosDialog {
         const auto answer =
             showOperationForm(this, QStringLiteral("Conferir documento"),
                               {OperationField{.label = QStringLiteral("Documento"),
-                                              .initial = fiscalModelLabel(document_->model),
+                                              .initial = fiscalModelLabel(document->model),
                                               .options = labels,
                                               .required = true},
                                OperationField{.label = QStringLiteral("Destinatário de teste"),
-                                              .initial = document_->recipient}});
+                                              .initial = document->recipient}});
         if (!answer || !guard || !isVisible()) return;
         const qsizetype chosen = labels.indexOf(answer->at(0));
         if (chosen < 0) return;
-        management_.editFiscal(document_, models[chosen], answer->at(1));
+        management_.editFiscal(current(), models[chosen], answer->at(1));
     }
 
     ManagementController& management_;

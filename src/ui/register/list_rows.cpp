@@ -1,5 +1,4 @@
 #include "ui/register/list_rows.h"
-
 #include "ui/common/design.h"
 #include "ui/common/material_icons.h"
 

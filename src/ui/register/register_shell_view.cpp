@@ -1,5 +1,4 @@
 #include "pos/controller.h"
-
 #include "pos/management.h"
 #include "ui/common/announce.h"
 #include "ui/common/brand_mark.h"
@@ -8,8 +7,8 @@
 #include "ui/common/pos_viewport.h"
 #include "ui/common/status_pill.h"
 #include "ui/management/management_areas.h"
-#include "ui/orders/orders_workspace.h"
 #include "ui/register/register_shell.h"
+#include "ui/orders/orders_workspace.h"
 #include "ui/restaurant/tables_workspace.h"
 
 #include <QAccessible>

@@ -18,6 +18,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -149,6 +150,7 @@ SalePage::SalePage(PosController& pos, CatalogIndex products, ManagementControll
         });
     });
     connect(search_, &QLineEdit::returnPressed, this, action([this] { submitSearch(search_->text()); }));
+    search_->installEventFilter(this);
 
     caption_ = new QWidget(catalog);
     {
@@ -281,6 +283,19 @@ void SalePage::showEvent(QShowEvent* event) {
 }
 
 bool SalePage::eventFilter(QObject* watched, QEvent* event) {
+    // Down from the search goes into the results, as in any list with a search field above it.
+    if (watched == search_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Down || key == Qt::Key_PageDown) {
+            if (resultsQueued_) rebuildResults();  // the text typed just before is in the list
+            if (results_->isVisible() && results_->model()->rowCount() > 0) {
+                results_->setFocus(Qt::TabFocusReason);
+                if (!results_->currentIndex().isValid())
+                    results_->setCurrentIndex(results_->model()->index(0, 0));
+                return true;
+            }
+        }
+    }
     // The arrangement follows the window, which may change size without this page doing so.
     if (watched == window() && event->type() == QEvent::Resize) {
         QTimer::singleShot(0, this, [this] {
@@ -412,10 +427,18 @@ void SalePage::setShowingBasket(bool showing) {
 }
 
 void SalePage::focusSearch() {
+    // At once when the field is shown, so the keys right behind F2 land in it and replace its text.
+    if (!showingBasket_ && isVisible() && search_->isVisible()) {
+        search_->setFocus(Qt::ShortcutFocusReason);
+        search_->selectAll();
+        return;
+    }
     if (showingBasket_) setShowingBasket(false);
     // After the next frame, once the catalogue shows again.
     QTimer::singleShot(0, this, [this] {
-        if (isVisible() && search_->isVisible()) search_->setFocus(Qt::OtherFocusReason);
+        if (!isVisible() || !search_->isVisible()) return;
+        search_->setFocus(Qt::ShortcutFocusReason);
+        search_->selectAll();
     });
 }
 

@@ -1,4 +1,5 @@
-#include "ui/restaurant/restaurant_screens.h"
+#include "ui/common/design.h"
+#include "ui/restaurant/restaurant_account_actions.h"
 #include "ui/register/history_page.h"
 
 #include "pos/controller.h"

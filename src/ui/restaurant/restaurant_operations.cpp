@@ -1,20 +1,22 @@
 #include "pos/controller.h"
-
+#include "ui/common/format.h"
+#include "ui/management/management_parts.h"
+#include "ui/common/pos_dialog.h"
 #include "ui/common/design.h"
 #include "ui/common/empty_state.h"
-#include "ui/common/format.h"
 #include "ui/common/material_icons.h"
 #include "ui/common/money_text.h"
 #include "ui/common/page_heading.h"
-#include "ui/common/pos_dialog.h"
 #include "ui/common/pos_field.h"
 #include "ui/common/pos_heading_label.h"
 #include "ui/common/status_pill.h"
 #include "ui/common/summary_row.h"
 #include "ui/common/surface_panel.h"
-#include "ui/management/management_parts.h"
 #include "ui/restaurant/paged_rows.h"
-#include "ui/restaurant/restaurant_screens.h"
+#include "ui/restaurant/menu_availability_page.h"
+#include "ui/restaurant/outbound_page.h"
+#include "ui/restaurant/restaurant_summary_page.h"
+#include "ui/restaurant/settings/restaurant_reports.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

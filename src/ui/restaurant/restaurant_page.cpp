@@ -1,15 +1,23 @@
 #include "ui/restaurant/restaurant_page.h"
 
+#include "ui/common/format.h"
+#include "ui/common/operation_form.h"
+#include "ui/common/pos_dialog.h"
 #include "ui/common/design.h"
 #include "ui/common/empty_state.h"
-#include "ui/common/format.h"
 #include "ui/common/material_icons.h"
-#include "ui/common/operation_form.h"
 #include "ui/common/page_heading.h"
-#include "ui/common/pos_dialog.h"
 #include "ui/common/pos_heading_label.h"
 #include "ui/common/status_pill.h"
 #include "ui/restaurant/paged_rows.h"
+#include "ui/restaurant/kitchen_page.h"
+#include "ui/restaurant/restaurant_reception_page.h"
+#include "ui/restaurant/numbered_tabs_page.h"
+#include "ui/restaurant/outbound_page.h"
+#include "ui/restaurant/menu_availability_page.h"
+#include "ui/restaurant/restaurant_summary_page.h"
+#include "ui/restaurant/settings/restaurant_settings_page.h"
+#include "ui/restaurant/restaurant_account_actions.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -3,7 +3,8 @@
 #include "pos/restaurant/restaurant.h"
 #include "ui/register/documents.h"
 #include "ui/restaurant/restaurant_payment.h"
-#include "ui/restaurant/restaurant_screens.h"
+#include "ui/restaurant/restaurant_account_actions.h"
+#include "ui/restaurant/settings/restaurant_settings_page.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -4,6 +4,11 @@
 #include "pos/management.h"
 #include "storage/when_finished.h"
 #include "ui/common/announce.h"
+#include "ui/register/cash_page.h"
+#include "ui/common/format.h"
+#include "ui/common/operation_form.h"
+#include "ui/common/pos_dialog.h"
+#include "ui/common/ui_logging.h"
 #include "ui/common/catalog_quantity_control.h"
 #include "ui/common/design.h"
 #include "ui/common/material_icons.h"
@@ -12,11 +17,9 @@
 #include "ui/common/pos_viewport.h"
 #include "ui/common/status_pill.h"
 #include "ui/common/summary_row.h"
-#include "ui/register/cash_page.h"
-#include "ui/common/format.h"
-#include "ui/common/operation_form.h"
-#include "ui/common/pos_dialog.h"
-#include "ui/common/ui_logging.h"
+#include "ui/restaurant/kitchen_page.h"
+#include "ui/restaurant/restaurant_line.h"
+#include "ui/restaurant/restaurant_account_actions.h"
 
 #include <QApplication>
 #include <QCheckBox>

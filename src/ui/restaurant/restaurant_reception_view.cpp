@@ -1,16 +1,16 @@
 #include "ui/common/format.h"
-
+#include "ui/management/management_parts.h"
+#include "ui/common/operation_form.h"
 #include "ui/common/design.h"
 #include "ui/common/empty_state.h"
 #include "ui/common/material_icons.h"
 #include "ui/common/money_text.h"
-#include "ui/common/operation_form.h"
 #include "ui/common/page_heading.h"
 #include "ui/common/status_pill.h"
 #include "ui/common/surface_panel.h"
-#include "ui/management/management_parts.h"
 #include "ui/restaurant/paged_rows.h"
-#include "ui/restaurant/restaurant_screens.h"
+#include "ui/restaurant/numbered_tabs_page.h"
+#include "ui/restaurant/restaurant_reception_page.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,10 +1,11 @@
+#include "ui/common/design.h"
 #include "ui/restaurant/tables_workspace.h"
 
 #include "pos/management.h"
 #include "pos/restaurant/restaurant.h"
 #include "storage/restaurant_snapshot_text.h"
 #include "ui/restaurant/restaurant_page.h"
-#include "ui/restaurant/restaurant_screens.h"
+#include "ui/restaurant/settings/restaurant_settings_page.h"
 
 #include <QPointer>
 

@@ -27,8 +27,9 @@ TEST_F(ManagementTest, CreateTitleRefusesBlankOrEmptyAndNumbersTheRest) {
 
 TEST_F(ManagementTest, SettleStaysWithinTheOpenBalanceOfOwnTitles) {
     ASSERT_TRUE(m.createTitle("Cliente", 10000, false, Moment::now(), "Vendas"));
-    const FinanceTitlePtr title = m.titles().first();
-    title->reversed = 3000;  // as a return would leave it
+    // As a return would leave it; nothing has read the title yet.
+    const_cast<FinanceTitle&>(*m.titles().first()).reversed = 3000;
+    FinanceTitlePtr title = m.titles().first();
     notes = 0;
 
     const auto copy = std::make_shared<FinanceTitle>(*title);
@@ -40,7 +41,12 @@ TEST_F(ManagementTest, SettleStaysWithinTheOpenBalanceOfOwnTitles) {
     EXPECT_TRUE(title->settlements.isEmpty());
 
     EXPECT_TRUE(m.settle(title, 2000));
+    // A settlement replaces the title: the one read before is no longer the engine's, and unchanged.
+    EXPECT_FALSE(m.settle(title, 1));
+    EXPECT_EQ(title->paid(), 0);
+    title = m.titles().first();
     EXPECT_TRUE(m.settle(title, 5000));
+    title = m.titles().first();
     EXPECT_EQ(title->paid(), 7000);
     EXPECT_EQ(title->openBalance(), 0);
     EXPECT_FALSE(m.settle(title, 1));

@@ -226,7 +226,7 @@ TEST_F(ManagementTest, HeldEntriesWithoutTextCodeMatchNoBlankCode) {
 
 TEST_F(ManagementTest, ReconcileSettlesCardReceivablesOncePerReference) {
     ASSERT_TRUE(sell({{piece("P1", 10000), 1}}, PaymentMethod::card, 2));
-    const QList<FinanceTitlePtr> titles = m.titles();  // C1-2 then C1-1
+    QList<FinanceTitlePtr> titles = m.titles();  // C1-2 then C1-1
     ASSERT_EQ(titles.size(), 2);
     ASSERT_EQ(titles[1]->id, "C1-1");
     ASSERT_TRUE(m.createTitle("Luz", 500, false, Moment::now(), "Despesas"));
@@ -250,6 +250,7 @@ TEST_F(ManagementTest, ReconcileSettlesCardReceivablesOncePerReference) {
         "\n"
         "R12;C1-2;4000";
     EXPECT_EQ(m.reconcile(statement), 2);
+    titles = m.titles().mid(1);  // settled titles are replaced, after the manual one
     EXPECT_EQ(notes, 2);
     EXPECT_EQ(m.audit().size(), audits + 2);
     EXPECT_EQ(text(m.audit().first(), "action"), "Baixa financeira");

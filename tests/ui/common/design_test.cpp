@@ -1,8 +1,6 @@
 #include "ui/common/brand_mark.h"
-
 #include "ui/common/design.h"
 #include "ui/common/empty_state.h"
-#include "ui/common/format.h"
 #include "ui/common/key_badge.h"
 #include "ui/common/material_icons.h"
 #include "ui/common/money_field.h"
@@ -13,6 +11,7 @@
 #include "ui/common/quantity_stepper.h"
 #include "ui/common/status_pill.h"
 #include "ui/common/summary_row.h"
+#include "ui/common/format.h"
 #include "ui/ui_test_support.h"
 
 #include <QAccessible>

@@ -1,18 +1,17 @@
 #include "pos/management.h"
-
-#include "pos/common/json_util.h"
 #include "pos/common/moment.h"
+#include "pos/common/json_util.h"
 #include "ui/common/design.h"
-#include "ui/common/format.h"
 #include "ui/common/material_icons.h"
-#include "ui/common/operation_form.h"
 #include "ui/common/page_heading.h"
-#include "ui/common/pos_dialog.h"
 #include "ui/common/pos_heading_label.h"
 #include "ui/common/status_pill.h"
 #include "ui/common/surface_panel.h"
-#include "ui/management/management_area_kit.h"
 #include "ui/register/documents.h"
+#include "ui/common/format.h"
+#include "ui/management/management_area_kit.h"
+#include "ui/common/operation_form.h"
+#include "ui/common/pos_dialog.h"
 #include "ui/restaurant/settings/restaurant_settings_areas.h"
 
 #include <QCheckBox>

@@ -1,14 +1,13 @@
 #include "pos/management.h"
-
-#include "ui/common/design.h"
 #include "ui/common/format.h"
+#include "ui/management/management_area_kit.h"
+#include "ui/common/operation_form.h"
+#include "ui/common/design.h"
 #include "ui/common/material_icons.h"
 #include "ui/common/money_field.h"
-#include "ui/common/operation_form.h"
 #include "ui/common/pos_field.h"
 #include "ui/common/pos_heading_label.h"
-#include "ui/management/management_area_kit.h"
-#include "ui/restaurant/restaurant_screens.h"
+#include "ui/restaurant/settings/menu_settings.h"
 
 #include <QCheckBox>
 #include <algorithm>

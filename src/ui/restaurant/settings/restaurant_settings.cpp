@@ -1,13 +1,14 @@
 #include "ui/management/management_area_kit.h"
-
+#include "ui/common/operation_form.h"
+#include "ui/common/pos_dialog.h"
 #include "ui/common/design.h"
 #include "ui/common/empty_state.h"
 #include "ui/common/material_icons.h"
-#include "ui/common/operation_form.h"
 #include "ui/common/page_heading.h"
-#include "ui/common/pos_dialog.h"
 #include "ui/common/pos_viewport.h"
-#include "ui/restaurant/restaurant_screens.h"
+#include "ui/restaurant/settings/delivery_settings.h"
+#include "ui/restaurant/settings/menu_settings.h"
+#include "ui/restaurant/settings/restaurant_settings_page.h"
 #include "ui/restaurant/settings/restaurant_settings_areas.h"
 
 #include <QApplication>

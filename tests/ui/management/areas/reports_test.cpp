@@ -1,5 +1,4 @@
 #include "fixture.h"
-
 #include "ui/common/calendar_popup.h"
 #include "ui/common/pos_field.h"
 

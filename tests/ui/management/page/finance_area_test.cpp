@@ -221,7 +221,7 @@ TEST_F(FinanceScreen, StatementReconciliation) {
                         .toUtf8());
     clickButton(&window, "Conciliar CSV");
     EXPECT_EQ(messages(&window).last(), "1 baixa(s) conciliada(s).");
-    EXPECT_EQ(receivable->openBalance(), 0);
+    EXPECT_EQ(management.findTitle(receivable->id)->openBalance(), 0);
 }
 
 TEST_F(FinanceScreen, UnreadableStatementChangesNothing) {

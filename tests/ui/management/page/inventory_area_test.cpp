@@ -1,7 +1,7 @@
 #include "fixture.h"
-#include "ui/common/bottom_sheet.h"
 #include "ui/register/documents.h"
 #include "ui/common/format.h"
+#include "ui/common/bottom_sheet.h"
 #include "ui/management/management_inventory.h"
 
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "fixture.h"
+#include "ui/register/fiscal_dialog.h"
 #include "ui/common/design.h"
 #include "ui/common/status_pill.h"
-#include "ui/register/fiscal_dialog.h"
 
 namespace {
 
@@ -50,6 +50,9 @@ class FiscalDialogTest : public RegisterFixture {
         });
         showFiscalDetails(&window, management, doc);
     }
+
+    // An event or an edit replaces the document: the one held now.
+    FiscalDocumentPtr now(const FiscalDocumentPtr& doc) const { return management.findDocument(doc->id); }
 };
 
 TEST_F(FiscalDialogTest, ActionsFollowTheStatusAndModel) {
@@ -81,8 +84,11 @@ TEST_F(FiscalDialogTest, ActionsFollowTheStatusAndModel) {
     };
     management.selectOperator("Ana", true);
     for (const Case& c : cases) {
-        const FiscalDocumentPtr doc = document(c.service ? service("S1") : piece("P1"));
-        for (S step : c.path) ASSERT_TRUE(management.fiscalEvent(doc, step, "nota"));
+        FiscalDocumentPtr doc = document(c.service ? service("S1") : piece("P1"));
+        for (S step : c.path) {
+            ASSERT_TRUE(management.fiscalEvent(doc, step, "nota"));
+            doc = now(doc);
+        }
         inDialog(doc, [&](QWidget* dialog) {
             EXPECT_EQ(rowButtons(dialog), c.row) << int(doc->status);
             EXPECT_EQ(primary(dialog), c.primary) << int(doc->status);
@@ -112,7 +118,7 @@ TEST_F(FiscalDialogTest, SimulatedStepsShowInPlace) {
         EXPECT_EQ(rowButtons(dialog), QStringList({"Prévia e impressão"}));
         clickButton(dialog, "Consultar situação");
         flushDeletes();
-        EXPECT_EQ(doc->status, S::authorized);
+        EXPECT_EQ(now(doc)->status, S::authorized);
         // Newest event first.
         auto events = dialog->findChildren<QWidget*>("fiscal-event");
         QStringList visible;
@@ -151,8 +157,8 @@ TEST_F(FiscalDialogTest, CancellationNeedsAManagerAndANote) {
         flushDeletes();
         EXPECT_EQ(rowButtons(dialog), QStringList({"Prévia e impressão"}));
     });
-    EXPECT_EQ(doc->status, S::canceled);
-    EXPECT_EQ(looseString(doc->events.last(), "detail"), "Erro de digitação");
+    EXPECT_EQ(now(doc)->status, S::canceled);
+    EXPECT_EQ(looseString(now(doc)->events.last(), "detail"), "Erro de digitação");
 }
 
 TEST_F(FiscalDialogTest, EditingOffersTheModelsOfTheDocumentAndRequeuesIt) {
@@ -171,9 +177,9 @@ TEST_F(FiscalDialogTest, EditingOffersTheModelsOfTheDocumentAndRequeuesIt) {
         EXPECT_EQ(dialog->windowTitle(), "NF-e · DEMO-55-00001");
         EXPECT_FALSE(buttonWithText(dialog, "Simular contingência"));
     });
-    EXPECT_EQ(doc->status, S::queued);
-    EXPECT_EQ(doc->model, FiscalModel::goods);
-    EXPECT_EQ(doc->recipient, "Cliente <Teste> & Cia");
+    EXPECT_EQ(now(doc)->status, S::queued);
+    EXPECT_EQ(now(doc)->model, FiscalModel::goods);
+    EXPECT_EQ(now(doc)->recipient, "Cliente <Teste> & Cia");
 
     const FiscalDocumentPtr serviceDoc = document(service("S1"));
     inDialog(serviceDoc, [](QWidget* dialog) {
@@ -183,4 +189,33 @@ TEST_F(FiscalDialogTest, EditingOffersTheModelsOfTheDocumentAndRequeuesIt) {
         });
         clickButton(dialog, "Conferir dados");
     });
+}
+
+TEST_F(FiscalDialogTest, AFormActsOnTheDocumentAsItIsWhenSubmitted) {
+    const FiscalDocumentPtr doc = document();
+    inDialog(doc, [&](QWidget* dialog) {
+        onNextModal([&](QWidget* form) {
+            // Rejected again elsewhere while the form is open: the edit still applies.
+            ASSERT_TRUE(management.fiscalEvent(now(doc), S::rejected, "x"));
+            chooseOption(form, 0, "NF-e");
+            clickButton(form, "Salvar");
+        });
+        clickButton(dialog, "Conferir dados");
+        flushDeletes();
+        EXPECT_EQ(dialog->windowTitle(), "NF-e · DEMO-55-00001");
+
+        // Authorised elsewhere while the form is open: the edit is refused.
+        onNextModal([&](QWidget* form) {
+            ASSERT_TRUE(management.fiscalEvent(now(doc), S::authorized));
+            chooseOption(form, 0, "NFC-e");
+            clickButton(form, "Salvar");
+        });
+        clickButton(dialog, "Conferir dados");
+        flushDeletes();
+        EXPECT_EQ(rowButtons(dialog),
+                  QStringList({"Cancelar documento", "Prévia e impressão", "Baixar XML de exemplo"}));
+    });
+    EXPECT_EQ(now(doc)->model, FiscalModel::goods);
+    EXPECT_EQ(now(doc)->status, S::authorized);
+    EXPECT_EQ(now(doc)->events.size(), 2);
 }

@@ -1,7 +1,7 @@
 #include "ui/register/list_rows.h"
 #include "fixture.h"
-#include "ui/common/empty_state.h"
 #include "ui/common/format.h"
+#include "ui/common/empty_state.h"
 #include "ui/register/history_page.h"
 
 #include <QScrollArea>

@@ -1,5 +1,6 @@
 #include "sale_fixture.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QPushButton>
 #include <QToolButton>
@@ -120,6 +121,26 @@ TEST_F(KeyboardJourney, ASaleByKeyboardAndScannerAlone) {
     EXPECT_EQ(quantityOf("2001"), 1);
     EXPECT_EQ(QApplication::focusWidget(), searchField());
     EXPECT_TRUE(searchField()->text().isEmpty());
+}
+
+// F2 from anywhere gives the field with its text selected, so the keys right behind it replace a
+// search left there; Down goes from the field into the results, and Enter adds the row.
+TEST_F(KeyboardJourney, F2SelectsTheLeftTextAndDownEntersTheResults) {
+    keys.type(QStringLiteral("capp"));
+    ASSERT_TRUE(keys.tabTo(sale_->findChild<QToolButton*>(QStringLiteral("clear-search"))));
+    // F2 and the next customer's product in one burst, handled once the screen gets to them.
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+        QCoreApplication::postEvent(window.windowHandle(), new QKeyEvent(type, Qt::Key_F2, Qt::NoModifier));
+    Keyboard::typeAhead(&window, QStringLiteral("bolo"));
+    settle();
+    EXPECT_EQ(searchField()->text(), QStringLiteral("bolo"));
+
+    keys.press(Qt::Key_Down);
+    auto* results = sale_->findChild<QAbstractItemView*>(QStringLiteral("product-list"));
+    ASSERT_EQ(QApplication::focusWidget(), results);
+    EXPECT_EQ(results->currentIndex().row(), 0);
+    keys.press(Qt::Key_Return);
+    EXPECT_EQ(quantityOf("4001"), 1);
 }
 
 }  // namespace

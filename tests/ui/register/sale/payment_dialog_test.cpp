@@ -1,9 +1,9 @@
 #include "sale_fixture.h"
 
 #include "pos/snapshot.h"
+#include "ui/register/payment_dialog.h"
 #include "ui/common/status_pill.h"
 #include "ui/common/summary_row.h"
-#include "ui/register/payment_dialog.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -1,4 +1,5 @@
 #include "actions_fixture.h"
+#include "ui/restaurant/restaurant_account_actions.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_field.h"
-#include "ui/restaurant/restaurant_screens.h"
+#include "ui/restaurant/restaurant_account_actions.h"
 #include "ui/ui_test_support.h"
 
 #include <QComboBox>

@@ -1,10 +1,10 @@
 #include "pos/restaurant/service.h"
+#include "ui/register/documents.h"
+#include "ui/common/operation_form.h"
 #include "ui/common/empty_state.h"
 #include "ui/common/pos_field.h"
 #include "ui/common/status_pill.h"
-#include "ui/register/documents.h"
-#include "ui/common/operation_form.h"
-#include "ui/restaurant/restaurant_screens.h"
+#include "ui/restaurant/kitchen_page.h"
 #include "ui/ui_test_support.h"
 
 #include <QComboBox>

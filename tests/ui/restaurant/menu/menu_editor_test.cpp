@@ -1,11 +1,12 @@
 #include "pos/controller.h"
 #include "pos/management.h"
-#include "ui/common/empty_state.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
+#include "ui/common/empty_state.h"
 #include "ui/common/pos_field.h"
-#include "ui/restaurant/restaurant_screens.h"
+#include "ui/restaurant/settings/delivery_settings.h"
+#include "ui/restaurant/settings/menu_settings.h"
 #include "ui/ui_test_support.h"
 
 #include <QCheckBox>

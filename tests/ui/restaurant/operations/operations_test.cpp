@@ -3,7 +3,10 @@
 #include "ui/common/money_text.h"
 #include "ui/common/status_pill.h"
 #include "ui/common/summary_row.h"
-#include "ui/restaurant/restaurant_screens.h"
+#include "ui/restaurant/menu_availability_page.h"
+#include "ui/restaurant/outbound_page.h"
+#include "ui/restaurant/restaurant_summary_page.h"
+#include "ui/restaurant/settings/restaurant_reports.h"
 #include "ui/ui_test_support.h"
 
 #include "pos/controller.h"

@@ -1,13 +1,14 @@
 #include "pos/controller.h"
 #include "pos/restaurant/fixture.h"
 #include "pos/management.h"
+#include "ui/common/operation_form.h"
 #include "ui/common/design.h"
 #include "ui/common/empty_state.h"
 #include "ui/common/money_text.h"
-#include "ui/common/operation_form.h"
 #include "ui/common/pos_field.h"
 #include "ui/common/status_pill.h"
-#include "ui/restaurant/restaurant_screens.h"
+#include "ui/restaurant/numbered_tabs_page.h"
+#include "ui/restaurant/restaurant_reception_page.h"
 #include "ui/ui_test_support.h"
 
 #include <QComboBox>

@@ -1,9 +1,10 @@
 #include "pos/restaurant/fixture.h"
 #include "support.h"
-#include "ui/common/empty_state.h"
 #include "ui/common/operation_form.h"
+#include "ui/common/empty_state.h"
 #include "ui/common/pos_field.h"
-#include "ui/restaurant/restaurant_screens.h"
+#include "ui/restaurant/settings/restaurant_inventory_page.h"
+#include "ui/restaurant/settings/restaurant_reports.h"
 #include "ui/ui_test_support.h"
 
 #include <QComboBox>

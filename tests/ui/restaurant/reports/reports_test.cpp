@@ -1,11 +1,10 @@
 #include "pos/restaurant/fixture.h"
-
 #include "support.h"
-#include "ui/common/format.h"
 #include "ui/common/money_text.h"
-#include "ui/common/operation_form.h"
 #include "ui/common/pos_field.h"
-#include "ui/restaurant/restaurant_screens.h"
+#include "ui/common/format.h"
+#include "ui/common/operation_form.h"
+#include "ui/restaurant/settings/restaurant_reports.h"
 #include "ui/ui_test_support.h"
 
 #include <QDateEdit>

@@ -5,7 +5,7 @@
 #include "pos/restaurant/restaurant.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_field.h"
-#include "ui/restaurant/restaurant_screens.h"
+#include "ui/restaurant/settings/restaurant_settings_page.h"
 #include "ui/ui_test_support.h"
 
 #include <QAbstractButton>

@@ -1,4 +1,5 @@
 #include "fixture.h"
+#include "ui/restaurant/settings/restaurant_settings_page.h"
 #include "ui/common/empty_state.h"
 
 #include <QCheckBox>

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "pos/restaurant/restaurant.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class MenuAvailabilityPage : public QWidget {
+    Q_OBJECT
+  public:
+    // configure is empty for non-managers.
+    MenuAvailabilityPage(RestaurantController& controller, std::function<void()> configure,
+                         QWidget* parent = nullptr);
+};

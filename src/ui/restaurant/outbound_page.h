@@ -1,0 +1,25 @@
+#pragma once
+
+#include "ui/restaurant/select_account.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+struct OutboundDetails {
+    SaleMode origin = SaleMode::pickup;
+    QString customer;
+    QString address;
+    QString coverage;
+};
+std::optional<OutboundDetails> showOutboundDetails(QWidget* context, RestaurantController& controller);
+QString dispatchLabel(const RestaurantAccount& account);
+class OutboundPage : public QWidget {
+    Q_OBJECT
+  public:
+    // simulate is empty while digital orders of test are off.
+    OutboundPage(RestaurantController& controller, SelectAccount select, std::function<void()> create,
+                 std::function<void(const IncomingRestaurantOrderPtr&)> review, std::function<void()> simulate,
+                 QWidget* parent = nullptr);
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "ui/restaurant/select_account.h"
+
+#include <functional>
+
+struct AccountActionsHost {
+    RestaurantController& controller;
+    SelectAccount select;
+    std::function<void()> selectOverview;
+};
+// The account's actions menu under anchor.
+void showAccountActions(QWidget* anchor, const AccountActionsHost& host, const RestaurantAccountPtr& account);
+void correctItem(QWidget* context, const AccountActionsHost& host, const RestaurantAccountPtr& account,
+                 const KitchenOrderPtr& order, const TableItemPtr& item);
+void consultPayment(QWidget* context, const AccountActionsHost& host, const RestaurantAccountPtr& account);

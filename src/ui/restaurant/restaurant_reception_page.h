@@ -1,0 +1,25 @@
+#pragma once
+
+#include "ui/restaurant/select_account.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class RestaurantReceptionPage : public QWidget {
+    Q_OBJECT
+  public:
+    RestaurantReceptionPage(RestaurantController& controller, SelectAccount select, QWidget* parent = nullptr);
+    ~RestaurantReceptionPage() override;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+// The date and time of the party form, "AAAA-MM-DD HH:MM" as the local clock shows it; nothing when
+// the text would not read back the same (seconds, other separators, impossible or skipped times).
+std::optional<Moment> parsePartyTime(const QString& text);
+void reviewIncomingOrder(QWidget* context, RestaurantController& controller,
+                         const IncomingRestaurantOrderPtr& order, SelectAccount select);
+void simulateIncomingOrder(QWidget* context, RestaurantController& controller);
