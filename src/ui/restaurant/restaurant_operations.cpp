@@ -3,6 +3,15 @@
 #include "ui/management/management_parts.h"
 #include "ui/common/pos_dialog.h"
 #include "ui/common/design.h"
+#include "ui/common/empty_state.h"
+#include "ui/common/material_icons.h"
+#include "ui/common/money_text.h"
+#include "ui/common/page_heading.h"
+#include "ui/common/pos_field.h"
+#include "ui/common/pos_heading_label.h"
+#include "ui/common/status_pill.h"
+#include "ui/common/summary_row.h"
+#include "ui/common/surface_panel.h"
 #include "ui/restaurant/paged_rows.h"
 #include "ui/restaurant/menu_availability_page.h"
 #include "ui/restaurant/outbound_page.h"
@@ -386,11 +395,11 @@ OutboundPage::OutboundPage(RestaurantController& controller, SelectAccount selec
             holderLayout->addStretch(1);
             list->addWidget(scrolling(holder));
         });
-    connect(newOrder, &QPushButton::clicked, this, [rebuild, create] {
+    connect(newOrder, &QPushButton::clicked, this, [rebuild, create = std::move(create)] {
         if (create) rebuild->run(create);
     });
     if (simulateButton)
-        connect(simulateButton, &QPushButton::clicked, this, [rebuild, simulate] { rebuild->run(simulate); });
+        connect(simulateButton, &QPushButton::clicked, this, [rebuild, simulate = std::move(simulate)] { rebuild->run(simulate); });
     new EngineWatch(this, controller, [rebuild] { rebuild->notice(); });
     rebuild->request();
 }
@@ -406,7 +415,7 @@ MenuAvailabilityPage::MenuAvailabilityPage(RestaurantController& controller, std
     if (configure) {
         auto* button = officeButton(QStringLiteral("Configurar cardápio"), "outlined");
         button->setObjectName(QStringLiteral("configure-menu"));
-        connect(button, &QPushButton::clicked, this, [rebuild, configure] { rebuild->run(configure); });
+        connect(button, &QPushButton::clicked, this, [rebuild, configure = std::move(configure)] { rebuild->run(configure); });
         layout->addWidget(officeButtonRow({button}));
     }
     auto* host = new QWidget;

@@ -2,7 +2,10 @@
 #include "ui/management/management_area_kit.h"
 #include "ui/management/management_parts.h"
 #include "ui/common/operation_form.h"
-#include "ui/common/design.h"
+#include "ui/common/empty_state.h"
+#include "ui/common/page_heading.h"
+#include "ui/common/pos_heading_label.h"
+#include "ui/common/surface_panel.h"
 #include "ui/restaurant/settings/delivery_settings.h"
 #include "ui/restaurant/settings/menu_settings.h"
 
