@@ -10,7 +10,7 @@
 #include "pos/management.h"
 #include "storage/local_store.h"
 #include "storage/stored_workspace.h"
-#include "ui/common/design.h"
+#include "ui/common/pos_theme.h"
 #include "ui/common/platform_dialogs.h"
 #include "ui/management/management_areas.h"
 #include "ui/management/management_page.h"

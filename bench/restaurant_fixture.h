@@ -81,7 +81,7 @@ inline void buildRestaurantHistory(RestaurantController& restaurant, const Resta
     const json::array closedRows = document.at("closed").as_array();
     if (closedRows.empty()) return;
     const json::object visitTemplate = closedRows.front().as_object();
-    json::object tableTemplate = visitTemplate;
+    const json::object& tableTemplate = visitTemplate;
 
     QList<DiningTable> tables = floor.definitions();
     json::array closed;
@@ -95,7 +95,7 @@ inline void buildRestaurantHistory(RestaurantController& restaurant, const Resta
         row["visit"] = visit;
         row["sale"] = visit;
         row["started"] = momentJson(started);
-        row["closedAt"] = momentJson(started.addSecs(50 * 60));
+        row["closedAt"] = momentJson(started.addSecs(qint64{50} * 60));
         row["operator"] = jsonText(i % 3 == 0 ? QStringLiteral("Bia") : QStringLiteral("Caio"));
         if (i % 10 == 7) {  // a pickup order
             row["origin"] = "pickup";
@@ -120,9 +120,9 @@ inline void buildRestaurantHistory(RestaurantController& restaurant, const Resta
         for (const json::value& stored : row.at("orders").as_array()) {
             json::object order = stored.as_object();
             order["sequence"] = visit;
-            order["at"] = momentJson(started.addSecs(5 * 60));
-            order["prepStarted"] = shiftedTimes(order["prepStarted"], started.addSecs(6 * 60));
-            order["readyAt"] = shiftedTimes(order["readyAt"], started.addSecs(6 * 60 + 90 + (i % 7) * 60));
+            order["at"] = momentJson(started.addSecs(qint64{5} * 60));
+            order["prepStarted"] = shiftedTimes(order["prepStarted"], started.addSecs(qint64{6} * 60));
+            order["readyAt"] = shiftedTimes(order["readyAt"], started.addSecs(qint64{6} * 60 + 90 + qint64{i % 7} * 60));
             orders.push_back(std::move(order));
         }
         row["orders"] = std::move(orders);

@@ -5,7 +5,7 @@
 //   pdv_restaurant_bench [visits]      (default 20 000; the baseline has 1 000)
 
 #include "restaurant_fixture.h"
-#include "ui/common/design.h"
+#include "ui/common/pos_theme.h"
 #include "ui/common/platform_dialogs.h"
 #include "ui/restaurant/restaurant_page.h"
 
@@ -55,7 +55,7 @@ double blocked(const std::function<void()>& start, const std::function<bool()>& 
 }
 
 // Answers the next modal dialog with fill, from inside its loop.
-void onNextDialog(std::function<void(QWidget*)> fill) {
+void onNextDialog(const std::function<void(QWidget*)>& fill) {
     auto* poll = new QTimer(qApp);
     poll->setInterval(1);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, fill] {

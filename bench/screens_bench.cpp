@@ -13,7 +13,7 @@
 #include "pos/common/json_util.h"
 #include "pos/restaurant/restaurant.h"
 #include "storage/local_store.h"
-#include "ui/common/design.h"
+#include "ui/common/pos_theme.h"
 #include "ui/common/platform_dialogs.h"
 #include "ui/management/management_page.h"
 #include "ui/register/history_page.h"
@@ -139,7 +139,7 @@ void spin(int ms) {
 }
 
 // Answers the next modal dialog with the given step, from inside its own loop.
-void onNextModal(std::function<void(QWidget*)> step) {
+void onNextModal(const std::function<void(QWidget*)>& step) {
     auto* poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, [poll, step] {
         if (QWidget* modal = QApplication::activeModalWidget()) {

@@ -36,6 +36,7 @@ int run(const std::vector<std::string>& arguments) {
     }
 
     std::vector<const char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments) argv.push_back(argument.c_str());
     argv.push_back(nullptr);
     if (entry(window->contentArea(), static_cast<int>(arguments.size()), argv.data()) != 0) return 1;

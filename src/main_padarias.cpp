@@ -1,6 +1,6 @@
 #include "app_entry.h"
 #include "storage/export_native.h"
-#include "ui/common/design.h"
+#include "ui/common/pos_theme.h"
 #include "ui/register/padarias_edition.h"
 #include "ui/register/pdv_app.h"
 #include "ui/common/platform_dialogs.h"

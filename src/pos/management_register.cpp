@@ -9,7 +9,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcManagement, "pdv.management")
 
-constexpr qint64 kDaySecs = 24 * 60 * 60;
+constexpr qint64 kDaySecs = qint64{24} * 60 * 60;
 
 // Card operator fee in percent; other methods are not booked as receivables.
 qint64 feeRate(PaymentMethod method) {

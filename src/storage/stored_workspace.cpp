@@ -274,7 +274,7 @@ class Restorer {
     // what an engine keeps as read (and copies again on its own thread, while the saver copies it
     // on another) lives on the default heap, never on an allocator that is not thread-safe.
     struct Builder {
-        std::array<unsigned char, 64 * 1024> buffer{};
+        std::array<unsigned char, std::size_t{64} * 1024> buffer{};
         json::monotonic_resource arena{buffer.data(), buffer.size()};
         json::value_stack stack;
     };

@@ -25,7 +25,7 @@ WorkspaceSaver::WorkspaceSaver(PosController& pos, ManagementController& managem
 // isFinished() alone tells whether something is in flight: a default future counts as finished, and
 // a continuation's future reads as not valid until it starts, so isValid() would let a save run
 // before the start-up encoding and wait for it on the screen's thread.
-void WorkspaceSaver::waitFor(QFuture<void> prepared) {
+void WorkspaceSaver::waitFor(const QFuture<void>& prepared) {
     if (prepared.isFinished()) return;
     if (writing_.isFinished()) {
         writing_ = prepared;
@@ -108,7 +108,7 @@ QFuture<void> WorkspaceSaver::save(const LocalStorePtr& store) {
     queued_ = std::make_shared<QPromise<void>>();
     queued_->start();
     queuedFuture_ = queued_->future();
-    whenFinished(writing_, &context_, [this, store](QFuture<void>) {
+    whenFinished(writing_, &context_, [this, store](const QFuture<void>&) {
         const std::shared_ptr<QPromise<void>> promise = std::exchange(queued_, nullptr);
         queuedFuture_ = QFuture<void>();
         whenFinished(write(store), &context_, [promise](QFuture<void> done) {

@@ -47,7 +47,7 @@ class WorkspaceSaver {
     }
     static Section sectionOf(std::function<json::value()> snapshot);
     // A section's encoding of the history read at start: saves wait for it without blocking.
-    void waitFor(QFuture<void> prepared);
+    void waitFor(const QFuture<void>& prepared);
 
     // The workspace map as it is now, in pieces. Made before the start-up encoding has ended, it waits
     // for it (a backup asked for at once); saves do not.

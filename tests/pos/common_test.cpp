@@ -195,7 +195,7 @@ TEST(Moment, SecondsAreElapsedTimeAcrossDaylightSavingChanges) {
 
     const Moment autumn(QDate(2019, 2, 16), QTime(12, 0));
     EXPECT_EQ(autumn.addSecs(86400).toText(), QStringLiteral("2019-02-17T11:00:00.000"));
-    EXPECT_EQ(autumn.addSecs(30 * 86400).toText(), QStringLiteral("2019-03-18T11:00:00.000"));
+    EXPECT_EQ(autumn.addSecs(qint64{30} * 86400).toText(), QStringLiteral("2019-03-18T11:00:00.000"));
     EXPECT_EQ(autumn.addSecs(-86400).toText(), QStringLiteral("2019-02-15T12:00:00.000"));
 }
 

@@ -17,7 +17,7 @@ class ExportTest : public ::testing::Test {
   protected:
     void TearDown() override { setSaveDialog({}); }
 
-    void choose(std::optional<QString> path) {
+    void choose(const std::optional<QString>& path) {
         setSaveDialog([this, path](const QString& suggested) {
             suggested_ = suggested;
             return path;
@@ -72,7 +72,7 @@ TEST_F(ExportTest, FailedWriteKeepsTheFileItWouldReplace) {
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     bool failed = false;
     try {
-        await(exportFile(QStringLiteral("quamira-pdv-backup.json"), QByteArray(256 * 1024, 'x')));
+        await(exportFile(QStringLiteral("quamira-pdv-backup.json"), QByteArray(qsizetype{256} * 1024, 'x')));
     } catch (const StorageError& error) {
         failed = !error.message().isEmpty();
     }

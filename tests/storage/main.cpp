@@ -89,7 +89,8 @@ int tryOpen(const QString& folder) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// A test runner that throws may end the run.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     QCoreApplication app(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--save-loop") == 0)
         return saveLoop(QString::fromLocal8Bit(argv[2]));

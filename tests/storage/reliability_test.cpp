@@ -117,10 +117,10 @@ TEST_F(StoreTest, FileSizeLimitIsAStorageErrorAndKeepsTheStoredDocument) {
     rlimit before{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
     rlimit limited = before;
-    limited.rlim_cur = rlim_t(QFileInfo(databasePath()).size() + 64 * 1024);
+    limited.rlim_cur = rlim_t(QFileInfo(databasePath()).size() + qint64{64} * 1024);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
     // Text that does not compress, as the store compresses what it writes.
-    std::string payload(1024 * 1024, ' ');
+    std::string payload(std::size_t{1024} * 1024, ' ');
     quint32 seed = 1;
     for (char& c : payload) c = char('a' + ((seed = seed * 1103515245u + 12345u) >> 16) % 26);
     bool refused = false;

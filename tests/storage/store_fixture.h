@@ -17,7 +17,7 @@ inline const QString testEdition = QStringLiteral("quamira.pdv.padarias.v1");
 
 // The n-th document of the save loop: sizes from nothing to megabytes, its content told by n.
 inline std::string killTestPayload(qint64 n) {
-    static constexpr std::size_t sizes[] = {0, 40, 1000, 64 * 1024, 600 * 1024, 2 * 1024 * 1024};
+    static constexpr std::size_t sizes[] = {0, 40, 1000, std::size_t{64} * 1024, std::size_t{600} * 1024, std::size_t{2} * 1024 * 1024};
     return std::string(sizes[n % 6], char('a' + n % 26));
 }
 

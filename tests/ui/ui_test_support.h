@@ -5,7 +5,7 @@
 // Header-only so that every tests/ui_* folder can include "ui/ui_test_support.h".
 
 #include "ui/common/announce.h"
-#include "ui/common/design.h"
+#include "ui/common/pos_theme.h"
 #include "ui/common/platform_dialogs.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +39,7 @@ inline int runUiTests(int argc, char** argv) {
 // inside that dialog's event loop. The action fills the dialog and presses its buttons. A test
 // fails when no dialog opens within timeoutMs, or when the dialog is still open closeWithinMs
 // after the action (it is then rejected so the test cannot hang).
-inline void onNextModal(std::function<void(QWidget* modal)> action, int timeoutMs = 20000,
+inline void onNextModal(const std::function<void(QWidget* modal)>& action, int timeoutMs = 20000,
                         int closeWithinMs = 20000) {
     auto* poll = new QTimer(qApp);
     QPointer<QWidget> before = QApplication::activeModalWidget();

@@ -270,7 +270,7 @@ bool RestaurantConfiguration::changeServer(const RestaurantAccountPtr& account, 
 
 std::optional<RestaurantStaff> RestaurantConfiguration::managerProfile(std::optional<qint64> id) const {
     if (!id) return std::nullopt;
-    const auto profile = c_.state_.staff_.get(*id);
+    auto profile = c_.state_.staff_.get(*id);
     if (!profile || profile->role != RestaurantRole::manager) return std::nullopt;
     return profile;
 }

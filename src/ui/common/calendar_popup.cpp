@@ -1,6 +1,7 @@
 #include "ui/common/calendar_popup.h"
 
-#include "ui/common/design.h"
+#include "ui/common/material_icons.h"
+#include "ui/common/pos_field.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>

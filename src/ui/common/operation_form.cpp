@@ -1,6 +1,9 @@
 #include "ui/common/operation_form.h"
 
 #include "ui/common/design.h"
+#include "ui/common/material_icons.h"
+#include "ui/common/pos_field.h"
+#include "ui/common/pos_viewport.h"
 #include "ui/common/pos_dialog.h"
 
 #include <QAbstractItemView>

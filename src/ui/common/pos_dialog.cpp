@@ -1,6 +1,7 @@
 #include "ui/common/pos_dialog.h"
 
-#include "ui/common/design.h"
+#include "ui/common/pos_heading_label.h"
+#include "ui/common/pos_viewport.h"
 
 #include <QAbstractButton>
 #include <QApplication>

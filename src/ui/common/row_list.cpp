@@ -1,6 +1,7 @@
 #include "ui/common/row_list.h"
 
 #include "ui/common/design.h"
+#include "ui/common/material_icons.h"
 
 #include <QKeyEvent>
 #include <QPainter>

@@ -3,6 +3,9 @@
 #include "pos/controller.h"
 #include "pos/management.h"
 #include "ui/common/design.h"
+#include "ui/common/material_icons.h"
+#include "ui/common/pos_heading_label.h"
+#include "ui/common/surface_panel.h"
 #include "ui/management/management_area_kit.h"
 
 #include <QHBoxLayout>

@@ -202,4 +202,4 @@ class SettingsArea : public ManagementArea {
 inline constexpr qint64 maxBackupBytes = qint64(512) * 1024 * 1024;
 
 // Asks for a backup file, confirms, and hands its text to restore; words every outcome itself.
-void choosePosBackup(QWidget* context, std::function<QFuture<void>(const QString&)> restore);
+void choosePosBackup(QWidget* context, const std::function<QFuture<void>(const QString&)>& restore);

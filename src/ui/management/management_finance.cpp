@@ -1,7 +1,7 @@
 #include "ui/management/management_finance.h"
 
 #include "pos/management.h"
-#include "ui/common/design.h"
+#include "ui/common/summary_row.h"
 #include "ui/common/format.h"
 #include "ui/management/management_page.h"
 #include "ui/common/operation_form.h"

@@ -1,5 +1,6 @@
 #include "pos/management.h"
 #include "ui/common/design.h"
+#include "ui/common/status_pill.h"
 #include "ui/common/format.h"
 #include "ui/common/row_list.h"
 #include "ui/management/management_area_kit.h"

@@ -2,6 +2,7 @@
 
 #include "pos/controller.h"
 #include "pos/management.h"
+#include "ui/common/bottom_sheet.h"
 #include "ui/common/design.h"
 #include "ui/register/documents.h"
 #include "ui/common/format.h"

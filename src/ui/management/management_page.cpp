@@ -2,7 +2,7 @@
 
 #include "pos/management.h"
 #include "ui/register/cash_page.h"
-#include "ui/common/design.h"
+#include "ui/common/page_heading.h"
 #include "ui/common/format.h"
 #include "ui/management/management_finance.h"
 #include "ui/management/management_inventory.h"

@@ -1,6 +1,9 @@
 #include "ui/management/management_parts.h"
 
 #include "ui/common/design.h"
+#include "ui/common/material_icons.h"
+#include "ui/common/pos_heading_label.h"
+#include "ui/common/surface_panel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

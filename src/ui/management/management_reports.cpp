@@ -1,7 +1,8 @@
 #include "pos/controller.h"
 #include "pos/management.h"
 #include "ui/common/calendar_popup.h"
-#include "ui/common/design.h"
+#include "ui/common/pos_field.h"
+#include "ui/common/summary_row.h"
 #include "ui/register/documents.h"
 #include "ui/common/format.h"
 #include "ui/register/history_page.h"
@@ -400,7 +401,7 @@ void ReportsArea::updateProgress() {
 }
 
 void ReportsArea::setPeriod(std::optional<ReportPeriod> period) {
-    period_ = std::move(period);
+    period_ = period;
     refreshNow();
 }
 

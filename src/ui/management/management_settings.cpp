@@ -1,5 +1,6 @@
 #include "pos/management.h"
 #include "ui/common/design.h"
+#include "ui/common/material_icons.h"
 #include "ui/register/documents.h"
 #include "ui/common/format.h"
 #include "ui/management/management_area_kit.h"
@@ -46,7 +47,7 @@ std::optional<QString> readBackup(const QString& path) {
 
 }  // namespace
 
-void choosePosBackup(QWidget* context, std::function<QFuture<void>(const QString&)> restore) {
+void choosePosBackup(QWidget* context, const std::function<QFuture<void>(const QString&)>& restore) {
     QPointer<QWidget> guard(context);
     // A restore rebuilds the shell's areas, this one included: its outcome is told on the window.
     QPointer<QWidget> window(context ? context->window() : nullptr);

@@ -1,6 +1,7 @@
 #include "ui/register/catalog_list.h"
 
 #include "ui/common/design.h"
+#include "ui/common/material_icons.h"
 #include "ui/common/format.h"
 
 #include <QHelpEvent>

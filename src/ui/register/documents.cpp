@@ -5,6 +5,7 @@
 #include "pos/models.h"
 #include "storage/export_native.h"
 #include "ui/common/design.h"
+#include "ui/common/status_pill.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/platform_dialogs.h"
@@ -283,7 +284,7 @@ class DocumentDialog : public PosDialog {
             exportThroughDialog(this, QStringLiteral("Baixar PDF"),
                                 document_.fileName + QStringLiteral(".pdf"), bytes),
             this, [self](QFuture<void> saving) {
-                if (self) self->finish(failureOf(saving) ? std::optional<QString>(pdfFailed) : std::nullopt);
+                if (self) self->finish(failureOf(std::move(saving)) ? std::optional<QString>(pdfFailed) : std::nullopt);
             });
     }
 
@@ -447,6 +448,6 @@ void exportText(QWidget* context, const QString& fileName, const QString& conten
     QPointer<QWidget> screen(context);
     whenFinished(exportThroughDialog(context, QStringLiteral("Salvar arquivo"), fileName, content.toUtf8()),
                  qApp, [screen](QFuture<void> saving) {
-                     if (failureOf(saving) && screen && screen->isVisible()) posMessage(screen, fileFailed);
+                     if (failureOf(std::move(saving)) && screen && screen->isVisible()) posMessage(screen, fileFailed);
                  });
 }

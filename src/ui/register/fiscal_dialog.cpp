@@ -4,6 +4,8 @@
 #include "ui/common/design.h"
 #include "ui/management/management_area_kit.h"
 #include "ui/register/details_kit.h"
+#include "ui/common/status_pill.h"
+#include "ui/common/summary_row.h"
 #include "ui/register/documents.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"

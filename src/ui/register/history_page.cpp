@@ -6,6 +6,13 @@
 #include "pos/management.h"
 #include "ui/common/design.h"
 #include "ui/register/details_kit.h"
+#include "ui/common/empty_state.h"
+#include "ui/common/material_icons.h"
+#include "ui/common/page_heading.h"
+#include "ui/common/pos_viewport.h"
+#include "ui/common/status_pill.h"
+#include "ui/common/summary_row.h"
+#include "ui/common/surface_panel.h"
 #include "ui/register/documents.h"
 #include "ui/register/fiscal_dialog.h"
 #include "ui/common/format.h"
@@ -636,7 +643,8 @@ void HistoryPage::refresh() {
 
 void HistoryPage::openDetails(const SaleRecordPtr& record) {
     if (!record) return;
-    const SaleRecordPtr kept = record;
+    // The row behind record may be refreshed away while the details are open.
+    const SaleRecordPtr kept = record;  // NOLINT(performance-unnecessary-copy-initialization)
     showSaleDetails(this, kept, management_);
 }
 

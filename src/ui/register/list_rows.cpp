@@ -1,4 +1,6 @@
 #include "ui/register/list_rows.h"
+#include "ui/common/design.h"
+#include "ui/common/material_icons.h"
 
 #include <QKeyEvent>
 

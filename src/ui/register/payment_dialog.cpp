@@ -7,6 +7,12 @@
 #include "pos/management.h"
 #include "ui/common/announce.h"
 #include "ui/common/design.h"
+#include "ui/common/material_icons.h"
+#include "ui/common/money_field.h"
+#include "ui/common/pos_field.h"
+#include "ui/common/pos_viewport.h"
+#include "ui/common/status_pill.h"
+#include "ui/common/summary_row.h"
 #include "ui/register/documents.h"
 #include "ui/common/format.h"
 #include "ui/register/history_page.h"
@@ -104,7 +110,7 @@ class PaymentDialog : public PosDialog {
     void refresh();
     void select(PaymentMethod method);
     void approve(qint64 amount, std::optional<qint64> tendered);
-    void commit(std::function<SaleRecordPtr()> step);
+    void commit(const std::function<SaleRecordPtr()>& step);
     void finish(const SaleRecordPtr& record, bool saved);
     std::optional<qint64> amount() const;
 
@@ -477,7 +483,7 @@ void PaymentDialog::approve(qint64 amount, std::optional<qint64> tendered) {
     });
 }
 
-void PaymentDialog::commit(std::function<SaleRecordPtr()> step) {
+void PaymentDialog::commit(const std::function<SaleRecordPtr()>& step) {
     if (busy_) return;
     busy_ = true;
     refresh();

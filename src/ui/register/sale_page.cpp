@@ -4,6 +4,13 @@
 #include "pos/controller.h"
 #include "ui/register/cash_page.h"
 #include "ui/common/design.h"
+#include "ui/common/empty_state.h"
+#include "ui/common/key_badge.h"
+#include "ui/common/material_icons.h"
+#include "ui/common/page_heading.h"
+#include "ui/common/pos_field.h"
+#include "ui/common/pos_viewport.h"
+#include "ui/common/surface_panel.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 #include "ui/register/sale_widgets.h"
@@ -35,7 +42,7 @@ bool digitsOnly(const QString& text) {
 
 }  // namespace
 
-SalePage::SalePage(PosController& pos, QList<Product> products, ManagementController& management,
+SalePage::SalePage(PosController& pos, const QList<Product>& products, ManagementController& management,
                    std::function<bool()> counterAccepts, QWidget* parent)
     : SalePage(pos, CatalogIndex(products), management, std::move(counterAccepts), parent) {}
 
@@ -214,7 +221,7 @@ SalePage::~SalePage() {
 
 std::function<void()> SalePage::action(std::function<void()> step) {
     QPointer<SalePage> self(this);
-    return [self, step] {
+    return [self, step = std::move(step)] {
         if (!self) return;
         ++self->actionDepth_;
         step();

@@ -37,7 +37,7 @@ class SalePage : public QWidget {
     static constexpr int wideWidth = 780;
 
     // counterAccepts, when given, says whether a new counter sale may start now.
-    SalePage(PosController& pos, QList<Product> products, ManagementController& management,
+    SalePage(PosController& pos, const QList<Product>& products, ManagementController& management,
              std::function<bool()> counterAccepts = {}, QWidget* parent = nullptr);
     // The products offered, already indexed for searching (see ManagementController::catalog).
     SalePage(PosController& pos, CatalogIndex products, ManagementController& management,

@@ -3,6 +3,7 @@
 // Small building blocks shared by the sale screen and the payment dialog.
 
 #include "ui/common/design.h"
+#include "ui/common/material_icons.h"
 
 #include <QColor>
 #include <QFont>
@@ -50,7 +51,7 @@ inline QToolButton* iconButton(const QString& icon, const QString& tooltip, std:
     button->setAccessibleName(tooltip);
     button->setCursor(Qt::PointingHandCursor);
     button->setEnabled(bool(onClick));
-    if (onClick) QObject::connect(button, &QToolButton::clicked, button, [onClick] { onClick(); });
+    if (onClick) QObject::connect(button, &QToolButton::clicked, button, [onClick = std::move(onClick)] { onClick(); });
     return button;
 }
 

@@ -2,7 +2,15 @@
 
 #include "storage/when_finished.h"
 #include "ui/common/announce.h"
+#include "ui/common/brand_mark.h"
 #include "ui/common/design.h"
+#include "ui/common/material_icons.h"
+#include "ui/common/page_heading.h"
+#include "ui/common/pos_field.h"
+#include "ui/common/pos_heading_label.h"
+#include "ui/common/pos_viewport.h"
+#include "ui/common/status_pill.h"
+#include "ui/common/surface_panel.h"
 #include "ui/common/ui_logging.h"
 
 #include <QCheckBox>

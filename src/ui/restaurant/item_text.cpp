@@ -1,4 +1,10 @@
 #include "ui/restaurant/item_text.h"
+#include "ui/common/empty_state.h"
+#include "ui/common/material_icons.h"
+#include "ui/common/page_heading.h"
+#include "ui/common/status_pill.h"
+#include "ui/common/summary_row.h"
+#include "ui/common/surface_panel.h"
 
 #include <QLabel>
 #include <QPalette>

@@ -4,6 +4,15 @@
 #include "ui/common/format.h"
 #include "ui/management/management_parts.h"
 #include "ui/restaurant/restaurant_page_kit.h"
+#include "ui/common/empty_state.h"
+#include "ui/common/material_icons.h"
+#include "ui/common/money_text.h"
+#include "ui/common/page_heading.h"
+#include "ui/common/pos_field.h"
+#include "ui/common/pos_heading_label.h"
+#include "ui/common/status_pill.h"
+#include "ui/common/summary_row.h"
+#include "ui/common/surface_panel.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -24,7 +33,8 @@ MenuAvailabilityPage::MenuAvailabilityPage(RestaurantController& controller, std
     if (configure) {
         auto* button = officeButton(QStringLiteral("Configurar cardápio"), "outlined");
         button->setObjectName(QStringLiteral("configure-menu"));
-        connect(button, &QPushButton::clicked, this, [rebuild, configure] { rebuild->run(configure); });
+        connect(button, &QPushButton::clicked, this,
+                [rebuild, configure = std::move(configure)] { rebuild->run(configure); });
         layout->addWidget(officeButtonRow({button}));
     }
     auto* host = new QWidget;

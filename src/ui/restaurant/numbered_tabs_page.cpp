@@ -6,6 +6,12 @@
 #include "ui/management/management_parts.h"
 #include "ui/restaurant/paged_rows.h"
 #include "ui/restaurant/reception_kit.h"
+#include "ui/common/empty_state.h"
+#include "ui/common/material_icons.h"
+#include "ui/common/money_text.h"
+#include "ui/common/page_heading.h"
+#include "ui/common/status_pill.h"
+#include "ui/common/surface_panel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

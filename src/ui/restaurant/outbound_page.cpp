@@ -6,6 +6,15 @@
 #include "ui/management/management_parts.h"
 #include "ui/restaurant/paged_rows.h"
 #include "ui/restaurant/restaurant_page_kit.h"
+#include "ui/common/empty_state.h"
+#include "ui/common/material_icons.h"
+#include "ui/common/money_text.h"
+#include "ui/common/page_heading.h"
+#include "ui/common/pos_field.h"
+#include "ui/common/pos_heading_label.h"
+#include "ui/common/status_pill.h"
+#include "ui/common/summary_row.h"
+#include "ui/common/surface_panel.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -260,11 +269,12 @@ OutboundPage::OutboundPage(RestaurantController& controller, SelectAccount selec
             holderLayout->addStretch(1);
             list->addWidget(scrolling(holder));
         });
-    connect(newOrder, &QPushButton::clicked, this, [rebuild, create] {
+    connect(newOrder, &QPushButton::clicked, this, [rebuild, create = std::move(create)] {
         if (create) rebuild->run(create);
     });
     if (simulateButton)
-        connect(simulateButton, &QPushButton::clicked, this, [rebuild, simulate] { rebuild->run(simulate); });
+        connect(simulateButton, &QPushButton::clicked, this,
+                [rebuild, simulate = std::move(simulate)] { rebuild->run(simulate); });
     new EngineWatch(this, controller, [rebuild] { rebuild->notice(); });
     rebuild->request();
 }

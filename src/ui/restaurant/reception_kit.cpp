@@ -1,6 +1,12 @@
 #include "ui/restaurant/reception_kit.h"
 
 #include "ui/common/design.h"
+#include "ui/common/empty_state.h"
+#include "ui/common/material_icons.h"
+#include "ui/common/money_text.h"
+#include "ui/common/page_heading.h"
+#include "ui/common/status_pill.h"
+#include "ui/common/surface_panel.h"
 
 #include <QLabel>
 #include <QPushButton>

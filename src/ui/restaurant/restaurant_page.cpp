@@ -3,6 +3,12 @@
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
+#include "ui/common/design.h"
+#include "ui/common/empty_state.h"
+#include "ui/common/material_icons.h"
+#include "ui/common/page_heading.h"
+#include "ui/common/pos_heading_label.h"
+#include "ui/common/status_pill.h"
 #include "ui/restaurant/paged_rows.h"
 #include "ui/restaurant/kitchen_page.h"
 #include "ui/restaurant/restaurant_reception_page.h"
@@ -315,7 +321,7 @@ QString displayLabel(RestaurantArea area) {
     return {};
 }
 
-RestaurantPage::RestaurantPage(RestaurantController& controller, RestaurantAccountPtr first, QWidget* parent)
+RestaurantPage::RestaurantPage(RestaurantController& controller, const RestaurantAccountPtr& first, QWidget* parent)
     : QWidget(parent), controller_(controller), section_(QStringLiteral("Pratos")) {
     setObjectName(QStringLiteral("restaurant-page"));
     layout_ = new QVBoxLayout(this);

@@ -2,7 +2,6 @@
 
 #include "pos/restaurant/restaurant.h"
 #include "ui/register/documents.h"
-#include "ui/common/design.h"
 #include "ui/restaurant/restaurant_payment.h"
 #include "ui/restaurant/restaurant_account_actions.h"
 #include "ui/restaurant/settings/restaurant_settings_page.h"
@@ -25,7 +24,7 @@ class RestaurantPage : public QWidget {
     static constexpr int wideWidth = 780;
 
     // first: the account to open at once, or none for the overview.
-    RestaurantPage(RestaurantController& controller, RestaurantAccountPtr first = nullptr,
+    RestaurantPage(RestaurantController& controller, const RestaurantAccountPtr& first = nullptr,
                    QWidget* parent = nullptr);
     ~RestaurantPage() override;
 

@@ -9,6 +9,14 @@
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
 #include "ui/common/ui_logging.h"
+#include "ui/common/catalog_quantity_control.h"
+#include "ui/common/design.h"
+#include "ui/common/material_icons.h"
+#include "ui/common/money_text.h"
+#include "ui/common/pos_heading_label.h"
+#include "ui/common/pos_viewport.h"
+#include "ui/common/status_pill.h"
+#include "ui/common/summary_row.h"
 #include "ui/restaurant/kitchen_page.h"
 #include "ui/restaurant/restaurant_line.h"
 #include "ui/restaurant/restaurant_account_actions.h"
@@ -70,7 +78,7 @@ QScrollArea* scrolling(QWidget* content, QWidget* parent) {
 // A menu row: tapping it adds the first unit while none is in the draft.
 class MenuRow : public QFrame {
   public:
-    MenuRow(const MenuItemPtr& item, qint64 quantity, std::function<void()> add, std::function<void()> remove,
+    MenuRow(const MenuItemPtr& item, qint64 quantity, const std::function<void()>& add, std::function<void()> remove,
             QWidget* parent)
         : QFrame(parent), tap_(quantity == 0 ? add : std::function<void()>()) {
         setObjectName(QStringLiteral("menu-row-") + item->code);
@@ -82,7 +90,7 @@ class MenuRow : public QFrame {
         text->addWidget(new MoneyText(item->price, {}, this), 0, Qt::AlignLeft);
         if (!add) text->addWidget(plain(QStringLiteral("Indisponível"), this, PosColors::error));
         row->addLayout(text, 1);
-        auto* control = new CatalogQuantityControl(item->name, quantity, remove, add, {}, this);
+        auto* control = new CatalogQuantityControl(item->name, quantity, std::move(remove), add, {}, this);
         control->setObjectName(QStringLiteral("menu-") + item->code);
         if (!add && control->addButton()) control->addButton()->setEnabled(false);
         if (!add && control->stepper()) control->stepper()->increaseButton()->setEnabled(false);
@@ -326,7 +334,7 @@ QWidget* RestaurantPage::buildTabPane(const RestaurantAccountPtr& account) {
             PosDialog::ActionStyle::outlined, content, [this, account] { close(account); }));
 
     for (auto it = account->orders.crbegin(); it != account->orders.crend(); ++it) {
-        const KitchenOrderPtr order = *it;
+        const KitchenOrderPtr& order = *it;
         column->addWidget(divider(content));
         auto* title = new QHBoxLayout;
         QString text = (order->productionOnly && !account->counterCopy ? QStringLiteral("Refação ")
@@ -621,7 +629,7 @@ void RestaurantPage::receive(const RestaurantAccountPtr& account) {
     if (!self || !payment) return;
 
     auto afterSave = [self](std::function<void()> then) {
-        return [self, then](QFuture<bool> saving) {
+        return [self, then = std::move(then)](QFuture<bool> saving) {
             bool saved = false;
             try {
                 saved = takeFinished(saving);

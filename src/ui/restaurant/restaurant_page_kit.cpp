@@ -1,6 +1,15 @@
 #include "ui/restaurant/restaurant_page_kit.h"
 
 #include "ui/common/design.h"
+#include "ui/common/empty_state.h"
+#include "ui/common/material_icons.h"
+#include "ui/common/money_text.h"
+#include "ui/common/page_heading.h"
+#include "ui/common/pos_field.h"
+#include "ui/common/pos_heading_label.h"
+#include "ui/common/status_pill.h"
+#include "ui/common/summary_row.h"
+#include "ui/common/surface_panel.h"
 
 #include <QFont>
 #include <QFrame>

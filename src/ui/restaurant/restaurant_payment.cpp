@@ -1,6 +1,11 @@
 #include "ui/restaurant/restaurant_payment.h"
 
 #include "ui/common/design.h"
+#include "ui/common/material_icons.h"
+#include "ui/common/money_field.h"
+#include "ui/common/pos_field.h"
+#include "ui/common/status_pill.h"
+#include "ui/common/summary_row.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"

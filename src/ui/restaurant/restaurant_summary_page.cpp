@@ -5,6 +5,15 @@
 #include "ui/common/format.h"
 #include "ui/restaurant/restaurant_page_kit.h"
 #include "ui/restaurant/settings/restaurant_reports.h"
+#include "ui/common/empty_state.h"
+#include "ui/common/material_icons.h"
+#include "ui/common/money_text.h"
+#include "ui/common/page_heading.h"
+#include "ui/common/pos_field.h"
+#include "ui/common/pos_heading_label.h"
+#include "ui/common/status_pill.h"
+#include "ui/common/summary_row.h"
+#include "ui/common/surface_panel.h"
 
 #include <QLabel>
 #include <QPointer>

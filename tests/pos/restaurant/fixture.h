@@ -87,8 +87,8 @@ class RestaurantTest : public ::testing::Test {
     RestaurantFloor& floor() { return r.floor(); }
 
     // An open visit at table id with one sent order of the given items.
-    RestaurantAccountPtr seated(qint64 id, QList<TableItemPtr> items = {}) {
-        const RestaurantAccountPtr account = table(id);
+    RestaurantAccountPtr seated(qint64 id, const QList<TableItemPtr>& items = {}) {
+        RestaurantAccountPtr account = table(id);
         r.open(account);
         EXPECT_EQ(account->status, TableStatus::open);
         if (!items.isEmpty()) account->orders.append(order(items));

@@ -17,7 +17,7 @@ json::object& tableDoc(json::object& doc, std::size_t index) {
 }
 
 // A table account as an older document may hold it: only the required keys.
-json::object bareTable(qint64 number, json::object extra = {}) {
+json::object bareTable(qint64 number, const json::object& extra = {}) {
     json::object out{{"origin", "table"}, {"number", number},      {"customer", ""},
                      {"address", ""},     {"closed", false},       {"inTransit", false},
                      {"guests", 1},       {"status", "available"}, {"draft", json::object{}}};

@@ -33,27 +33,27 @@ class ServiceTest : public RestaurantTest {
 
     // An open visit at the table with the units sent as one kitchen order.
     RestaurantAccountPtr visit(qint64 tableId, const Units& units) {
-        const RestaurantAccountPtr account = table(tableId);
+        RestaurantAccountPtr account = table(tableId);
         r.open(account);
         sendUnits(account, units);
         return account;
     }
 
     RestaurantAccountPtr billed(qint64 tableId, const Units& units) {
-        const RestaurantAccountPtr account = visit(tableId, units);
+        RestaurantAccountPtr account = visit(tableId, units);
         r.requestBill(account);
         EXPECT_EQ(account->status, TableStatus::billing);
         return account;
     }
 
     RestaurantAccountPtr pickup(const Units& units) {
-        const RestaurantAccountPtr account = r.createOutbound(SaleMode::pickup, "Bia", "", "");
+        RestaurantAccountPtr account = r.createOutbound(SaleMode::pickup, "Bia", "", "");
         sendUnits(account, units);
         return account;
     }
 
     bool pay(const RestaurantAccountPtr& account, qint64 amount,
-             std::optional<BillAllocation> items = std::nullopt,
+             const std::optional<BillAllocation>& items = std::nullopt,
              std::optional<qint64> person = std::nullopt) {
         return r.receive(account, PaymentMethod::pix, amount, 1, items, person);
     }

@@ -38,7 +38,7 @@ class SnapshotTextTest : public ServiceTest {
     // A table visit sent, billed and paid: archived with its order still in the kitchen.
     RestaurantAccountPtr paidVisit(int n) {
         const MenuItemPtr item = r.menuItem(n % 2 ? "prato" : "estranho");  // a restore makes new entries
-        const RestaurantAccountPtr account = billed(1 + n % 8, {{item, 1 + n % 3}});
+        RestaurantAccountPtr account = billed(1 + n % 8, {{item, 1 + n % 3}});
         EXPECT_TRUE(pay(account, account->balanceCents()));
         EXPECT_TRUE(account->closed);
         return account;

@@ -1,6 +1,8 @@
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
+#include "ui/common/design.h"
+#include "ui/common/pos_field.h"
 #include "ui/ui_test_support.h"
 
 #include <QAbstractItemView>

@@ -4,6 +4,10 @@
 #include "pos/management.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
+#include "ui/common/money_text.h"
+#include "ui/common/pos_field.h"
+#include "ui/common/status_pill.h"
+#include "ui/common/summary_row.h"
 #include "ui/orders/orders_workspace.h"
 #include "ui/orders/segment_page.h"
 

@@ -1,6 +1,8 @@
 #include "modal_script.h"
 
-#include "ui/common/design.h"
+#include "ui/common/money_field.h"
+#include "ui/common/pos_field.h"
+#include "ui/common/summary_row.h"
 #include "ui/restaurant/restaurant_payment.h"
 
 #include <QCheckBox>

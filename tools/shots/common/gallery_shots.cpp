@@ -1,6 +1,16 @@
 // Renders every element and dialog to PNG files for review.
 
+#include "ui/common/brand_mark.h"
 #include "ui/common/design.h"
+#include "ui/common/empty_state.h"
+#include "ui/common/key_badge.h"
+#include "ui/common/money_field.h"
+#include "ui/common/page_heading.h"
+#include "ui/common/pos_field.h"
+#include "ui/common/quantity_stepper.h"
+#include "ui/common/status_pill.h"
+#include "ui/common/summary_row.h"
+#include "ui/common/surface_panel.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 #include "ui/ui_test_support.h"

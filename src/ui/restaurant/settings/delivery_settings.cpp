@@ -5,6 +5,10 @@
 #include "ui/common/operation_form.h"
 #include "ui/management/management_area_kit.h"
 #include "ui/restaurant/settings/settings_column.h"
+#include "ui/common/empty_state.h"
+#include "ui/common/page_heading.h"
+#include "ui/common/pos_heading_label.h"
+#include "ui/common/surface_panel.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

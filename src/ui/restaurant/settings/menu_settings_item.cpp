@@ -3,6 +3,10 @@
 #include "ui/management/management_area_kit.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/design.h"
+#include "ui/common/material_icons.h"
+#include "ui/common/money_field.h"
+#include "ui/common/pos_field.h"
+#include "ui/common/pos_heading_label.h"
 #include "ui/restaurant/settings/menu_settings.h"
 
 #include <QCheckBox>

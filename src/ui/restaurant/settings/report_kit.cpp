@@ -1,6 +1,11 @@
 #include "ui/restaurant/settings/report_kit.h"
 
 #include "ui/common/design.h"
+#include "ui/common/empty_state.h"
+#include "ui/common/material_icons.h"
+#include "ui/common/money_text.h"
+#include "ui/common/pos_heading_label.h"
+#include "ui/common/surface_panel.h"
 
 #include <QPushButton>
 

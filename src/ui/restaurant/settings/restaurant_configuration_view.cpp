@@ -2,6 +2,11 @@
 #include "pos/common/moment.h"
 #include "pos/common/json_util.h"
 #include "ui/common/design.h"
+#include "ui/common/material_icons.h"
+#include "ui/common/page_heading.h"
+#include "ui/common/pos_heading_label.h"
+#include "ui/common/status_pill.h"
+#include "ui/common/surface_panel.h"
 #include "ui/register/documents.h"
 #include "ui/common/format.h"
 #include "ui/management/management_area_kit.h"
@@ -51,7 +56,7 @@ const Channel channels[] = {{SaleMode::table, "Mesa", "table"},
 void later(QWidget* area, std::function<void(QWidget* context)> operation) {
     QWidget* context = area->window();
     QPointer<QWidget> guard = context;
-    QTimer::singleShot(0, context, [guard, operation] {
+    QTimer::singleShot(0, context, [guard, operation = std::move(operation)] {
         if (guard) operation(guard);
     });
 }

@@ -6,6 +6,11 @@
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
 #include "ui/restaurant/settings/report_kit.h"
+#include "ui/common/empty_state.h"
+#include "ui/common/material_icons.h"
+#include "ui/common/money_text.h"
+#include "ui/common/pos_heading_label.h"
+#include "ui/common/surface_panel.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -190,7 +195,7 @@ void RestaurantInventoryPage::rebuild() {
         if (!entry->approved && !entry->discarded && canReview) {
             auto* check = toolbarButton(QStringLiteral("review-%1").arg(entry->id),
                                         QStringLiteral("Conferir"), PosDialog::ActionStyle::text);
-            const Product chosen = *product;
+            const Product& chosen = *product;
             connect(check, &QPushButton::clicked, this, [this, entry, chosen] { review(entry, chosen); });
             auto* checkRow = new QHBoxLayout;
             checkRow->setContentsMargins(16, 0, 16, 0);

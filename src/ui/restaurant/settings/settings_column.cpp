@@ -1,6 +1,10 @@
 #include "ui/restaurant/settings/settings_column.h"
 
 #include "ui/common/design.h"
+#include "ui/common/empty_state.h"
+#include "ui/common/page_heading.h"
+#include "ui/common/pos_heading_label.h"
+#include "ui/common/surface_panel.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>

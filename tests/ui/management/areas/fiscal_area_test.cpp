@@ -1,5 +1,7 @@
 #include "fixture.h"
 #include "ui/common/format.h"
+#include "ui/common/design.h"
+#include "ui/common/status_pill.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "pos/management.h"
 #include "ui/management/management_areas.h"
 #include "ui/common/operation_form.h"
+#include "ui/common/pos_field.h"
 #include "ui/ui_test_support.h"
 #include "../row_lists.h"
 

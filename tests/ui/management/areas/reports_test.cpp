@@ -1,6 +1,6 @@
 #include "fixture.h"
 #include "ui/common/calendar_popup.h"
-#include "ui/common/design.h"
+#include "ui/common/pos_field.h"
 
 #include <QCalendarWidget>
 #include <QTableView>

@@ -1,5 +1,7 @@
 #include "fixture.h"
 #include "pos/common/format_error.h"
+#include "ui/common/pos_field.h"
+#include "ui/common/surface_panel.h"
 
 #include <QFile>
 #include <QPromise>
@@ -100,7 +102,7 @@ TEST_F(SettingsAreaTest, ListsTheNewestFortyPrintAttempts) {
 class BackupTest : public OfficeFixture {
   protected:
     QString file(const QByteArray& bytes) {
-        const QString path = dialogs.filePath("backup.json");
+        QString path = dialogs.filePath("backup.json");
         QFile out(path);
         EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         out.write(bytes);
@@ -108,7 +110,7 @@ class BackupTest : public OfficeFixture {
     }
 
     // Runs the flow from the window; confirm answers "Restaurar backup?" when it is asked.
-    void run(std::function<QFuture<void>(const QString&)> restore,
+    void run(const std::function<QFuture<void>(const QString&)>& restore,
              std::optional<bool> confirm = std::nullopt) {
         asked = false;
         if (confirm) {
@@ -123,11 +125,11 @@ class BackupTest : public OfficeFixture {
                 clickButton(dialog, *confirm ? "Restaurar" : "Voltar");
             });
         }
-        choosePosBackup(&window, std::move(restore));
+        choosePosBackup(&window, restore);
         waitUntil([this] { return !floatingMessage(&window).isEmpty(); }, 300);
     }
 
-    std::function<QFuture<void>(const QString&)> recording(QFuture<void> answer) {
+    std::function<QFuture<void>(const QString&)> recording(const QFuture<void>& answer) {
         return [this, answer](const QString& text) {
             restored.append(text);
             return answer;

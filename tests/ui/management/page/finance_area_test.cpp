@@ -1,5 +1,6 @@
 #include "fixture.h"
 #include "ui/common/format.h"
+#include "ui/common/summary_row.h"
 #include "ui/management/management_finance.h"
 
 #include <QFile>
@@ -234,7 +235,7 @@ TEST_F(FinanceScreen, UnreadableStatementChangesNothing) {
     FakePlatformDialogs dialogs;
 
     QByteArray large;
-    while (large.size() <= 4 * 1024 * 1024) large += good + "\n";
+    while (large.size() <= qsizetype{4} * 1024 * 1024) large += good + "\n";
     const struct Case {
         const char* what;
         QByteArray bytes;

@@ -2,7 +2,7 @@
 
 #include "pos/controller.h"
 #include "pos/management.h"
-#include "ui/common/design.h"
+#include "ui/common/pos_field.h"
 #include "ui/management/management_page.h"
 #include "ui/management/management_parts.h"
 #include "ui/common/operation_form.h"
@@ -93,7 +93,7 @@ inline QStringList messages(QWidget* window) {
 // A back-office screen over a counter engine with a small catalogue, in a shown window.
 class OfficeFixture : public ::testing::Test {
   protected:
-    explicit OfficeFixture(QList<Product> catalogue = {piece("P1"), kilo("K1"), service("S1")})
+    explicit OfficeFixture(const QList<Product>& catalogue = {piece("P1"), kilo("K1"), service("S1")})
         : pos("Ana"), management(pos, catalogue) {
         window.resize(1100, 800);
         auto* layout = new QVBoxLayout(&window);

@@ -1,6 +1,7 @@
 #include "fixture.h"
 #include "ui/register/documents.h"
 #include "ui/common/format.h"
+#include "ui/common/bottom_sheet.h"
 #include "ui/management/management_inventory.h"
 
 #include <QImage>
@@ -22,7 +23,7 @@ Sheet readSheet(QWidget* sheet) {
 }
 
 // Chooses the option on the next product sheet, then runs form on the form it opens.
-void throughSheet(const QString& option, std::function<void(QWidget*)> form) {
+void throughSheet(const QString& option, const std::function<void(QWidget*)>& form) {
     onNextModal([option, form](QWidget* sheet) {
         onNextModal(form);
         clickButton(sheet, option);

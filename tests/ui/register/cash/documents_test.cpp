@@ -2,6 +2,7 @@
 
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
+#include "ui/common/status_pill.h"
 
 #include <QPushButton>
 #include <QRegularExpression>
@@ -23,11 +24,11 @@ SaleRecord sampleRecord(qint64 saleDiscount, std::optional<PaymentAttempt> attem
                       .session = 1,
                       .at = saleMoment,
                       .attempt = attempt,
-                      .receipts = receipts};
+                      .receipts = std::move(receipts)};
 }
 
 PrintableDocument rollOf(QStringList lines) {
-    return {.fileName = "rolo", .title = "Rolo", .lines = lines};
+    return {.fileName = "rolo", .title = "Rolo", .lines = std::move(lines)};
 }
 
 // Records each print request and answers as told.

@@ -2,7 +2,7 @@
 
 #include "pos/controller.h"
 #include "pos/management.h"
-#include "ui/common/design.h"
+#include "ui/common/pos_field.h"
 #include "ui/common/operation_form.h"
 #include "ui/ui_test_support.h"
 

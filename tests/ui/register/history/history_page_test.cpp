@@ -1,6 +1,7 @@
 #include "ui/register/list_rows.h"
 #include "fixture.h"
 #include "ui/common/format.h"
+#include "ui/common/empty_state.h"
 #include "ui/register/history_page.h"
 
 #include <QScrollArea>
@@ -15,13 +16,13 @@ SaleRecord record(qint64 number, const Moment& at, qint64 session = 1, std::opti
     return SaleRecord{.sale = Sale{.number = number, .origin = origin, .status = status},
                       .session = session,
                       .at = at,
-                      .source = source,
-                      .operator_ = who};
+                      .source = std::move(source),
+                      .operator_ = std::move(who)};
 }
 
 QStringList filter(QString period = "Todos", QString shift = "Todos", QString who = "Todos",
                    QString channel = "Todos", QString status = "Todas") {
-    return {period, shift, who, channel, status};
+    return {std::move(period), std::move(shift), std::move(who), std::move(channel), std::move(status)};
 }
 
 Moment at(int y, int m, int d, int h, int min) {

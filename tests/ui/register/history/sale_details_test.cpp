@@ -1,5 +1,7 @@
 #include "fixture.h"
 #include "ui/register/history_page.h"
+#include "ui/common/pos_field.h"
+#include "ui/common/summary_row.h"
 
 #include <QToolButton>
 

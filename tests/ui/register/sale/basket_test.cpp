@@ -1,4 +1,6 @@
 #include "sale_fixture.h"
+#include "ui/common/pos_field.h"
+#include "ui/common/summary_row.h"
 
 #include <QAction>
 #include <QComboBox>

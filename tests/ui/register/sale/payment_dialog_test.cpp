@@ -2,6 +2,8 @@
 
 #include "pos/snapshot.h"
 #include "ui/register/payment_dialog.h"
+#include "ui/common/status_pill.h"
+#include "ui/common/summary_row.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -4,6 +4,7 @@
 #include "pos/management.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
+#include "ui/common/pos_field.h"
 #include "ui/register/sale_page.h"
 #include "ui/ui_test_support.h"
 

@@ -1,6 +1,9 @@
 #include "sale_fixture.h"
 
 #include "pos/catalog.h"
+#include "ui/common/empty_state.h"
+#include "ui/common/key_badge.h"
+#include "ui/common/pos_field.h"
 
 #include <QAction>
 #include <QMenu>

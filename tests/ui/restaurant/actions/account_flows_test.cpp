@@ -1,5 +1,6 @@
 #include "actions_fixture.h"
 #include "ui/restaurant/restaurant_account_actions.h"
+#include "ui/common/money_field.h"
 
 namespace {
 
@@ -8,7 +9,7 @@ class AccountFlowsTest : public AccountActionsTest {
     AccountFlowsTest() { r.configuration().setRestaurantOptions(false, false, false, true); }
 
     RestaurantAccountPtr pickup(const QString& customer = QStringLiteral("Bia")) {
-        const RestaurantAccountPtr account = r.createOutbound(SaleMode::pickup, customer, "", "");
+        RestaurantAccountPtr account = r.createOutbound(SaleMode::pickup, customer, "", "");
         r.adjust(account, seedMenu().at(0), 1);
         r.send(account);
         r.requestBill(account);  // ready to take a payment
@@ -17,7 +18,7 @@ class AccountFlowsTest : public AccountActionsTest {
 
     // A tab whose only item is a plate of grams at centavos per kilogram.
     RestaurantAccountPtr plate(qint64 number, qint64 grams, qint64 pricePerKg) {
-        const RestaurantAccountPtr tab = r.reception().openNumberedTab(number, "Caio");
+        RestaurantAccountPtr tab = r.reception().openNumberedTab(number, "Caio");
         EXPECT_TRUE(tab && r.reception().buffet(tab, grams, 0, pricePerKg));
         return tab;
     }

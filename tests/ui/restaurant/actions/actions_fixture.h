@@ -4,7 +4,7 @@
 #include "pos/management.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
-#include "ui/common/design.h"
+#include "ui/common/pos_field.h"
 #include "ui/restaurant/restaurant_account_actions.h"
 #include "ui/ui_test_support.h"
 
@@ -90,7 +90,7 @@ class ModalWatch {
     QTimer poll_;
 };
 
-inline QPointer<QTimer> onNextMenu(std::function<void(QMenu*)> action) {
+inline QPointer<QTimer> onNextMenu(const std::function<void(QMenu*)>& action) {
     auto* poll = new QTimer(qApp);
     auto waited = std::make_shared<int>(0);
     poll->setInterval(5);
@@ -127,7 +127,7 @@ class AccountActionsTest : public ::testing::Test {
     }
 
     RestaurantAccountPtr visit(qint64 table, qint64 units = 2) {
-        const RestaurantAccountPtr account = r.floor().tableAccount(table);
+        RestaurantAccountPtr account = r.floor().tableAccount(table);
         r.open(account);
         r.adjust(account, seedMenu().at(0), units);
         r.send(account);

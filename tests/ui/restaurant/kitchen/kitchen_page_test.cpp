@@ -1,7 +1,9 @@
 #include "pos/restaurant/service.h"
 #include "ui/register/documents.h"
 #include "ui/common/operation_form.h"
-#include "ui/common/design.h"
+#include "ui/common/empty_state.h"
+#include "ui/common/pos_field.h"
+#include "ui/common/status_pill.h"
 #include "ui/restaurant/kitchen_page.h"
 #include "ui/ui_test_support.h"
 
@@ -300,6 +302,8 @@ TEST_F(KitchenPageTest, CardsFlowInThreeTwoOrOneColumns) {
         for (qint64 s = 1; s <= 4; ++s) lefts.insert(card(s)->x());
         EXPECT_EQ(lefts.size(), c.columns) << c.width;
         const int viewport = page->findChild<QScrollArea*>("kitchen-tickets")->viewport()->width();
+        // The layout shares the width in whole pixels.
+        // NOLINTNEXTLINE(bugprone-integer-division)
         EXPECT_NEAR(card(1)->width(), (viewport - 12 * (c.columns - 1)) / c.columns, 2) << c.width;
         if (c.columns > 1) {
             EXPECT_EQ(card(2)->x() - card(1)->x() - card(1)->width(), 12) << c.width;

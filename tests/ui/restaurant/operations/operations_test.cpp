@@ -1,5 +1,8 @@
 #include "ui/common/format.h"
 #include "ui/common/design.h"
+#include "ui/common/money_text.h"
+#include "ui/common/status_pill.h"
+#include "ui/common/summary_row.h"
 #include "ui/restaurant/menu_availability_page.h"
 #include "ui/restaurant/outbound_page.h"
 #include "ui/restaurant/restaurant_summary_page.h"

@@ -1,7 +1,8 @@
 #include "pos/restaurant/fixture.h"
 #include "support.h"
 #include "ui/common/operation_form.h"
-#include "ui/common/design.h"
+#include "ui/common/empty_state.h"
+#include "ui/common/pos_field.h"
 #include "ui/restaurant/settings/restaurant_inventory_page.h"
 #include "ui/restaurant/settings/restaurant_reports.h"
 #include "ui/ui_test_support.h"
@@ -38,7 +39,7 @@ class InventoryTest : public RestaurantTest {
 
     // Records a count of farinha through both forms: the first places' quantities (the rest stay
     // at 0) and the reason, which is the last field.
-    void countFlour(const QStringList& quantities, std::function<void(QWidget*)> checkForm = {}) {
+    void countFlour(const QStringList& quantities, const std::function<void(QWidget*)>& checkForm = {}) {
         onNextModal([=](QWidget* form) {
             auto* combo = qobject_cast<QComboBox*>(field(form, 0)->editor());
             combo->setCurrentIndex(combo->findText("Farinha · farinha"));

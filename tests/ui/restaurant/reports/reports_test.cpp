@@ -1,6 +1,7 @@
 #include "pos/restaurant/fixture.h"
 #include "support.h"
-#include "ui/common/design.h"
+#include "ui/common/money_text.h"
+#include "ui/common/pos_field.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 #include "ui/restaurant/settings/restaurant_reports.h"

@@ -3,6 +3,8 @@
 #include "ui/register/documents.h"
 #include "ui/restaurant/settings/restaurant_settings_areas.h"
 #include "ui/restaurant/settings/restaurant_settings_page.h"
+#include "ui/common/design.h"
+#include "ui/common/status_pill.h"
 
 #include <QCheckBox>
 #include <QPrinter>

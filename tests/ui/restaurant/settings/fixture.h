@@ -4,7 +4,7 @@
 #include "pos/management.h"
 #include "pos/restaurant/restaurant.h"
 #include "ui/common/operation_form.h"
-#include "ui/common/design.h"
+#include "ui/common/pos_field.h"
 #include "ui/restaurant/settings/restaurant_settings_page.h"
 #include "ui/ui_test_support.h"
 

@@ -1,5 +1,6 @@
 #include "fixture.h"
 #include "ui/restaurant/settings/restaurant_settings_page.h"
+#include "ui/common/empty_state.h"
 
 #include <QCheckBox>
 #include <QRegularExpression>

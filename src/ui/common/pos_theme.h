@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QFont>
+#include <QPalette>
+#include <QString>
+
+class QApplication;
+
+struct PosTheme {
+    QString styleName;  // "Fusion"
+    QPalette palette;
+    QFont font;  // "Segoe UI", then a free sans family
+    QString styleSheet;
+};
+
+PosTheme buildPosTheme();
+// Installs the theme on the application, with the pt_BR locale and the embedded icon font.
+void installPosTheme(QApplication& app);
