@@ -50,6 +50,7 @@ QPushButton[variant="text"]:disabled { background: transparent; border-color: tr
 QToolButton { min-height: 44px; min-width: 44px; border-radius: 10px; border: none; background: transparent; color: @primary; }
 QToolButton:hover { background: #EEF5F1; }
 QToolButton:pressed { background: @softTint; }
+QToolButton:focus { border: 2px solid @primary; }
 QToolButton:disabled { color: #A7B5AE; }
 QuantityStepper QToolButton, QToolButton[variant="quantity"] { border-radius: 22px; }
 
