@@ -63,8 +63,9 @@ class WorkspaceSaver {
     QFuture<void> write(const LocalStorePtr& store);
     void checkCapture(const EncodedText& captured);
 
-    PosController& posEngine_;
-    ManagementController& managementEngine_;
+    // Read only by the save check of test builds.
+    [[maybe_unused]] PosController& posEngine_;
+    [[maybe_unused]] ManagementController& managementEngine_;
     std::unique_ptr<PosSnapshotText> pos_;
     std::unique_ptr<ManagementSnapshotText> management_;
     Section tables_;

@@ -39,7 +39,7 @@ namespace {
 const QString refusedMovement = QStringLiteral("Confira o saldo de dinheiro no caixa.");
 
 // The save's answer; a save that fails with an error counts as not saved.
-bool savedBy(QFuture<bool> saving) {
+bool savedBy(const QFuture<bool>& saving) {
     try {
         return saving.result();
     } catch (...) {
@@ -134,7 +134,7 @@ class CashOpeningDialog : public PosDialog {
         if (!amount || !pos_.openCash(*amount)) return;
         busy_ = true;
         refresh();
-        whenFinished(pos_.persist(), this, [this](QFuture<bool> saving) {
+        whenFinished(pos_.persist(), this, [this](const QFuture<bool>& saving) {
             if (isVisible()) done(savedBy(saving) ? Accepted : Rejected);
         });
     }
@@ -231,7 +231,7 @@ class CashClosingDialog : public PosDialog {
         busy_ = true;
         refresh();
         // A failed save is reported by the shell; the till is closed either way.
-        whenFinished(pos_.persist(), this, [this](QFuture<bool>) {
+        whenFinished(pos_.persist(), this, [this](const QFuture<bool>&) {
             if (isVisible()) accept();
         });
     }

@@ -406,7 +406,7 @@ void showDocument(QWidget* context, const PrintableDocument& document, Managemen
 }
 
 void exportOnWorker(QWidget* context, const QString& fileName, std::function<QString()> make,
-                    std::function<void()> done) {
+                    const std::function<void()>& done) {
     QPointer<QWidget> screen(context);
     // Each step answers through qApp, on the screen's thread, where screen may be read.
     const auto finish = [screen, done](bool failed) {

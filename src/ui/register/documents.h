@@ -64,4 +64,4 @@ void exportText(QWidget* context, const QString& fileName, const QString& conten
 // shown once the text is made). done runs on the screen's thread once the file is written, left or
 // refused (its failure shown as exportText shows it), and only while context lives.
 void exportOnWorker(QWidget* context, const QString& fileName, std::function<QString()> make,
-                    std::function<void()> done);
+                    const std::function<void()>& done);

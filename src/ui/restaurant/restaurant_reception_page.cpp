@@ -291,7 +291,7 @@ void RestaurantReceptionPage::State::seat(const ReceptionPartyPtr& party) {
         return;
     const qsizetype index = options.indexOf(answers->first());
     if (index < 0) return;
-    const RestaurantAccountPtr account = tables.at(index);
+    const RestaurantAccountPtr& account = tables.at(index);
     if (!controller.reception().seatParty(partyNow(party), account)) {
         posMessage(page, QStringLiteral("A mesa deixou de estar disponível. Escolha outra."));
         return;
@@ -302,7 +302,7 @@ void RestaurantReceptionPage::State::seat(const ReceptionPartyPtr& party) {
 // ---- digital orders -------------------------------------------------------------------------------
 
 void reviewIncomingOrder(QWidget* context, RestaurantController& controller,
-                         const IncomingRestaurantOrderPtr& held, SelectAccount select) {
+                         const IncomingRestaurantOrderPtr& held, const SelectAccount& select) {
     if (!held) return;
     // The order as it stands now: a change replaces it.
     IncomingRestaurantOrderPtr order = controller.reception().incomingOrder(held->key());

@@ -21,5 +21,5 @@ class RestaurantReceptionPage : public QWidget {
 // the text would not read back the same (seconds, other separators, impossible or skipped times).
 std::optional<Moment> parsePartyTime(const QString& text);
 void reviewIncomingOrder(QWidget* context, RestaurantController& controller,
-                         const IncomingRestaurantOrderPtr& order, SelectAccount select);
+                         const IncomingRestaurantOrderPtr& order, const SelectAccount& select);
 void simulateIncomingOrder(QWidget* context, RestaurantController& controller);

@@ -26,7 +26,7 @@ class IncomingTest : public RestaurantTest {
     // Sends the draft as it stands, as the kitchen flow would.
     static void sendDraft(const RestaurantAccountPtr& account,
                           KitchenRouting routing = {{1, KitchenStatus::queued}}) {
-        account->orders.append(order(account->draftLines(), routing));
+        account->orders.append(order(account->draftLines(), std::move(routing)));
         account->draft.clear();
     }
 

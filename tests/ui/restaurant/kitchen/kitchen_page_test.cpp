@@ -160,7 +160,7 @@ TEST_F(KitchenPageTest, SplitOrderShowsEachStationAndStartsOnlyTheQueuedOne) {
 TEST_F(KitchenPageTest, ArchivedVisitsStayOnTheBoardUntilServed) {
     show();
     const auto archived = [this](qint64 tableId) {
-        const RestaurantAccountPtr account = billed(tableId, {{seed(0), 1}});
+        RestaurantAccountPtr account = billed(tableId, {{seed(0), 1}});
         EXPECT_TRUE(pay(account, account->balanceCents()));
         r.close(account);
         EXPECT_TRUE(RestaurantTestAccess::closed(r).contains(account));

@@ -185,7 +185,7 @@ TEST_F(ReportsTest, ReconcilesASettlementThroughItsForm) {
     auto settlement = [&] { return rows("report-settlements").value("Marketplace · M-1"); };
     EXPECT_EQ(settlement(), "Taxa " + money(600) + " · A conciliar");
     // Types the amount (or, with check, looks at the form first) and confirms.
-    auto reconcile = [&](const QString& amount, std::function<void(QWidget*)> check = {}) {
+    auto reconcile = [&](const QString& amount, const std::function<void(QWidget*)>& check = {}) {
         onNextModal([=](QWidget* form) {
             if (check) check(form);
             auto* field = form->findChild<PosField*>("operation-field-0");
@@ -197,7 +197,7 @@ TEST_F(ReportsTest, ReconcilesASettlementThroughItsForm) {
     };
     auto message = [&] {
         PosMessageArea* area = PosMessageArea::of(reports);
-        const QString text = area->currentText();
+        QString text = area->currentText();
         area->dismiss();
         return text;
     };
