@@ -1,4 +1,5 @@
 #include "ui/restaurant/item_text.h"
+#include "ui/register/sale_widgets.h"
 #include "ui/common/empty_state.h"
 #include "ui/common/material_icons.h"
 #include "ui/common/page_heading.h"
@@ -7,21 +8,12 @@
 #include "ui/common/surface_panel.h"
 
 #include <QLabel>
-#include <QPalette>
 
 namespace item_text {
 
 QLabel* textLine(const QString& text, QWidget* parent, QRgb colour, int pixelSize, QFont::Weight weight) {
-    auto* label = new QLabel(text, parent);
+    QLabel* label = sale_ui::textLabel(text, pixelSize, weight, colour, parent);
     label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(colour));
-    label->setPalette(palette);
     return label;
 }
 
