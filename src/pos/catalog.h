@@ -2,6 +2,7 @@
 
 #include "pos/models.h"
 
+#include <QBitArray>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -24,7 +25,7 @@ std::optional<std::pair<Product, qint64>> readWeightLabel(const QString& text,
 
 // The catalogue kept ready for searching: the products in order, each with its folded name, so a
 // keystroke folds only the query. The back-office engine keeps one up to date with every product
-// change; the sale screen searches a filtered copy, which shares the folded names.
+// change; the sale screen searches a filtered copy, which shares everything but a mark per product.
 class CatalogIndex {
   public:
     CatalogIndex() = default;
@@ -34,17 +35,24 @@ class CatalogIndex {
     // Replaces the product with the same code in its place, or appends a new one.
     void put(const Product& product);
 
-    qsizetype size() const { return qsizetype(entries_.size()); }
-    bool isEmpty() const { return entries_.isEmpty(); }
+    // How many products the index offers.
+    qsizetype size() const { return shown_; }
+    bool isEmpty() const { return shown_ == 0; }
+    // A filtered index keeps the positions of the index it came from.
     const Product& product(qsizetype position) const { return entries_[position].product; }
     QList<Product> products() const;
     std::optional<qsizetype> positionOf(const QString& code) const;
 
     // The positions of the products that searchCatalog answers, in the same order.
     QList<qsizetype> search(const QString& query) const;
+    // The first product that search(text) finds whose code or barcode is the text, trimmed: what a
+    // scan or a typed code stands for (nothing for a blank text). Found through the indexes, not by
+    // searching every product.
+    std::optional<qsizetype> exactMatch(const QString& text) const;
     // readWeightLabel over these products.
     std::optional<std::pair<Product, qint64>> readWeightLabel(const QString& text) const;
-    // The products that keep passes, in order.
+    // The products that keep passes, in order. The copy shares this index's products and lookups
+    // (only a mark per product is its own), so making one costs a call of keep per product.
     CatalogIndex filtered(const std::function<bool(const Product&)>& keep) const;
 
     // Changes with every assign or put, never to a value any index had before: the saved text of
@@ -57,8 +65,14 @@ class CatalogIndex {
         QString folded;
     };
     void append(Entry entry);
+    bool hidden(qsizetype position) const { return !hidden_.isEmpty() && hidden_.testBit(position); }
+    // The first shown position from `from` on whose product's code is `code`.
+    std::optional<qsizetype> shownWithCode(const QString& code, qsizetype from) const;
 
     QList<Entry> entries_;
-    QHash<QString, qsizetype> byCode_;  // the first position of each code
+    QHash<QString, qsizetype> byCode_;     // the first position of each code
+    QHash<QString, qsizetype> byBarcode_;  // the first position of each barcode
+    QBitArray hidden_;  // the positions a filtered index leaves out; empty when it shows all
+    qsizetype shown_ = 0;
     quint64 revision_ = 0;
 };

@@ -112,6 +112,54 @@ TEST(CatalogIndex, AnswersWhatTheFreeFunctionsAnswer) {
               QStringList({"5101:Pão francês", "1001:Sonho", "PAD-9:Água com gás", "5101:Pão de queijo",
                            "7001:  Ç̃ãozinho ÍNDIO "}));
     EXPECT_EQ(codesOf(offered, offered.search("o")), codesOf(searchCatalog("o", offered.products())));
+    // Left out, the first product of a code gives way to the next one of that code.
+    const CatalogIndex quilo = CatalogIndex(repeated).filtered([](const Product& p) { return p.name != "Peça"; });
+    EXPECT_EQ(quilo.size(), 1);
+    ASSERT_TRUE(quilo.positionOf("5101"));
+    EXPECT_EQ(quilo.product(*quilo.positionOf("5101")).name, "Quilo");
+    EXPECT_EQ(quilo.readWeightLabel(QStringLiteral("2051010002506"))->first.name, "Quilo");
+    EXPECT_FALSE(CatalogIndex(repeated)
+                     .filtered([](const Product& p) { return p.name != "Quilo"; })
+                     .readWeightLabel(QStringLiteral("2051010002506")));
+}
+
+// What a scan finds is the first product the search lists whose code or barcode is the text, also
+// after products change their barcodes in place.
+TEST(CatalogIndex, AnExactMatchIsTheFirstTheSearchListsWithThatCodeOrBarcode) {
+    const auto reference = [](const CatalogIndex& index, const QString& text) -> std::optional<qsizetype> {
+        for (const qsizetype position : index.search(text)) {
+            const Product& product = index.product(position);
+            if (product.code == text.trimmed() || product.barcode == text.trimmed()) return position;
+        }
+        return std::nullopt;
+    };
+    CatalogIndex index({
+        Product{.code = "A1", .name = "Sem busca pelo código", .price = 1, .barcode = "111"},
+        Product{.code = "A1", .name = "Outro a1", .price = 1},  // same code, found through its name
+        Product{.code = "22", .name = "Bolo", .price = 1, .barcode = "789"},
+        Product{.code = "789", .name = "Torta", .price = 1, .barcode = "333"},  // code of one, barcode of another
+        Product{.code = "44", .name = "Pão", .price = 1, .barcode = "111"},
+    });
+    const QStringList texts{"A1", "a1", "22", " 22 ", "789", "111", "333", "44", "2", "999"};
+    const auto agree = [&](const char* when) {
+        for (const QString& text : texts)
+            EXPECT_EQ(index.exactMatch(text), reference(index, text)) << when << " " << text.toStdString();
+    };
+    agree("as built");
+    index.put(Product{.code = "22", .name = "Bolo", .price = 1, .barcode = "555"});   // 789 now only a code
+    index.put(Product{.code = "A1", .name = "Sem busca pelo código", .price = 1});   // 111 moves to 44
+    index.put(Product{.code = "44", .name = "Pão", .price = 1, .barcode = "333"});   // behind 789's
+    index.put(Product{.code = "9", .name = "Novo", .price = 1, .barcode = "999"});
+    agree("after changes");
+    // A copy that leaves products out answers among the others: 789 is then only 22's old barcode.
+    const CatalogIndex both = index;
+    index = both.filtered([](const Product& product) { return product.code != "789" && product.code != "44"; });
+    agree("filtered");
+    EXPECT_EQ(index.exactMatch("333"), std::nullopt);
+    index = both;
+    EXPECT_EQ(index.exactMatch("111"), std::nullopt);
+    EXPECT_EQ(index.exactMatch(" "), std::nullopt);  // not the products without a barcode
+    EXPECT_EQ(index.exactMatch("999"), std::optional<qsizetype>(5));
 }
 
 TEST(CatalogIndex, TheBackOfficeKeepsItsIndexWithEveryProductChange) {
