@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -43,71 +44,137 @@ void SalePage::rebuildBasket() {
     const bool compact = PosViewport::of(this).compactChrome();
     const auto& draft = pos_.draft();
     const bool editable = pos_.canEditSale();
+    const bool withHeader = !compact || draft;
 
-    int scrolled = 0;
-    if (basket_)
-        if (auto* scroll = basket_->findChild<QScrollArea*>(QStringLiteral("basket-lines")))
-            scrolled = scroll->verticalScrollBar()->value();
-
-    auto* pane = new QWidget;
-    pane->setObjectName(QStringLiteral("basket"));
-    auto* layout = new QVBoxLayout(pane);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    if (!compact || draft) {
-        layout->addWidget(basketHeader(compact));
-        layout->addWidget(divider(pane));
-    }
-    if (!draft) {
-        basketShown_.clear();
-        layout->addWidget(new EmptyState(QStringLiteral("shopping_basket"), QStringLiteral("Carrinho vazio"),
-                                         QStringLiteral("Adicione um produto pela busca."), pane),
-                          1);
-    } else {
-        auto* scroll = new QScrollArea(pane);
-        scroll->setObjectName(QStringLiteral("basket-lines"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        auto* lines = new QWidget;
-        auto* linesLayout = new QVBoxLayout(lines);
-        linesLayout->setContentsMargins(0, 0, 0, 0);
-        linesLayout->setSpacing(0);
-        // The line just added or changed is the one the operator looks for.
-        QWidget* changed = nullptr;
-        QHash<QString, std::pair<qint64, qint64>> shown;
-        for (qsizetype i = 0; i < draft->lines.size(); ++i) {
-            const SaleLine& line = draft->lines[i];
-            if (i > 0) linesLayout->addWidget(divider(lines));
-            QWidget* widget = basketLine(line, editable);
-            linesLayout->addWidget(widget);
-            const std::pair state{line.quantity, line.discount};
-            shown.insert(line.product.code, state);
-            const auto before = basketShown_.constFind(line.product.code);
-            if (before == basketShown_.cend() || *before != state) changed = widget;
-        }
-        basketShown_ = shown;
-        linesLayout->addStretch(1);
-        scroll->setWidget(lines);
-        layout->addWidget(scroll, 1);
-        lines->adjustSize();
-        // The bar learns its range only once the pane is laid out; until the operator scrolls, the
-        // changed line stays in view, or else the basket stays where it was.
-        QScrollBar* bar = scroll->verticalScrollBar();
-        const QPointer<QWidget> target = changed;
-        const QMetaObject::Connection follow =
-            connect(bar, &QScrollBar::rangeChanged, scroll, [scroll, bar, target, scrolled] {
-                if (target)
-                    scroll->ensureWidgetVisible(target, 0, 0);
-                else
-                    bar->setValue(scrolled);
+    // The pane's frame is built again only when its shape changes; lines are kept while they show
+    // the same thing, so a scan builds one line, not the whole basket.
+    const int shape = (withHeader ? 1 : 0) | (draft ? 2 : 0);
+    if (!basket_ || basketShape_ != shape) {
+        auto* pane = new QWidget;
+        pane->setObjectName(QStringLiteral("basket"));
+        auto* layout = new QVBoxLayout(pane);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        basketHeaderSlot_ = new QVBoxLayout;
+        basketHeaderSlot_->setContentsMargins(0, 0, 0, 0);
+        layout->addLayout(basketHeaderSlot_);
+        basketHeader_ = nullptr;
+        basketHeaderKey_.clear();
+        if (withHeader) layout->addWidget(divider(pane));
+        basketLines_.clear();
+        basketScroll_ = nullptr;
+        basketLinesLayout_ = nullptr;
+        if (!draft) {
+            layout->addWidget(new EmptyState(QStringLiteral("shopping_basket"), QStringLiteral("Carrinho vazio"),
+                                             QStringLiteral("Adicione um produto pela busca."), pane),
+                              1);
+        } else {
+            basketScroll_ = new QScrollArea(pane);
+            basketScroll_->setObjectName(QStringLiteral("basket-lines"));
+            basketScroll_->setFrameShape(QFrame::NoFrame);
+            basketScroll_->setWidgetResizable(true);
+            basketScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            auto* lines = new QWidget;
+            basketLinesLayout_ = new QVBoxLayout(lines);
+            basketLinesLayout_->setContentsMargins(0, 0, 0, 0);
+            basketLinesLayout_->setSpacing(0);
+            basketLinesLayout_->addStretch(1);
+            basketScroll_->setWidget(lines);
+            layout->addWidget(basketScroll_, 1);
+            // Until the operator scrolls, the line just added or changed stays in view as the lines
+            // settle; otherwise the basket stays where it was.
+            QScrollArea* scroll = basketScroll_;
+            QScrollBar* bar = scroll->verticalScrollBar();
+            connect(bar, &QScrollBar::rangeChanged, scroll, [this, scroll] {
+                if (basketFollow_) scroll->ensureWidgetVisible(basketFollow_, 0, 0);
             });
-        connect(bar, &QScrollBar::actionTriggered, scroll, [follow] { disconnect(follow); });
+            connect(bar, &QScrollBar::actionTriggered, scroll, [this] { basketFollow_ = nullptr; });
+        }
+        retire(basket_);
+        basket_ = pane;
+        basketShape_ = shape;
+        basketSlot_->addWidget(pane);
+        pane->show();
     }
-    retire(basket_);
-    basket_ = pane;
-    basketSlot_->addWidget(pane);
-    pane->show();
+
+    if (withHeader) {
+        const QString key = QStringLiteral("%1/%2/%3").arg(compact).arg(draft ? draft->number : -1).arg(editable);
+        if (key != basketHeaderKey_) {
+            QWidget* header = basketHeader(compact);
+            if (basketHeader_) {
+                basketHeaderSlot_->replaceWidget(basketHeader_, header);
+                retire(basketHeader_);
+            } else {
+                basketHeaderSlot_->addWidget(header);
+            }
+            basketHeader_ = header;
+            basketHeaderKey_ = key;
+        }
+    }
+    if (draft) updateBasketLines(draft->lines, editable);
+}
+
+void SalePage::updateBasketLines(const QList<SaleLine>& lines, bool editable) {
+    QHash<QString, qsizetype> before;
+    for (qsizetype i = 0; i < qsizetype(basketLines_.size()); ++i) before.insert(basketLines_[i].line.product.code, i);
+    std::vector<ShownLine> next;
+    next.reserve(std::size_t(lines.size()));
+    std::vector<bool> kept(basketLines_.size(), false);
+    bool reordered = false;
+    qsizetype lastKept = -1;
+    // The line just added or changed is the one the operator looks for.
+    QWidget* changed = nullptr;
+    for (const SaleLine& line : lines) {
+        const auto known = before.constFind(line.product.code);
+        if (known == before.cend()) {
+            auto* rule = divider();
+            QWidget* widget = basketLine(line, editable);
+            next.push_back({line, editable, widget, rule});
+            changed = widget;
+            reordered = true;
+            continue;
+        }
+        ShownLine& shown = basketLines_[std::size_t(*known)];
+        kept[std::size_t(*known)] = true;
+        if (*known < lastKept) reordered = true;
+        lastKept = *known;
+        if (shown.line == line && shown.editable == editable) {
+            next.push_back(shown);
+            continue;
+        }
+        QWidget* widget = basketLine(line, editable);
+        basketLinesLayout_->replaceWidget(shown.widget, widget);
+        retire(shown.widget);
+        next.push_back({line, editable, widget, shown.divider});
+        changed = widget;
+    }
+    for (std::size_t i = 0; i < basketLines_.size(); ++i) {
+        if (kept[i]) continue;
+        retire(basketLines_[i].widget);
+        retire(basketLines_[i].divider);
+        reordered = true;
+    }
+    if (reordered) {
+        for (const ShownLine& shown : next) {
+            basketLinesLayout_->removeWidget(shown.divider);
+            basketLinesLayout_->removeWidget(shown.widget);
+        }
+        int at = 0;
+        for (const ShownLine& shown : next) {
+            basketLinesLayout_->insertWidget(at++, shown.divider);
+            basketLinesLayout_->insertWidget(at++, shown.widget);
+        }
+    }
+    for (std::size_t i = 0; i < next.size(); ++i) next[i].divider->setVisible(i > 0);
+    basketLines_ = std::move(next);
+
+    basketFollow_ = changed;
+    if (changed) {
+        // A change that leaves the lines' height alone does not move the scroll range.
+        QTimer::singleShot(0, basketScroll_, [this, scroll = QPointer<QScrollArea>(basketScroll_)] {
+            if (scroll && basketFollow_) scroll->ensureWidgetVisible(basketFollow_, 0, 0);
+        });
+    }
 }
 
 QWidget* SalePage::basketHeader(bool compact) {
@@ -205,24 +272,61 @@ void SalePage::rebuildTotal() {
     const PosViewport viewport = PosViewport::of(this);
     const bool wide = isWide();
     const bool saleRuns = pos_.draft().has_value();
-    QWidget* bar = nullptr;
+    const bool canReceive = pos_.session().has_value() && saleRuns;
+    QString key;
+    bool compact = true;
+    bool offerBasket = false;
     if (wide) {
-        bar = totalBar(viewport.compactChrome(), false);
-        wideTotalSlot_->addWidget(bar);
+        compact = viewport.compactChrome();
+        key = QStringLiteral("wide/%1").arg(compact);
     } else if (showingBasket_ || saleRuns) {
-        bar = totalBar(true, !showingBasket_ && saleRuns);
-        narrowTotalSlot_->addWidget(bar);
+        offerBasket = !showingBasket_ && saleRuns;
+        key = QStringLiteral("narrow/%1").arg(offerBasket);
     }
-    if (bar) bar->show();
+    if (!key.isEmpty()) key += QStringLiteral("/%1").arg(canReceive);
+    // The bar is built again only when its arrangement changes; otherwise its figures are updated.
+    if (key == totalKey_ && total_) {
+        showTotalFigures();
+        return;
+    }
+    QWidget* bar = nullptr;
+    if (!key.isEmpty()) {
+        bar = totalBar(compact, offerBasket);
+        (wide ? wideTotalSlot_ : narrowTotalSlot_)->addWidget(bar);
+        bar->show();
+    }
     retire(total_);
     total_ = bar;
+    totalKey_ = key;
 }
 
-QWidget* SalePage::totalBar(bool compact, bool offerBasket) {
+void SalePage::showTotalFigures() {
     const auto& draft = pos_.draft();
     const qint64 count = draft ? draft->itemCount() : 0;
     const qint64 balance = pos_.balanceCents();
-    const bool canReceive = pos_.session().has_value() && draft.has_value();
+    if (totalCompact_) {
+        const QString caption =
+            (totalView_ ? QStringLiteral("Carrinho · ") : QStringLiteral("Total · ")) + countText(count);
+        totalCount_->setText(caption);
+        totalAmount_->setText(money(balance));
+        if (totalView_) {
+            totalView_->setAccessibleName(caption);
+            // The button holds the figures: it grows with them.
+            const QSize needed = totalView_->layout()->sizeHint();
+            totalView_->setMinimumSize(needed);
+        }
+        announceChange(this, totalCount_, caption);
+        announceChange(this, totalAmount_, caption + QStringLiteral(": ") + money(balance));
+        return;
+    }
+    totalCount_->setText(countText(count));
+    totalAmount_->setText(money(balance));
+    announceChange(this, totalCount_, countText(count));
+    announceChange(this, totalAmount_, QStringLiteral("Total a receber: ") + money(balance));
+}
+
+QWidget* SalePage::totalBar(bool compact, bool offerBasket) {
+    const bool canReceive = pos_.session().has_value() && pos_.draft().has_value();
 
     auto* bar = new QFrame;
     bar->setObjectName(QStringLiteral("register-total"));
@@ -232,45 +336,42 @@ QWidget* SalePage::totalBar(bool compact, bool offerBasket) {
     receiveButton->setIcon(materialIconImage(u"payments", QColor(Qt::white), 20));
     receiveButton->setEnabled(canReceive);
     if (canReceive) connect(receiveButton, &QPushButton::clicked, this, action([this] { receive(); }));
+    totalCompact_ = compact;
+    totalView_ = nullptr;
 
     if (compact) {
         auto* row = new QHBoxLayout(bar);
         row->setContentsMargins(10, 8, 10, 8);
-        const QString caption =
-            (offerBasket ? QStringLiteral("Carrinho · ") : QStringLiteral("Total · ")) + countText(count);
-        auto* countLabel = textLabel(caption, 12, QFont::Normal, PosColors::muted);
-        countLabel->setObjectName(QStringLiteral("basket-quantity"));
-        auto* amount = textLabel(money(balance), 20, QFont::Bold, PosColors::primary);
-        amount->setObjectName(QStringLiteral("total-amount"));
-        announceChange(this, countLabel, caption);
-        announceChange(this, amount, caption + QStringLiteral(": ") + money(balance));
+        totalCount_ = textLabel(QString(), 12, QFont::Normal, PosColors::muted);
+        totalCount_->setObjectName(QStringLiteral("basket-quantity"));
+        totalAmount_ = textLabel(QString(), 20, QFont::Bold, PosColors::primary);
+        totalAmount_->setObjectName(QStringLiteral("total-amount"));
         auto* block = new QVBoxLayout;
         block->setSpacing(0);
-        block->addWidget(countLabel);
-        block->addWidget(amount);
+        block->addWidget(totalCount_);
+        block->addWidget(totalAmount_);
         if (offerBasket) {
             auto* view = plainButton(QString(), "text", bar);
             view->setObjectName(QStringLiteral("view-basket"));
-            view->setAccessibleName(caption);
             view->setMinimumHeight(48);
             auto* inner = new QHBoxLayout(view);
             inner->setContentsMargins(6, 2, 6, 2);
             inner->addWidget(iconLabel(QStringLiteral("shopping_basket"), PosColors::primary, 20, view));
             inner->addLayout(block);
             inner->addWidget(iconLabel(QStringLiteral("chevron_right"), PosColors::primary, 20, view));
-            view->setMinimumWidth(inner->sizeHint().width());
-            view->setMinimumHeight(inner->sizeHint().height());
             connect(view, &QPushButton::clicked, this, action([this] {
                         search_->clearFocus();
                         setShowingBasket(true);
                     }));
             row->addWidget(view);
+            totalView_ = view;
         } else {
             row->addLayout(block);
         }
         row->addStretch(1);
         receiveButton->setMinimumHeight(44);
         row->addWidget(receiveButton);
+        showTotalFigures();
         return bar;
     }
 
@@ -282,16 +383,14 @@ QWidget* SalePage::totalBar(bool compact, bool offerBasket) {
     labels->setSpacing(2);
     labels->addWidget(
         textLabel(QStringLiteral("Total a receber"), 14, QFont::DemiBold, PosColors::primary, bar));
-    auto* countLabel = textLabel(countText(count), 12, QFont::Normal, PosColors::muted, bar);
-    countLabel->setObjectName(QStringLiteral("basket-quantity"));
-    labels->addWidget(countLabel);
+    totalCount_ = textLabel(QString(), 12, QFont::Normal, PosColors::muted, bar);
+    totalCount_->setObjectName(QStringLiteral("basket-quantity"));
+    labels->addWidget(totalCount_);
     top->addLayout(labels, 1);
-    auto* amount = textLabel(money(balance), 28, QFont::Bold, PosColors::primary, bar);
-    amount->setObjectName(QStringLiteral("total-amount"));
-    announceChange(this, countLabel, countText(count));
-    announceChange(this, amount, QStringLiteral("Total a receber: ") + money(balance));
-    amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    top->addWidget(amount);
+    totalAmount_ = textLabel(QString(), 28, QFont::Bold, PosColors::primary, bar);
+    totalAmount_->setObjectName(QStringLiteral("total-amount"));
+    totalAmount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    top->addWidget(totalAmount_);
     layout->addLayout(top);
     receiveButton->setMinimumHeight(48);
     auto* inner = new QHBoxLayout(receiveButton);
@@ -299,6 +398,7 @@ QWidget* SalePage::totalBar(bool compact, bool offerBasket) {
     inner->addStretch(1);
     inner->addWidget(new KeyBadge(QStringLiteral("F4"), true, receiveButton));
     layout->addWidget(receiveButton);
+    showTotalFigures();
     return bar;
 }
 

@@ -356,7 +356,11 @@ void SalePage::refresh() {
     search_->setAccessibleName(searchLabel);
     searchBox_->setDense(compact);
     updateSearchChrome();
-    rebuildResults();
+    // Text typed just now is searched once its burst is in; until then only the basket's marks change.
+    if (resultsQueued_)
+        showBasketInResults();
+    else
+        rebuildResults();
     rebuildBasket();
     rebuildTotal();
 
@@ -373,13 +377,17 @@ void SalePage::updateSearchChrome() {
     searchBadge_->setVisible(empty && !compact);
 }
 
-void SalePage::rebuildResults() {
-    resultsQueued_ = false;
-    const bool compact = PosViewport::of(this).compactChrome();
+void SalePage::showBasketInResults() {
     QHash<QString, qint64> inBasket;
     if (const auto& draft = pos_.draft())
         for (const SaleLine& line : draft->lines) inBasket.insert(line.product.code, line.quantity);
     resultsModel_->setBasket(std::move(inBasket), pos_.canEditSale());
+}
+
+void SalePage::rebuildResults() {
+    resultsQueued_ = false;
+    const bool compact = PosViewport::of(this).compactChrome();
+    showBasketInResults();
     // The products are fixed for the page's life, so only a new text or arrangement searches again.
     const QString text = search_->text();
     if (searched_ != text || searchedCompact_ != compact) {
@@ -466,15 +474,14 @@ void SalePage::submitSearch(const QString& text) {
         add(label->first, true, label->second);
         return;
     }
-    const QList<qsizetype> found = products_.search(text);
-    for (qsizetype position : found) {
-        const Product& product = products_.product(position);
-        if (product.code == query || product.barcode == query) {
-            add(Product(product), true);
-            return;
-        }
+    if (const auto exact = products_.exactMatch(text)) {
+        add(Product(products_.product(*exact)), true);
+        return;
     }
-    if (found.size() == 1 && !digitsOnly(query)) add(Product(products_.product(found.first())), true);
+    // A code nothing has is not taken for the one product whose name holds its digits.
+    if (digitsOnly(query)) return;
+    const QList<qsizetype> found = products_.search(text);
+    if (found.size() == 1) add(Product(products_.product(found.first())), true);
 }
 
 void SalePage::add(const Product& product, bool fromSearchSubmission, std::optional<qint64> scannedQuantity) {

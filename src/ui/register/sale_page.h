@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class ManagementController;
 class PosController;
@@ -82,9 +83,12 @@ class SalePage : public QWidget {
     void openCash();
     void setShowingBasket(bool showing);
     void rebuildResults();
+    void showBasketInResults();
     void runCatalogControl(int row, CatalogControl control);
     void rebuildBasket();
+    void updateBasketLines(const QList<SaleLine>& lines, bool editable);
     void rebuildTotal();
+    void showTotalFigures();
     void updateSearchChrome();
     QWidget* basketLine(const SaleLine& line, bool editable);
     QWidget* basketHeader(bool compact);
@@ -102,7 +106,6 @@ class SalePage : public QWidget {
     bool resultsQueued_ = false;
     QList<QPointer<QWidget>> retired_;
     QString arrangement_;  // what the last refresh laid out for
-    QHash<QString, std::pair<qint64, qint64>> basketShown_;  // quantity and discount per line shown
 
     QWidget* closed_ = nullptr;
     QPushButton* openCashButton_ = nullptr;
@@ -126,9 +129,29 @@ class SalePage : public QWidget {
     QWidget* noResults_ = nullptr;
     QVBoxLayout* basketSlot_ = nullptr;
     QWidget* basket_ = nullptr;
+    int basketShape_ = -1;  // header and lines shown, as the pane was built for
+    QVBoxLayout* basketHeaderSlot_ = nullptr;
+    QWidget* basketHeader_ = nullptr;
+    QString basketHeaderKey_;
+    QScrollArea* basketScroll_ = nullptr;
+    QVBoxLayout* basketLinesLayout_ = nullptr;
+    // A line's widget is kept while the line and whether it can be edited stay the same.
+    struct ShownLine {
+        SaleLine line;
+        bool editable = false;
+        QWidget* widget = nullptr;
+        QWidget* divider = nullptr;
+    };
+    std::vector<ShownLine> basketLines_;
+    QPointer<QWidget> basketFollow_;  // kept in view as the lines settle, until the operator scrolls
     QVBoxLayout* wideTotalSlot_ = nullptr;
     QVBoxLayout* narrowTotalSlot_ = nullptr;
     QWidget* total_ = nullptr;
+    QString totalKey_;  // the arrangement the bar was built for
+    bool totalCompact_ = false;
+    QLabel* totalCount_ = nullptr;
+    QLabel* totalAmount_ = nullptr;
+    QPushButton* totalView_ = nullptr;
     QShortcut* f2_ = nullptr;
     QShortcut* f4_ = nullptr;
 };
