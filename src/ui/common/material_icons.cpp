@@ -63,6 +63,12 @@ QString materialIcon(QStringView name) {
 }
 
 QPixmap materialIconPixmap(QStringView name, const QColor& color, int pixelSize, qreal devicePixelRatio) {
+    // Screens rebuild their rows often and use a few dozen icons in all: draw each once. Pixmaps
+    // live on the screen's thread only, so the cache needs no lock.
+    static QHash<QString, QPixmap> drawn;
+    const QString key = name.toString() + QLatin1Char('/') + QString::number(color.rgba(), 16) + QLatin1Char('/') +
+                        QString::number(pixelSize) + QLatin1Char('/') + QString::number(devicePixelRatio);
+    if (const auto known = drawn.constFind(key); known != drawn.cend()) return *known;
     QPixmap pixmap(QSize(pixelSize, pixelSize) * devicePixelRatio);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);
@@ -71,6 +77,8 @@ QPixmap materialIconPixmap(QStringView name, const QColor& color, int pixelSize,
     painter.setFont(materialIconFont(pixelSize));
     painter.setPen(color);
     painter.drawText(QRectF(0, 0, pixelSize, pixelSize), Qt::AlignCenter, materialIcon(name));
+    painter.end();
+    drawn.insert(key, pixmap);
     return pixmap;
 }
 
