@@ -48,7 +48,7 @@ SalePage::SalePage(PosController& pos, const QList<Product>& products, Managemen
 
 SalePage::SalePage(PosController& pos, CatalogIndex products, ManagementController& management,
                    std::function<bool()> counterAccepts, QWidget* parent)
-    : QWidget(parent),
+    : ScreenArea(parent),
       pos_(pos),
       products_(std::move(products)),
       management_(management),
@@ -208,29 +208,15 @@ SalePage::SalePage(PosController& pos, CatalogIndex products, ManagementControll
     f4_->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f4_, &QShortcut::activated, this, action([this] { receive(); }));
 
-    QPointer<SalePage> self(this);
-    listener_ = pos_.addListener([self] {
-        if (self) self->refresh();
-    });
+    // The basket and total follow the counter within its notice, as a scan's result is read at once.
+    listen(pos_, {}, Follow::atOnce);
     refresh();
-}
-
-SalePage::~SalePage() {
-    pos_.removeListener(listener_);
 }
 
 std::function<void()> SalePage::action(std::function<void()> step) {
     QPointer<SalePage> self(this);
     return [self, step = std::move(step)] {
-        if (!self) return;
-        ++self->actionDepth_;
-        step();
-        if (!self) return;
-        if (--self->actionDepth_ == 0) {
-            for (const QPointer<QWidget>& widget : std::as_const(self->retired_))
-                if (widget) widget->deleteLater();
-            self->retired_.clear();
-        }
+        if (self) self->guarded(step);
     };
 }
 
@@ -245,13 +231,7 @@ void SalePage::retire(QWidget* widget) {
         else
             setFocus(Qt::OtherFocusReason);
     }
-    widget->hide();
-    if (QWidget* parent = widget->parentWidget())
-        if (parent->layout()) parent->layout()->removeWidget(widget);
-    if (actionDepth_ > 0)
-        retired_.append(widget);
-    else
-        widget->deleteLater();
+    ScreenArea::retire(widget);
 }
 
 bool SalePage::isWide() const {
@@ -279,7 +259,7 @@ void SalePage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Installing again is harmless: a filter is kept once.
     if (window() != this) window()->installEventFilter(this);
-    refresh();
+    refreshNow();
 }
 
 bool SalePage::eventFilter(QObject* watched, QEvent* event) {

@@ -3,6 +3,7 @@
 #include "pos/catalog.h"
 #include "pos/models.h"
 #include "pos/common/observable.h"
+#include "ui/common/screen_area.h"
 #include "ui/register/catalog_list.h"
 
 #include <QHash>
@@ -32,7 +33,7 @@ class QToolButton;
 // The counter sale screen: the catalogue with its search, the basket of the running sale, the
 // total bar and the hand-over to payment. It reads the counter engine on every refresh and keeps
 // only its own input state (the search text, its selection and focus, which narrow pane shows).
-class SalePage : public QWidget {
+class SalePage : public ScreenArea {
     Q_OBJECT
   public:
     static constexpr int wideWidth = 780;
@@ -43,10 +44,9 @@ class SalePage : public QWidget {
     // The products offered, already indexed for searching (see ManagementController::catalog).
     SalePage(PosController& pos, CatalogIndex products, ManagementController& management,
              std::function<bool()> counterAccepts = {}, QWidget* parent = nullptr);
-    ~SalePage() override;
 
     // Reads the engines again; safe from inside any of the screen's own handlers.
-    void refresh();
+    void refresh() override;
 
     bool isWide() const;
     bool showingBasket() const { return showingBasket_; }
@@ -76,6 +76,7 @@ class SalePage : public QWidget {
   private:
     // Runs a control's action; widgets replaced meanwhile are deleted only once it returns.
     std::function<void()> action(std::function<void()> step);
+    // Keeps the keyboard in the screen when the widget that held it goes.
     void retire(QWidget* widget);
     // After a form or dialog of the screen closes: the search field takes the keyboard back with
     // its text selected, so that the next scan replaces what was left in it (not on a phone).
@@ -98,13 +99,10 @@ class SalePage : public QWidget {
     CatalogIndex products_;
     ManagementController& management_;
     std::function<bool()> counterAccepts_;
-    Observable::Handle listener_ = 0;
 
     bool showingBasket_ = false;
     bool searchFocusedOnce_ = false;
-    int actionDepth_ = 0;
     bool resultsQueued_ = false;
-    QList<QPointer<QWidget>> retired_;
     QString arrangement_;  // what the last refresh laid out for
 
     QWidget* closed_ = nullptr;
