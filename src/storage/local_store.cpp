@@ -14,23 +14,30 @@ namespace {
 
 // The envelope's own version, written into the text; the file's layout has a version of its own.
 constexpr int envelopeVersion = 1;
-constexpr int databaseVersion = 2;
+constexpr int databaseVersion = 3;
 
-// The envelope is kept as an ordered list of pieces: `layout` holds the ids in order (LEB128), `piece`
-// the text of each, LZ4 when `size` (the text's length) is set. The table keeps the name and columns
-// that the one-row layout had, so moving a file to this layout rewrites no data.
+// The envelope is kept as an ordered list of pieces: `piece` holds the text of each, LZ4 when `size`
+// (the text's length) is set, and `layout` the ids in order (LEB128), in runs whose row ids give their
+// order, so that a save rewrites only the runs around the pieces it changed. The piece table keeps the
+// name and columns that the one-row layout had, so moving a file from it rewrites no data; the single
+// layout row of version 2 becomes the first run.
 const DatabaseSchema schema{
     .version = databaseVersion,
-    .creation = {"CREATE TABLE piece (id INTEGER PRIMARY KEY, data TEXT NOT NULL, size INTEGER, hash INTEGER)",
-                 "CREATE TABLE layout (id INTEGER PRIMARY KEY CHECK (id = 1), pieces BLOB NOT NULL)"},
+    .creation =
+        {"CREATE TABLE piece (id INTEGER PRIMARY KEY, data TEXT NOT NULL, size INTEGER, hash INTEGER)",
+         "CREATE TABLE layout (id INTEGER PRIMARY KEY, pieces BLOB NOT NULL)"},
     .upgrades = {{1,
                   {"ALTER TABLE workspace RENAME TO piece", "ALTER TABLE piece ADD COLUMN size INTEGER",
                    "ALTER TABLE piece ADD COLUMN hash INTEGER",
                    "CREATE TABLE layout (id INTEGER PRIMARY KEY CHECK (id = 1), pieces BLOB NOT NULL)",
-                   "INSERT INTO layout (id, pieces) SELECT 1, X'01' FROM piece WHERE id = 1"}}},
+                   "INSERT INTO layout (id, pieces) SELECT 1, X'01' FROM piece WHERE id = 1"}},
+                 {2,
+                  {"CREATE TABLE runs (id INTEGER PRIMARY KEY, pieces BLOB NOT NULL)",
+                   "INSERT INTO runs (id, pieces) SELECT id, pieces FROM layout", "DROP TABLE layout",
+                   "ALTER TABLE runs RENAME TO layout"}}},
 };
-constexpr const char* probeStatement = "SELECT id FROM layout";
-constexpr const char* layoutStatement = "SELECT pieces FROM layout WHERE id = 1";
+constexpr const char* probeStatement = "SELECT id FROM layout LIMIT 1";
+constexpr const char* layoutStatement = "SELECT id, pieces FROM layout ORDER BY id";
 constexpr const char* pieceStatement = "SELECT data, size FROM piece WHERE id = ?";
 
 // Pieces shorter than this are stored as they are: compressing them saves nothing.
@@ -155,11 +162,17 @@ bool readPieces(SqlConnection& connection, Write write) {
     std::vector<qint64> ids;
     {
         const auto layout = connection.prepare(layoutStatement);
-        if (!layout->step()) return false;
-        ids = decodeLayout(layout->blob(0));
+        bool any = false;
+        while (layout->step()) {
+            any = true;
+            const std::vector<qint64> run = decodeLayout(layout->blob(1));
+            ids.insert(ids.end(), run.begin(), run.end());
+        }
+        if (!any) return false;
     }
     const auto piece = connection.prepare(pieceStatement);
-    const auto length = connection.prepare("SELECT length(CAST(data AS BLOB)), size IS NULL FROM piece WHERE id = ?");
+    const auto length =
+        connection.prepare("SELECT length(CAST(data AS BLOB)), size IS NULL FROM piece WHERE id = ?");
     std::unordered_map<qint64, std::string> repeated;  // separators and such, met again and again
     std::string expanded;
     for (const qint64 id : ids) {
@@ -215,7 +228,8 @@ struct StoredPieces {
         quint64 seen = 0;             // the last save that used it
     };
     struct Known {
-        EncodedText::Block block;  // held, so the address stays its own and the saver copies it before a change
+        EncodedText::Block
+            block;  // held, so the address stays its own and the saver copies it before a change
         qint64 id = 0;
         quint64 seen = 0;
     };
@@ -224,10 +238,16 @@ struct StoredPieces {
         quint64 seen = 0;
     };
 
-    // The pieces of the file, read at the first save.
+    struct Run {
+        qint64 key = 0;   // the row's id, which orders the runs
+        std::string ids;  // LEB128
+    };
+
+    // The pieces and layout runs of the file, read at the first save.
     bool read = false;
     std::unordered_map<qint64, Stored> stored;
     std::unordered_multimap<quint64, qint64> byHash;
+    std::vector<Run> runs;
     // The pieces of the last save: blocks by identity, runs of text by content. Entries a save did not
     // use are dropped once it has committed, so a save costs a look-up per piece and no more.
     std::unordered_map<const std::string*, Known> blocks;
@@ -240,6 +260,7 @@ struct StoredPieces {
         byHash.clear();
         blocks.clear();
         texts.clear();
+        runs.clear();
     }
 };
 
@@ -270,6 +291,93 @@ StoredForm storedForm(const EncodedText::Piece& piece) {
     return form;
 }
 
+// A run of the layout ends after an id picked by its value alone (one in 32 on average, and at most
+// 256 ids per run), so the runs around unchanged pieces come out the same from save to save wherever
+// the changed pieces fall.
+std::vector<std::string> layoutRuns(const std::vector<qint64>& order) {
+    constexpr std::size_t longest = 256;
+    std::vector<std::string> runs;
+    std::vector<qint64> run;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        run.push_back(order[i]);
+        const bool cut = (quint64(order[i]) * 0x9e3779b97f4a7c15ULL) >> 59 == 0;
+        if (cut || run.size() == longest || i + 1 == order.size()) {
+            runs.push_back(encodeLayout(run));
+            run.clear();
+        }
+    }
+    return runs;
+}
+
+// What a save changes in the layout: the runs it keeps keep their rows, the others are replaced by
+// rows whose ids fall between those of their kept neighbours. Runs are spaced this far apart when
+// numbered afresh, which happens only when no id is left between two kept runs.
+struct LayoutChange {
+    std::vector<qint64> removed;
+    std::vector<std::size_t> added;  // indexes into `runs`
+    std::vector<StoredPieces::Run> runs;
+};
+
+LayoutChange changeLayout(const std::vector<StoredPieces::Run>& old, std::vector<std::string> runs) {
+    constexpr qint64 spacing = qint64(1) << 20;
+    constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+    std::unordered_multimap<std::string_view, std::size_t> byIds;
+    for (std::size_t i = 0; i < old.size(); ++i) byIds.emplace(old[i].ids, i);
+
+    // A run already stored keeps its row if it still comes after the last one kept.
+    std::vector<std::size_t> kept(runs.size(), none);
+    std::vector<bool> used(old.size(), false);
+    std::size_t after = 0;  // old rows before this index can no longer be kept
+    for (std::size_t j = 0; j < runs.size(); ++j) {
+        std::size_t best = none;
+        const auto [from, to] = byIds.equal_range(runs[j]);
+        for (auto it = from; it != to; ++it)
+            if (it->second >= after && it->second < best) best = it->second;
+        if (best == none) continue;
+        kept[j] = best;
+        used[best] = true;
+        after = best + 1;
+    }
+
+    LayoutChange change;
+    change.runs.resize(runs.size());
+    bool renumber = false;
+    for (std::size_t j = 0; j < runs.size() && !renumber;) {
+        if (kept[j] != none) {
+            change.runs[j].key = old[kept[j]].key;
+            ++j;
+            continue;
+        }
+        std::size_t end = j;
+        while (end < runs.size() && kept[end] == none) ++end;
+        const qint64 low = j == 0 ? 0 : change.runs[j - 1].key;
+        const auto count = qint64(end - j);
+        const qint64 high = end < runs.size() ? old[kept[end]].key : low + (count + 1) * spacing;
+        if (high - low <= count) {
+            renumber = true;
+            break;
+        }
+        const qint64 step = (high - low) / (count + 1);
+        for (std::size_t t = j; t < end; ++t) {
+            change.runs[t].key = low + step * qint64(t - j + 1);
+            change.added.push_back(t);
+        }
+        j = end;
+    }
+    if (renumber) {
+        change.added.clear();
+        for (std::size_t j = 0; j < runs.size(); ++j) {
+            change.runs[j].key = qint64(j + 1) * spacing;
+            change.added.push_back(j);
+        }
+        used.assign(old.size(), false);
+    }
+    for (std::size_t i = 0; i < old.size(); ++i)
+        if (!used[i]) change.removed.push_back(old[i].key);
+    for (std::size_t j = 0; j < runs.size(); ++j) change.runs[j].ids = std::move(runs[j]);
+    return change;
+}
+
 quint64 hashOf(const StoredForm& form) {
     const quint64 h = std::hash<std::string_view>{}(form.bytes);
     return h ^ (quint64(form.size.value_or(-1)) * 0x9e3779b97f4a7c15ULL);
@@ -285,6 +393,7 @@ void storePieces(SqlConnection& connection, StoredPieces& pieces, const EncodedT
     std::vector<std::pair<qint64, quint64>> added;
     std::vector<qint64> removed;
     std::vector<qint64> order;
+    LayoutChange layout;
 
     connection.transaction([&] {
         if (!pieces.read) {
@@ -296,6 +405,11 @@ void storePieces(SqlConnection& connection, StoredPieces& pieces, const EncodedT
                 pieces.stored[id].hash = hash ? std::optional<quint64>(quint64(*hash)) : std::nullopt;
                 if (hash) pieces.byHash.emplace(quint64(*hash), id);
             }
+            pieces.runs.clear();
+            const auto layout = connection.prepare(layoutStatement);
+            while (layout->step())
+                pieces.runs.push_back(
+                    StoredPieces::Run{.key = layout->integer(0), .ids = std::string(layout->blob(1))});
             pieces.read = true;
         }
         const auto insert = connection.prepare("INSERT INTO piece (data, size, hash) VALUES (?, ?, ?)");
@@ -306,7 +420,8 @@ void storePieces(SqlConnection& connection, StoredPieces& pieces, const EncodedT
             stored->reset();
             stored->bind(1, id);
             if (!stored->step()) return false;
-            const std::optional<qint64> size = stored->isNull(1) ? std::optional<qint64>() : stored->integer(1);
+            const std::optional<qint64> size =
+                stored->isNull(1) ? std::optional<qint64>() : stored->integer(1);
             return size == form.size && stored->blob(0) == form.bytes;
         };
         // The id of a piece of the file with these very bytes, or of a new one.
@@ -371,11 +486,22 @@ void storePieces(SqlConnection& connection, StoredPieces& pieces, const EncodedT
             remove->step();
             removed.push_back(id);
         }
-        const std::string layout = encodeLayout(order);
-        const auto write = connection.prepare("INSERT OR REPLACE INTO layout (id, pieces) VALUES (1, ?)");
-        write->bindBlob(1, layout);
-        write->step();
+        layout = changeLayout(pieces.runs, layoutRuns(order));
+        const auto drop = connection.prepare("DELETE FROM layout WHERE id = ?");
+        for (const qint64 key : layout.removed) {
+            drop->reset();
+            drop->bind(1, key);
+            drop->step();
+        }
+        const auto write = connection.prepare("INSERT INTO layout (id, pieces) VALUES (?, ?)");
+        for (const std::size_t j : layout.added) {
+            write->reset();
+            write->bind(1, layout.runs[j].key);
+            write->bindBlob(2, layout.runs[j].ids);
+            write->step();
+        }
     });
+    pieces.runs = std::move(layout.runs);
 
     // Committed: the file holds exactly the pieces of this save.
     for (const auto& [id, hash] : added) {

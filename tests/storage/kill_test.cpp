@@ -54,7 +54,8 @@ qint64 listSize(const json::object& object, std::string_view key) {
 
 // The state left by a kill: one save whole, at least the last one committed. Answers its sales.
 qint64 checkState(const QString& folder, qint64 committed, qint64 floor) {
-    LocalStorePtr store = await(LocalStore::open(StoreLocation{.storageId = testEdition, .dataFolder = folder}));
+    LocalStorePtr store =
+        await(LocalStore::open(StoreLocation{.storageId = testEdition, .dataFolder = folder}));
     const std::optional<json::object> loaded = await(store->load());
     const std::optional<StoredWorkspace> stored = await(store->loadWorkspace());
     await(store->close());
@@ -90,12 +91,14 @@ qint64 checkState(const QString& folder, qint64 committed, qint64 floor) {
     return sales;
 }
 
-// A one-row file as the previous program wrote it, holding a workspace of `sales` sales.
-std::string oneRowWorkspace(const QString& folder, int sales) {
+// A file as an earlier program wrote it, holding a workspace of `sales` sales: one row (version 1), or
+// that row moved into one piece under a layout of one row (version 2).
+std::string oneRowWorkspace(const QString& folder, int sales, int version) {
     const QString scratch = folder + QStringLiteral("/scratch");
     std::string text;
     {
-        LocalStorePtr store = await(LocalStore::open(StoreLocation{.storageId = testEdition, .dataFolder = scratch}));
+        LocalStorePtr store =
+            await(LocalStore::open(StoreLocation{.storageId = testEdition, .dataFolder = scratch}));
         const Product bread{.code = "P1", .name = "Pão", .price = 150, .unit = ProductUnit::piece};
         PosController pos("Ana");
         ManagementController management(pos, {bread});
@@ -118,20 +121,30 @@ std::string oneRowWorkspace(const QString& folder, int sales) {
     QDir().mkpath(QFileInfo(path).path());
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-    sqlite3_exec(db, "CREATE TABLE workspace (id INTEGER PRIMARY KEY, data TEXT NOT NULL); PRAGMA user_version = 1;",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(
+        db, "CREATE TABLE workspace (id INTEGER PRIMARY KEY, data TEXT NOT NULL); PRAGMA user_version = 1;",
+        nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO workspace (id, data) VALUES (1, ?)", -1, &insert, nullptr);
     sqlite3_bind_text(insert, 1, text.data(), int(text.size()), SQLITE_TRANSIENT);
     EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
     sqlite3_finalize(insert);
+    if (version == 2)
+        EXPECT_EQ(
+            sqlite3_exec(db,
+                         "ALTER TABLE workspace RENAME TO piece; ALTER TABLE piece ADD COLUMN size INTEGER;"
+                         "ALTER TABLE piece ADD COLUMN hash INTEGER;"
+                         "CREATE TABLE layout (id INTEGER PRIMARY KEY CHECK (id = 1), pieces BLOB NOT NULL);"
+                         "INSERT INTO layout (id, pieces) VALUES (1, X'01'); PRAGMA user_version = 2;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
     sqlite3_close(db);
     return text;
 }
 
 // What a kill during the move left in the file, seen by a plain connection (which also recovers the
-// log): the one-row layout with its row as it was, or the layout of pieces.
-void checkLayoutWhole(const QString& folder, const std::string& oneRow) {
+// log): the earlier layout with its text as it was, or the layout of runs.
+void checkLayoutWhole(const QString& folder, const std::string& oneRow, const std::string& earlier) {
     const QString path = StoreLocation{.storageId = testEdition, .dataFolder = folder}.databasePath();
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
@@ -146,12 +159,20 @@ void checkLayoutWhole(const QString& folder, const std::string& oneRow) {
         return out;
     };
     const std::string version = value("PRAGMA user_version");
-    if (version == "1") {
+    if (version == earlier && version == "1") {
         EXPECT_EQ(value("SELECT group_concat(name) FROM sqlite_master WHERE type = 'table'"), "workspace");
         EXPECT_EQ(value("SELECT data FROM workspace WHERE id = 1"), oneRow);
-    } else {
-        EXPECT_EQ(version, "2");
+    } else if (version == earlier) {
         EXPECT_EQ(value("SELECT group_concat(name) FROM sqlite_master WHERE type = 'table'"), "piece,layout");
+        EXPECT_EQ(value("SELECT data FROM piece WHERE id = 1"), oneRow);
+        EXPECT_EQ(value("SELECT hex(pieces) FROM layout"), "01");
+        EXPECT_NE(value("SELECT sql FROM sqlite_master WHERE name = 'layout'").find("CHECK"),
+                  std::string::npos);
+    } else {
+        EXPECT_EQ(version, "3");
+        EXPECT_EQ(value("SELECT group_concat(name) FROM sqlite_master WHERE type = 'table'"), "piece,layout");
+        EXPECT_EQ(value("SELECT sql FROM sqlite_master WHERE name = 'layout'").find("CHECK"),
+                  std::string::npos);
     }
     sqlite3_close(db);
 }
@@ -184,20 +205,21 @@ TEST_F(StoreTest, SaverKilledAtRandomMomentsLeavesOneWholeStateNeverOlderThanThe
     EXPECT_GT(committed, 0);
 }
 
-TEST_F(StoreTest, KilledWhileMovingAOneRowFileLeavesTheOldLayoutOrTheNewWhole) {
+TEST_F(StoreTest, KilledWhileMovingAnEarlierFileLeavesTheOldLayoutOrTheNewWhole) {
     std::mt19937 random(17122026);
     QElapsedTimer clock;
     clock.start();
     for (int round = 0; round < 20 && (round < 8 || clock.elapsed() < 4000); ++round) {
         SCOPED_TRACE(round);
         QTemporaryDir folder;
-        const std::string oneRow = oneRowWorkspace(folder.path(), 40 + round);
+        const int version = 1 + round % 2;
+        const std::string oneRow = oneRowWorkspace(folder.path(), 40 + round, version);
         Child child(folder.path());
         ASSERT_TRUE(child.process.waitForStarted());
         ASSERT_TRUE(child.process.waitForReadyRead(30000));  // "opening"
         ::usleep(useconds_t(std::uniform_int_distribution<int>(0, 8000)(random)));
         child.kill();
-        ASSERT_NO_FATAL_FAILURE(checkLayoutWhole(folder.path(), oneRow));
+        ASSERT_NO_FATAL_FAILURE(checkLayoutWhole(folder.path(), oneRow, std::to_string(version)));
         checkState(folder.path(), child.committed, 40 + round);
         if (HasFailure()) return;
     }

@@ -29,9 +29,10 @@ TEST_F(StoreTest, FirstOpenCreatesFolderFilesTableAndVersion) {
     EXPECT_FALSE(await(store->load()).has_value());
     await(store->close());
 
-    EXPECT_EQ(rawQuery(databasePath(), "PRAGMA user_version"), "2");
-    EXPECT_EQ(rawQuery(databasePath(), "SELECT group_concat(name, ' ') FROM sqlite_master WHERE type = 'table'"),
-              "piece layout");
+    EXPECT_EQ(rawQuery(databasePath(), "PRAGMA user_version"), "3");
+    EXPECT_EQ(
+        rawQuery(databasePath(), "SELECT group_concat(name, ' ') FROM sqlite_master WHERE type = 'table'"),
+        "piece layout");
     EXPECT_EQ(rawQuery(databasePath(), "PRAGMA journal_mode"), "wal");
     EXPECT_EQ(QFile(location().lockPath()).size(), 0);
 
@@ -100,7 +101,7 @@ TEST_F(StoreTest, StoredTextOfAnotherEditionLoadsAsFormatErrorNotStorageError) {
     await(store->close());
     rawExecute(databasePath(), R"(DELETE FROM piece;
         INSERT INTO piece (id, data) VALUES (1, '{"version":1,"edition":"x","data":{}}');
-        UPDATE layout SET pieces = X'01')");
+        DELETE FROM layout; INSERT INTO layout (id, pieces) VALUES (1, X'01'))");
     store = openStore();
     try {
         await(store->load());

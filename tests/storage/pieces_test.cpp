@@ -1,5 +1,8 @@
 #include "store_fixture.h"
 
+#include <algorithm>
+#include <map>
+
 namespace {
 
 const std::string edition = testEdition.toStdString();
@@ -10,7 +13,9 @@ std::string envelope(const std::string& data) {
 
 // A file as the one-row layout left it.
 void writeOneRowFile(const QString& path, const std::optional<std::string>& row) {
-    rawExecute(path, "CREATE TABLE workspace (id INTEGER PRIMARY KEY, data TEXT NOT NULL); PRAGMA user_version = 1;");
+    rawExecute(
+        path,
+        "CREATE TABLE workspace (id INTEGER PRIMARY KEY, data TEXT NOT NULL); PRAGMA user_version = 1;");
     if (!row) return;
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
@@ -31,7 +36,7 @@ TEST_F(StoreTest, OneRowFileMovesToPiecesAtFirstOpenKeepingItsDocument) {
 
     LocalStorePtr store = openStore();
     whileClosed(store, [&] {
-        EXPECT_EQ(rawQuery(databasePath(), "PRAGMA user_version"), "2");
+        EXPECT_EQ(rawQuery(databasePath(), "PRAGMA user_version"), "3");
         EXPECT_EQ(rawEnvelope(databasePath()), envelope(data));
         return 0;
     });
@@ -122,12 +127,87 @@ TEST_F(StoreTest, ALongCompressedPieceReadsBack) {
     LocalStorePtr store = openStore();
     await(store->save(data));
     await(store->close());
-    EXPECT_GT(rawQuery(databasePath(), "SELECT max(length(CAST(data AS BLOB))) FROM piece WHERE size IS NOT NULL")
-                  .toLongLong(),
-              qint64(4 << 20));
+    EXPECT_GT(
+        rawQuery(databasePath(), "SELECT max(length(CAST(data AS BLOB))) FROM piece WHERE size IS NOT NULL")
+            .toLongLong(),
+        qint64(4 << 20));
     store = openStore();
     EXPECT_EQ(serializeJson(await(store->load()).value()), serializeJson(data));
     const std::optional<StoredWorkspace> read = await(store->loadWorkspace());
     ASSERT_TRUE(read);
     EXPECT_EQ(serializeJson(read->map), serializeJson(data));
+}
+
+namespace {
+
+// A long list in blocks, as the saver hands a history to the store: `[0,1,...]` with `changed` blocks
+// given new text of the same value.
+EncodedText listInBlocks(int blocks, const std::vector<int>& changed = {}) {
+    EncodedText out;
+    out.append(R"({"pos":{"list":[)");
+    for (int i = 0; i < blocks; ++i) {
+        std::string text = std::to_string(i) + (i + 1 < blocks ? "," : "");
+        if (std::find(changed.begin(), changed.end(), i) != changed.end()) text = " " + text;
+        out.appendBlock(std::make_shared<const std::string>(std::move(text)));
+    }
+    out.append(R"(]},"tables":null})");
+    return out;
+}
+
+std::map<qint64, std::string> layoutRows(const QString& path) {
+    std::map<qint64, std::string> rows;
+    const QString all = rawQuery(path, "SELECT group_concat(id || ':' || hex(pieces), ' ') FROM layout");
+    for (const QString& row : all.split(' ', Qt::SkipEmptyParts))
+        rows[row.section(':', 0, 0).toLongLong()] = row.section(':', 1).toStdString();
+    return rows;
+}
+
+}  // namespace
+
+TEST_F(StoreTest, ASaveRewritesOnlyTheLayoutRunsAroundWhatChanged) {
+    LocalStorePtr store = openStore();
+    await(store->save(listInBlocks(3000)));
+    await(store->close());
+    const auto before = layoutRows(databasePath());
+    ASSERT_GT(before.size(), 40U);
+
+    // A block redone in the middle, and two added at the end.
+    store = openStore();
+    const EncodedText next = listInBlocks(3002, {1500});
+    const std::string text = store->encode(next);
+    await(store->save(next));
+    await(store->close());
+    const auto after = layoutRows(databasePath());
+    int rewritten = 0;
+    for (const auto& [key, run] : after) {
+        const auto old = before.find(key);
+        if (old == before.end() || old->second != run) ++rewritten;
+    }
+    EXPECT_LE(rewritten, 6);
+    EXPECT_EQ(rawEnvelope(databasePath()), text);
+
+    store = openStore();
+    EXPECT_EQ(serializeJson(await(store->load()).value()),
+              serializeJson(parseJson(text).as_object().at("data")));
+}
+
+TEST_F(StoreTest, AFileWithALayoutOfOneRowOpensAndSavesInRuns) {
+    {
+        LocalStorePtr store = openStore();
+        await(store->save(json::object{{"n", 1}}));
+        await(store->close());
+    }
+    // As the previous program left it: the layout in one row that may hold no other.
+    rawExecute(databasePath(),
+               R"(CREATE TABLE one (id INTEGER PRIMARY KEY CHECK (id = 1), pieces BLOB NOT NULL);
+        INSERT INTO one SELECT 1, pieces FROM layout; DROP TABLE layout; ALTER TABLE one RENAME TO layout;
+        PRAGMA user_version = 2;)");
+    LocalStorePtr store = openStore();
+    EXPECT_EQ(serializeJson(await(store->load()).value()), R"({"n":1})");
+    await(store->save(listInBlocks(500)));
+    const std::string saved = store->encode(listInBlocks(500));
+    await(store->close());
+    EXPECT_EQ(rawQuery(databasePath(), "PRAGMA user_version"), "3");
+    EXPECT_GT(rawQuery(databasePath(), "SELECT count(*) FROM layout").toInt(), 1);
+    EXPECT_EQ(rawEnvelope(databasePath()), saved);
 }

@@ -17,7 +17,8 @@ inline const QString testEdition = QStringLiteral("quamira.pdv.padarias.v1");
 
 // The n-th document of the save loop: sizes from nothing to megabytes, its content told by n.
 inline std::string killTestPayload(qint64 n) {
-    static constexpr std::size_t sizes[] = {0, 40, 1000, std::size_t{64} * 1024, std::size_t{600} * 1024, std::size_t{2} * 1024 * 1024};
+    static constexpr std::size_t sizes[] = {
+        0, 40, 1000, std::size_t{64} * 1024, std::size_t{600} * 1024, std::size_t{2} * 1024 * 1024};
     return std::string(sizes[n % 6], char('a' + n % 26));
 }
 
@@ -83,12 +84,12 @@ inline std::optional<std::string> rawEnvelope(const QString& path) {
     }
     sqlite3_stmt* layout = nullptr;
     sqlite3_stmt* piece = nullptr;
-    sqlite3_prepare_v2(db, "SELECT pieces FROM layout WHERE id = 1", -1, &layout, nullptr);
+    sqlite3_prepare_v2(db, "SELECT pieces FROM layout ORDER BY id", -1, &layout, nullptr);
     sqlite3_prepare_v2(db, "SELECT data, size FROM piece WHERE id = ?", -1, &piece, nullptr);
-    if (layout && piece && sqlite3_step(layout) == SQLITE_ROW) {
+    while (layout && piece && sqlite3_step(layout) == SQLITE_ROW) {
         const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(layout, 0));
         const int count = sqlite3_column_bytes(layout, 0);
-        out.emplace();
+        if (!out) out.emplace();
         quint64 id = 0;
         int shift = 0;
         for (int i = 0; i < count; ++i) {
