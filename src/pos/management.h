@@ -8,6 +8,7 @@
 #include "pos/common/moment.h"
 #include "pos/common/observable.h"
 #include "pos/common/ordered_map.h"
+#include "pos/common/record_list.h"
 
 #include <QList>
 #include <QSet>
@@ -80,7 +81,7 @@ class ManagementController : public Observable {
     // ---- finance titles -------------------------------------------------------------------------
     // Newest first.
     QList<FinanceTitlePtr> titles() const;
-    NewestFirst<FinanceTitlePtr> titlesView() const { return NewestFirst(titles_); }
+    NewestFirst<FinanceTitlePtr> titlesView() const { return NewestFirst(titles_.items()); }
     // The title held now under this id (a change replaces it); null when there is none.
     FinanceTitlePtr findTitle(const QString& id) const;
     bool createTitle(const QString& name, qint64 amount, bool payable, const Moment& due,
@@ -96,7 +97,7 @@ class ManagementController : public Observable {
     // ---- fiscal documents -----------------------------------------------------------------------
     // Newest first.
     QList<FiscalDocumentPtr> documents() const;
-    NewestFirst<FiscalDocumentPtr> documentsView() const { return NewestFirst(documents_); }
+    NewestFirst<FiscalDocumentPtr> documentsView() const { return NewestFirst(documents_.items()); }
     // The document held now under this id (a change replaces it); null when there is none.
     FiscalDocumentPtr findDocument(qint64 id) const;
     // Each acts only on the document held now: one replaced since it was read is refused.
@@ -186,8 +187,8 @@ class ManagementController : public Observable {
     CatalogIndex catalog_;
     QList<json::object> stock_;
     QList<json::object> contacts_;
-    QList<FiscalDocumentPtr> documents_;
-    QList<FinanceTitlePtr> titles_;
+    RecordList<FiscalDocumentPtr> documents_;
+    RecordList<FinanceTitlePtr> titles_;
     QList<json::object> prints_;
     QList<json::object> audit_;
     QList<json::object> vouchers_;

@@ -56,7 +56,7 @@ bool ManagementController::settle(const FinanceTitlePtr& title, qint64 amount,
     if (reconciliation) settlement["reconciliation"] = toJson(*reconciliation);
     auto settled = std::make_shared<FinanceTitle>(*title);
     settled->settlements.append(std::move(settlement));
-    titles_[place] = std::move(settled);
+    titles_.replace(place, std::move(settled));
     log(QStringLiteral("Baixa financeira"), title->name);
     notifyListeners();
     return true;

@@ -90,7 +90,7 @@ bool ManagementController::fiscalEvent(const FiscalDocumentPtr& document, Fiscal
     changed->events.append(json::object{{"status", toJson(fiscalStatusLabel(status))},
                                         {"detail", toJson(note.trimmed())},
                                         {"at", toJson(Moment::now().toText())}});
-    documents_[place] = std::move(changed);
+    documents_.replace(place, std::move(changed));
     log(fiscalStatusLabel(status), document->reference());
     notifyListeners();
     return true;
@@ -106,7 +106,7 @@ bool ManagementController::editFiscal(const FiscalDocumentPtr& document, FiscalM
     changed->model = model;
     changed->recipient = recipient.trimmed();
     changed->status = FiscalStatus::queued;
-    documents_[place] = std::move(changed);
+    documents_.replace(place, std::move(changed));
     notifyListeners();
     return true;
 }

@@ -3,84 +3,53 @@
 #include "pos/restaurant/restaurant.h"
 #include "pos/restaurant/restaurant_snapshot.h"
 
-#include <array>
-#include <functional>
-
 namespace {
 
 using Seen = RestaurantSnapshotText::Seen;
+using array_text::extend;
+using array_text::follow;
 
-// The engine's lists that grow with the history: its own, or copies sharing the records.
-struct Sources {
-    const QList<RestaurantAccountPtr>& closed;
-    const QList<json::object>& kitchenIssues;
-    const QList<ReceptionPartyPtr>& parties;
-    const OrderedMap<QString, IncomingRestaurantOrderPtr>& incoming;
-    const QList<RestaurantInventoryCountPtr>& inventory;
+const auto accountWriter = [](const RestaurantAccountPtr& a) { return restaurant_document::account(*a); };
+const auto partyWriter = [](const ReceptionPartyPtr& p) { return restaurant_document::party(*p); };
+const auto countWriter = [](const RestaurantInventoryCountPtr& c) {
+    return restaurant_document::inventoryCount(*c);
 };
+const auto issueWriter = [](const json::object& issue) -> const json::object& { return issue; };
 
-// One list that grows with the history and its text, seen by index.
-struct ListText {
-    ArrayText& text;
-    Seen* seen;  // null for a list whose entries never change
-    qsizetype size;
-    std::function<std::shared_ptr<const void>(qsizetype)> record;
-    std::function<json::object(qsizetype)> encode;
-
-    // Brings the text up to the list: a block holding a record replaced since it was encoded is redone,
-    // then the elements the text lacks are encoded.
-    void follow() const {
-        if (size < text.count() || (seen && qsizetype(seen->size()) != text.count())) {
-            text.clear();  // only a restore shortens a history, and it starts the text over anyway
-            if (seen) seen->clear();
-        }
-        if (seen) redoReplaced();
-        for (qsizetype i = text.count(); i < size; ++i) {
-            text.append(jsonText(encode(i)));
-            if (seen) seen->push_back(record(i));
-        }
-    }
-
-  private:
-    void redoReplaced() const {
-        const qsizetype blockSize = text.blockSize();
-        for (qsizetype i = 0; i < text.count();) {
-            if ((*seen)[std::size_t(i)] == record(i)) {
-                ++i;
-                continue;
-            }
-            const qsizetype first = i / blockSize * blockSize;
-            const qsizetype end = std::min(text.count(), first + blockSize);
-            std::string out;
-            for (qsizetype j = first; j < end; ++j) {
-                if (j > first) out += ',';
-                appendJson(out, encode(j));
-                (*seen)[std::size_t(j)] = record(j);
-            }
-            text.replaceBlock(i / blockSize, std::move(out));
-            i = end;
-        }
-    }
-};
-
-// The closures refer to `s`, which must outlive them.
-template <class History>
-std::array<ListText, 5> listsOf(History& h, const Sources& s) {
-    const auto incomingAt = [&s](qsizetype i) -> const IncomingRestaurantOrderPtr& {
-        return (s.incoming.begin() + i)->second;
+// Brings the text of the digital orders up to the map, whose entries are replaced by key: a block
+// holding an order replaced since it was encoded is redone, then the new ones are encoded. The text
+// holds the orders it encoded, so a new order allocated where a freed one was is not taken for it.
+void followIncoming(ArrayText& text, Seen& seen,
+                    const OrderedMap<QString, IncomingRestaurantOrderPtr>& incoming) {
+    const auto size = qsizetype(incoming.size());
+    const auto at = [&incoming](qsizetype i) -> const IncomingRestaurantOrderPtr& {
+        return (incoming.begin() + i)->second;
     };
-    return {{
-        {h.closed, &h.closedSeen, s.closed.size(), [&s](qsizetype i) { return s.closed[i]; },
-         [&s](qsizetype i) { return restaurant_document::account(*s.closed[i]); }},
-        {h.kitchenIssues, nullptr, s.kitchenIssues.size(), nullptr,
-         [&s](qsizetype i) { return s.kitchenIssues[i]; }},
-        {h.parties, &h.partiesSeen, s.parties.size(), [&s](qsizetype i) { return s.parties[i]; },
-         [&s](qsizetype i) { return restaurant_document::party(*s.parties[i]); }},
-        {h.incoming, &h.incomingSeen, qsizetype(s.incoming.size()), incomingAt,
-         [incomingAt](qsizetype i) { return restaurant_document::incoming(*incomingAt(i)); }},
-        {h.inventory, &h.inventorySeen, s.inventory.size(), [&s](qsizetype i) { return s.inventory[i]; },
-         [&s](qsizetype i) { return restaurant_document::inventoryCount(*s.inventory[i]); }},
-    }};
+    if (size < text.count() || qsizetype(seen.size()) != text.count()) {
+        text.clear();  // only a restore shortens a history, and it starts the text over anyway
+        seen.clear();
+    }
+    const qsizetype blockSize = text.blockSize();
+    for (qsizetype i = 0; i < text.count();) {
+        if (seen[std::size_t(i)] == at(i)) {
+            ++i;
+            continue;
+        }
+        const qsizetype first = i / blockSize * blockSize;
+        const qsizetype end = std::min(text.count(), first + blockSize);
+        std::string out;
+        for (qsizetype j = first; j < end; ++j) {
+            if (j > first) out += ',';
+            appendJson(out, restaurant_document::incoming(*at(j)));
+            seen[std::size_t(j)] = at(j);
+        }
+        text.replaceBlock(i / blockSize, std::move(out));
+        i = end;
+    }
+    for (qsizetype i = text.count(); i < size; ++i) {
+        text.append(jsonText(restaurant_document::incoming(*at(i))));
+        seen.push_back(at(i));
+    }
 }
 
 }  // namespace
@@ -90,7 +59,11 @@ RestaurantSnapshotText::~RestaurantSnapshotText() {
 }
 
 void RestaurantSnapshotText::startOver() {
+    const RestaurantController& r = restaurant_;
     history_ = History();
+    history_.closedMark = r.state_.closed_.mark();
+    history_.partiesMark = r.state_.parties_.mark();
+    history_.inventoryMark = r.state_.inventory_.mark();
     settlements_.reset();
     settlementsSeen_.reset();
     generation_ = restaurant_.restores_;
@@ -102,15 +75,19 @@ void RestaurantSnapshotText::prepare() {
     if (prepared_.isValid()) adopt();
     startOver();
     // Copies share the records, which are never changed where they stand; the engine changes only
-    // its own lists.
-    prepared_ = AsideResult<History>::run([closed = r.state_.closed_, issues = r.state_.kitchenIssues_,
-                                           parties = r.state_.parties_, incoming = r.state_.incoming_,
-                                           inventory = r.state_.inventory_] {
-        History out;
-        const Sources sources{closed, issues, parties, incoming, inventory};
-        for (const ListText& list : listsOf(out, sources)) list.follow();
-        return out;
-    });
+    // its own lists, and what it replaces after this point is redone by the first capture.
+    prepared_ =
+        AsideResult<History>::run([marks = history_, closed = r.state_.closed_.items(),
+                                   issues = r.state_.kitchenIssues_, parties = r.state_.parties_.items(),
+                                   incoming = r.state_.incoming_, inventory = r.state_.inventory_.items()] {
+            History out = marks;
+            extend(out.closed, closed, accountWriter);
+            extend(out.kitchenIssues, issues, issueWriter);
+            extend(out.parties, parties, partyWriter);
+            followIncoming(out.incoming, out.incomingSeen, incoming);
+            extend(out.inventory, inventory, countWriter);
+            return out;
+        });
 }
 
 void RestaurantSnapshotText::adopt() {
@@ -123,9 +100,11 @@ EncodedText RestaurantSnapshotText::capture() {
     if (prepared_.isValid()) adopt();
     if (!started_ || generation_ != r.restores_) startOver();
 
-    const Sources sources{r.state_.closed_, r.state_.kitchenIssues_, r.state_.parties_, r.state_.incoming_,
-                          r.state_.inventory_};
-    for (const ListText& list : listsOf(history_, sources)) list.follow();
+    follow(history_.closed, history_.closedMark, r.state_.closed_, accountWriter);
+    extend(history_.kitchenIssues, r.state_.kitchenIssues_, issueWriter);
+    follow(history_.parties, history_.partiesMark, r.state_.parties_, partyWriter);
+    followIncoming(history_.incoming, history_.incomingSeen, r.state_.incoming_);
+    follow(history_.inventory, history_.inventoryMark, r.state_.inventory_, countWriter);
     if (settlementsSeen_ != r.state_.settlements_) {
         settlements_ = std::make_shared<const std::string>(
             jsonText(restaurant_document::settlements(*r.state_.settlements_)));

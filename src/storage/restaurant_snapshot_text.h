@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pos/restaurant/restaurant_records.h"
 #include "storage/snapshot_text.h"
 
 #include <QFuture>
@@ -11,9 +12,9 @@ class RestaurantController;
 
 // The restaurant's "tables" object, with the lists that grow with the history (archived accounts,
 // kitchen issues, parties, digital orders, stock counts, settlements) encoded once. Their records are
-// never changed where they stand: a change puts a new record at the old one's place, so a block whose
-// records are not those it was encoded from is redone; a restore starts over. Lives on the engine's
-// thread and goes before the engine does.
+// never changed where they stand: a change puts a new record at the old one's place, which the
+// engine's lists note (digital orders are compared with those encoded), and the block holding it is
+// redone; a restore starts over. Lives on the engine's thread and goes before the engine does.
 class RestaurantSnapshotText {
   public:
     explicit RestaurantSnapshotText(RestaurantController& restaurant) : restaurant_(restaurant) {}
@@ -28,7 +29,7 @@ class RestaurantSnapshotText {
     // Byte for byte json::serialize(restaurant.snapshot()).
     EncodedText capture();
 
-    // The records a list's text was encoded from, held, so that a new record allocated where a freed
+    // The digital orders the text was encoded from, held, so that a new order allocated where a freed
     // one was is not taken for it.
     using Seen = std::vector<std::shared_ptr<const void>>;
 
@@ -38,7 +39,11 @@ class RestaurantSnapshotText {
         // of a kitchen step on a paid visit cheap.
         ArrayText closed{16};
         ArrayText kitchenIssues, parties, incoming, inventory;
-        Seen closedSeen, partiesSeen, incomingSeen, inventorySeen;
+        Seen incomingSeen;
+        // Where the texts stand in the engine's lists of replaceable records.
+        RecordList<RestaurantAccountPtr>::Mark closedMark;
+        RecordList<ReceptionPartyPtr>::Mark partiesMark;
+        RecordList<RestaurantInventoryCountPtr>::Mark inventoryMark;
     };
     void adopt();
     void startOver();

@@ -151,9 +151,31 @@ std::string EncodedText::text() const {
 // ---- ArrayText ---------------------------------------------------------------------------------------
 
 void ArrayText::clear() {
+    volumes_.clear();
     blocks_.clear();
     count_ = 0;
 }
+
+namespace {
+
+std::shared_ptr<const std::string> compressed(std::string_view text) {
+    auto packed = std::make_shared<std::string>();
+    packed->resize(std::size_t(LZ4_compressBound(int(text.size()))));
+    const int n = LZ4_compress_default(text.data(), packed->data(), int(text.size()), int(packed->size()));
+    if (n <= 0) throw std::runtime_error("a history block could not be compressed");
+    packed->resize(std::size_t(n));
+    packed->shrink_to_fit();
+    return packed;
+}
+
+void expandInto(std::string& out, const std::string& packed, std::size_t size) {
+    const std::size_t at = out.size();
+    out.resize(at + size);
+    const int n = LZ4_decompress_safe(packed.data(), out.data() + at, int(packed.size()), int(size));
+    if (n != int(size)) throw std::runtime_error("compressed history block is damaged");
+}
+
+}  // namespace
 
 void ArrayText::append(std::string_view element) {
     if (blocks_.empty() || blocks_.back().count == blockSize_) {
@@ -175,7 +197,10 @@ void ArrayText::append(std::string_view element) {
     last.size = last.text->size();
     if (last.count == blockSize_) {
         fullSize_ = last.size;
-        pack(last);
+        if (qsizetype(blocks_.size()) == volumeBlocks)
+            bind();
+        else
+            pack(last);
     }
 }
 
@@ -191,8 +216,45 @@ void ArrayText::pack(Block& block) {
     block.packed = true;
 }
 
+// Joins the loose blocks, all full, into a volume.
+void ArrayText::bind() {
+    Volume volume;
+    std::size_t size = blocks_.size() - 1;
+    for (const Block& block : blocks_) size += block.size;
+    std::string text;
+    text.reserve(size);
+    for (const Block& block : blocks_) {
+        if (!text.empty()) text += ',';
+        if (block.packed)
+            expandInto(text, *block.text, block.size);
+        else
+            text += *block.text;
+        volume.sizes.push_back(block.size);
+    }
+    volume.size = text.size();
+    volume.text = compressed(text);
+    volumes_.push_back(std::move(volume));
+    blocks_.clear();
+}
+
 void ArrayText::replaceBlock(qsizetype block, std::string text) {
-    Block& target = blocks_[std::size_t(block)];
+    const qsizetype bound = qsizetype(volumes_.size()) * volumeBlocks;
+    if (block < bound) {
+        // The volume is shared with captures on their way to the store: a new one takes its place.
+        Volume& volume = volumes_[std::size_t(block / volumeBlocks)];
+        const auto index = std::size_t(block % volumeBlocks);
+        std::size_t at = index;  // the commas before it
+        for (std::size_t i = 0; i < index; ++i) at += volume.sizes[i];
+        std::string whole;
+        whole.reserve(volume.size - volume.sizes[index] + text.size());
+        expandInto(whole, *volume.text, volume.size);
+        whole.replace(at, volume.sizes[index], text);
+        volume.sizes[index] = text.size();
+        volume.size = whole.size();
+        volume.text = compressed(whole);
+        return;
+    }
+    Block& target = blocks_[std::size_t(block - bound)];
     target.size = text.size();
     target.packed = false;
     target.text = std::make_shared<std::string>(std::move(text));
@@ -202,6 +264,11 @@ void ArrayText::replaceBlock(qsizetype block, std::string text) {
 void ArrayText::appendTo(EncodedText& out) const {
     out.append("[");
     bool first = true;
+    for (const Volume& volume : volumes_) {
+        if (!first) out.append(",");
+        out.appendPacked(volume.text, volume.size);
+        first = false;
+    }
     for (const Block& block : blocks_) {
         if (block.count == 0) continue;
         if (!first) out.append(",");
@@ -218,54 +285,8 @@ void ArrayText::appendTo(EncodedText& out) const {
 
 namespace {
 
-// Brings `text` up to the end of `list`, encoding only the elements it lacks.
-template <class List, class Writer>
-void extend(ArrayText& text, const List& list, Writer writer) {
-    const auto size = qsizetype(list.size());
-    if (size < text.count()) text.clear();  // only a restore shortens a history
-    for (qsizetype i = text.count(); i < size; ++i) text.append(jsonText(writer(list[i])));
-}
-
-// Redoes the block holding `index`, for a record changed in place.
-template <class List, class Writer>
-void redoBlock(ArrayText& text, const List& list, qsizetype index, Writer writer) {
-    const qsizetype block = index / text.blockSize();
-    const qsizetype first = block * text.blockSize();
-    const qsizetype end = std::min(text.count(), first + text.blockSize());
-    std::string out;
-    for (qsizetype i = first; i < end; ++i) {
-        if (i > first) out += ',';
-        appendJson(out, writer(list[i]));
-    }
-    text.replaceBlock(block, std::move(out));
-}
-
-// Brings `text` up to `list`, whose records are immutable and held in `seen` as encoded: a block holding
-// a record replaced since (a new pointer at its place) is redone, then the new records are encoded.
-template <class List, class Writer>
-void follow(ArrayText& text, RecordsSeen& seen, const List& list, Writer writer) {
-    const auto size = qsizetype(list.size());
-    if (size < text.count() || qsizetype(seen.size()) != text.count()) {  // only a restore shortens a history
-        text.clear();
-        seen.clear();
-    }
-    const qsizetype blockSize = text.blockSize();
-    for (qsizetype i = 0; i < text.count();) {
-        if (seen[std::size_t(i)].get() == static_cast<const void*>(list[i].get())) {
-            ++i;
-            continue;
-        }
-        const qsizetype first = i / blockSize * blockSize;
-        const qsizetype end = std::min(text.count(), first + blockSize);
-        redoBlock(text, list, i, writer);
-        for (qsizetype j = first; j < end; ++j) seen[std::size_t(j)] = list[j];
-        i = end;
-    }
-    for (qsizetype i = text.count(); i < size; ++i) {
-        text.append(jsonText(writer(list[i])));
-        seen.push_back(list[i]);
-    }
-}
+using array_text::extend;
+using array_text::follow;
 
 json::value valueOr(const auto& optional, auto writer) {
     return optional ? json::value(writer(*optional)) : json::value(nullptr);
@@ -289,16 +310,17 @@ void PosSnapshotText::prepare() {
     generation_ = pos.restores_;
     started_ = true;
     // Copies of the lists share their records, which are never changed once recorded.
-    prepared_ = AsideResult<History>::run([sales = pos.sales_, receipts = pos.receipts_, closings = pos.closings_,
-                            movements = pos.movements_, returns = pos.returns_] {
-                               History out;
-                               extend(out.sales, sales, recordWriter);
-                               extend(out.receipts, receipts, receiptSnapshot);
-                               extend(out.closings, closings, closingSnapshot);
-                               extend(out.movements, movements, movementSnapshot);
-                               extend(out.returns, returns, returnSnapshot);
-                               return out;
-                           });
+    prepared_ =
+        AsideResult<History>::run([sales = pos.sales_, receipts = pos.receipts_, closings = pos.closings_,
+                                   movements = pos.movements_, returns = pos.returns_] {
+            History out;
+            extend(out.sales, sales, recordWriter);
+            extend(out.receipts, receipts, receiptSnapshot);
+            extend(out.closings, closings, closingSnapshot);
+            extend(out.movements, movements, movementSnapshot);
+            extend(out.returns, returns, returnSnapshot);
+            return out;
+        });
 }
 
 EncodedText PosSnapshotText::capture() {
@@ -348,11 +370,12 @@ EncodedText PosSnapshotText::capture() {
 // ---- the "management" object -------------------------------------------------------------------------
 
 void ManagementSnapshotText::startOver() {
+    const ManagementController& m = management_;
     for (ArrayText* text : {&stock_, &contacts_, &documents_, &titles_, &prints_, &audit_, &registeredSales_,
                             &registeredReceipts_})
         text->clear();
-    documentsSeen_.clear();
-    titlesSeen_.clear();
+    documentsMark_ = m.documents_.mark();
+    titlesMark_ = m.titles_.mark();
     generation_ = management_.restores_;
     started_ = true;
 }
@@ -361,20 +384,22 @@ void ManagementSnapshotText::prepare() {
     const ManagementController& m = management_;
     startOver();
     // Copies of the lists share their records, which are never changed once recorded.
-    prepared_ = AsideResult<History>::run([stock = m.stock_, contacts = m.contacts_, documents = m.documents_,
-                            titles = m.titles_, prints = m.prints_, audit = m.audit_,
-                            sales = m.registeredSales_.values(), receipts = m.registeredReceipts_.values()] {
-                               History out;
-                               extend(out.stock, stock, heldObject);
-                               extend(out.contacts, contacts, heldObject);
-                               follow(out.documents, out.documentsSeen, documents, documentWriter);
-                               follow(out.titles, out.titlesSeen, titles, titleWriter);
-                               extend(out.prints, prints, heldObject);
-                               extend(out.audit, audit, heldObject);
-                               extend(out.registeredSales, sales, numberWriter);
-                               extend(out.registeredReceipts, receipts, numberWriter);
-                               return out;
-                           });
+    // What is replaced after this point is redone by the first capture.
+    prepared_ = AsideResult<History>::run(
+        [stock = m.stock_, contacts = m.contacts_, documents = m.documents_.items(),
+         titles = m.titles_.items(), prints = m.prints_, audit = m.audit_,
+         sales = m.registeredSales_.values(), receipts = m.registeredReceipts_.values()] {
+            History out;
+            extend(out.stock, stock, heldObject);
+            extend(out.contacts, contacts, heldObject);
+            extend(out.documents, documents, documentWriter);
+            extend(out.titles, titles, titleWriter);
+            extend(out.prints, prints, heldObject);
+            extend(out.audit, audit, heldObject);
+            extend(out.registeredSales, sales, numberWriter);
+            extend(out.registeredReceipts, receipts, numberWriter);
+            return out;
+        });
 }
 
 void ManagementSnapshotText::adopt() {
@@ -388,8 +413,6 @@ void ManagementSnapshotText::adopt() {
     audit_ = std::move(done.audit);
     registeredSales_ = std::move(done.registeredSales);
     registeredReceipts_ = std::move(done.registeredReceipts);
-    documentsSeen_ = std::move(done.documentsSeen);
-    titlesSeen_ = std::move(done.titlesSeen);
 }
 
 EncodedText ManagementSnapshotText::capture() {
@@ -402,8 +425,8 @@ EncodedText ManagementSnapshotText::capture() {
 
     extend(stock_, m.stock_, heldObject);
     extend(contacts_, m.contacts_, heldObject);
-    follow(documents_, documentsSeen_, m.documents_, document);
-    follow(titles_, titlesSeen_, m.titles_, title);
+    follow(documents_, documentsMark_, m.documents_, document);
+    follow(titles_, titlesMark_, m.titles_, title);
     extend(prints_, m.prints_, heldObject);
     extend(audit_, m.audit_, heldObject);
     extend(registeredSales_, m.registeredSales_.values(), number);

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "pos/common/json_util.h"
+#include "pos/common/record_list.h"
+#include "pos/management_records.h"
 
 #include <QFuture>
 #include <QList>
 #include <QPromise>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <type_traits>
 #include <exception>
 #include <memory>
@@ -120,7 +123,8 @@ void EncodedText::forEachPiece(Visit visit) const {
         else if (const auto* block = std::get_if<Block>(&piece))
             visit(Piece{.bytes = **block, .block = block, .size = (*block)->size()});
         else if (const auto* packed = std::get_if<Packed>(&piece))
-            visit(Piece{.bytes = *packed->bytes, .block = &packed->bytes, .packed = true, .size = packed->size});
+            visit(Piece{
+                .bytes = *packed->bytes, .block = &packed->bytes, .packed = true, .size = packed->size});
         else
             throw std::logic_error("EncodedText: trees not serialised");
     }
@@ -161,8 +165,13 @@ class MemberWriter {
 // new elements and redoing one element re-encodes only its block. A block handed out in a capture is
 // never written again: the next append copies it first. Full blocks are kept compressed: a year of
 // history then costs a fraction of its text, and the store's worker expands it while joining.
+// Every `volumeBlocks` full blocks are joined into one volume, compressed as one, so a capture (and
+// the store's walk over it) holds a few dozen pieces per list whatever the history; redoing a block
+// of a volume splices its text into the volume.
 class ArrayText {
   public:
+    static constexpr qsizetype volumeBlocks = 32;
+
     explicit ArrayText(qsizetype blockSize = 128) : blockSize_(blockSize) {}
 
     qsizetype count() const { return count_; }
@@ -180,12 +189,66 @@ class ArrayText {
         std::size_t size = 0;  // of the text, expanded
         bool packed = false;
     };
+    struct Volume {
+        std::shared_ptr<const std::string> text;  // compressed
+        std::vector<std::size_t> sizes;           // of each block's text; joined by commas
+        std::size_t size = 0;                     // of the whole text, expanded
+    };
     void pack(Block& block);
+    void bind();
     qsizetype blockSize_;
     qsizetype count_ = 0;
     std::size_t fullSize_ = 0;  // of the last block filled
-    std::vector<Block> blocks_;
+    std::vector<Volume> volumes_;
+    std::vector<Block> blocks_;  // after the volumes'
 };
+
+// Bringing an array's text up to its list, for the histories of every engine.
+namespace array_text {
+
+// Brings `text` up to the end of `list`, encoding only the elements it lacks.
+template <class List, class Writer>
+void extend(ArrayText& text, const List& list, Writer writer) {
+    const auto size = qsizetype(list.size());
+    if (size < text.count()) text.clear();  // only a restore shortens a history
+    for (qsizetype i = text.count(); i < size; ++i) text.append(jsonText(writer(list[i])));
+}
+
+// Redoes the block holding `index`, for a record changed in place.
+template <class List, class Writer>
+void redoBlock(ArrayText& text, const List& list, qsizetype index, Writer writer) {
+    const qsizetype block = index / text.blockSize();
+    const qsizetype first = block * text.blockSize();
+    const qsizetype end = std::min(text.count(), first + text.blockSize());
+    std::string out;
+    for (qsizetype i = first; i < end; ++i) {
+        if (i > first) out += ',';
+        appendJson(out, writer(list[i]));
+    }
+    text.replaceBlock(block, std::move(out));
+}
+
+// Brings `text` up to `list` from `mark`, where it was when `text` was last brought up to it: the blocks
+// holding records replaced since are redone, then the new records are encoded. Costs what changed.
+template <class Ptr, class Writer>
+void follow(ArrayText& text, typename RecordList<Ptr>::Mark& mark, const RecordList<Ptr>& list,
+            Writer writer) {
+    std::vector<qsizetype> blocks;
+    const bool followed = list.replacedSince(mark, [&](qsizetype place) {
+        if (place < text.count()) blocks.push_back(place / text.blockSize());
+    });
+    if (!followed || list.size() < text.count()) {
+        text.clear();  // the list was restored since
+        blocks.clear();
+    }
+    std::sort(blocks.begin(), blocks.end());
+    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+    for (const qsizetype block : blocks) redoBlock(text, list.items(), block * text.blockSize(), writer);
+    extend(text, list.items(), writer);
+    mark = list.mark();
+}
+
+}  // namespace array_text
 
 // The "pos" object of one counter engine, with the history encoded once. Lives on the engine's thread;
 // a restore of the engine starts the history over.
@@ -210,14 +273,9 @@ class PosSnapshotText {
     AsideResult<History> prepared_;
 };
 
-// The records an ArrayText was encoded from, held so that a record replaced in its list (records are
-// immutable: a change is a new pointer at the same place) is told apart from the one encoded, even
-// when the new one is allocated where a freed one was.
-using RecordsSeen = std::vector<std::shared_ptr<const void>>;
-
 // The "management" object of one back office, with the history encoded once. Titles and documents are
-// replaced where they stand when they change (a settlement, a fiscal event), so the block of one seen
-// as a new pointer is redone.
+// replaced where they stand when they change (a settlement, a fiscal event); their lists note the
+// places, and the blocks holding them are redone.
 class ManagementSnapshotText {
   public:
     explicit ManagementSnapshotText(const ManagementController& management) : management_(management) {}
@@ -231,7 +289,6 @@ class ManagementSnapshotText {
     struct History {
         ArrayText stock, contacts, documents, titles, prints, audit;
         ArrayText registeredSales{4096}, registeredReceipts{4096};
-        RecordsSeen documentsSeen, titlesSeen;
     };
     void adopt();
     void startOver();
@@ -244,6 +301,8 @@ class ManagementSnapshotText {
     std::optional<quint64> productsRevision_;
     ArrayText stock_, contacts_, documents_, titles_, prints_, audit_;
     ArrayText registeredSales_{4096}, registeredReceipts_{4096};
-    RecordsSeen documentsSeen_, titlesSeen_;  // what documents_ and titles_ were encoded from
+    // Where documents_ and titles_ stand in the engine's lists, whose records are replaced on change.
+    RecordList<FiscalDocumentPtr>::Mark documentsMark_;
+    RecordList<FinanceTitlePtr>::Mark titlesMark_;
     AsideResult<History> prepared_;
 };

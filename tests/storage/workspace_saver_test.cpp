@@ -178,6 +178,58 @@ TEST_F(SaverTest, EarlierCaptureKeepsItsTextWhileTheHistoryGrows) {
     EXPECT_EQ(captured(), expected());
 }
 
+// Small blocks, so volumes form after a few hundred elements: blocks redone inside volumes, in the
+// loose blocks and in the growing one keep the text the array's, and an earlier capture keeps its own.
+TEST(ArrayTextTest, BlocksRedoneInVolumesLooseAndGrowingKeepTheArraysText) {
+    constexpr qsizetype blockSize = 4;
+    ArrayText text(blockSize);
+    std::vector<std::string> elements;
+    const auto expected = [&] {
+        std::string out = "[";
+        for (std::size_t i = 0; i < elements.size(); ++i) out += (i ? "," : "") + elements[i];
+        return out + "]";
+    };
+    const auto joined = [&] {
+        EncodedText out;
+        text.appendTo(out);
+        return out.text();
+    };
+    const auto redo = [&](qsizetype block, const std::string& mark) {
+        std::string out;
+        for (qsizetype i = block * blockSize;
+             i < std::min(qsizetype(elements.size()), (block + 1) * blockSize); ++i) {
+            elements[std::size_t(i)] = "\"" + mark + std::to_string(i) + "\"";
+            out += (out.empty() ? "" : ",") + elements[std::size_t(i)];
+        }
+        text.replaceBlock(block, out);
+    };
+    for (int i = 0; i < 2 * ArrayText::volumeBlocks * blockSize + 2 * blockSize + 1; ++i) {
+        elements.push_back(std::to_string(i));
+        text.append(elements.back());
+    }
+    ASSERT_EQ(joined(), expected());
+
+    EncodedText before;
+    text.appendTo(before);
+    const std::string beforeText = before.text();
+    const qsizetype volumes = 2 * ArrayText::volumeBlocks;
+    for (const qsizetype block :
+         {qsizetype(0), ArrayText::volumeBlocks - 1, ArrayText::volumeBlocks + 7, volumes, volumes + 2}) {
+        SCOPED_TRACE(block);
+        redo(block, "x");
+        EXPECT_EQ(joined(), expected());
+    }
+    redo(0, "longer text for the first block ");  // sizes within the volume move
+    redo(1, "y");
+    EXPECT_EQ(joined(), expected());
+    for (int i = 0; i < ArrayText::volumeBlocks * blockSize; ++i) {
+        elements.push_back(std::to_string(-i));
+        text.append(elements.back());
+    }
+    EXPECT_EQ(joined(), expected());
+    EXPECT_EQ(before.text(), beforeText);
+}
+
 TEST_F(SaverTest, TitleReplacedInAFullBlockIsSavedEvenWhenReplacedTwiceBetweenCaptures) {
     busyDay();
     // An old title still open, in a full block.
@@ -422,8 +474,8 @@ TEST_F(SaverTest, SaverMadeOnARestoredHistoryEncodesItBesideTheEngines) {
 // ours, at every point of a busy day.
 TEST_F(SaverTest, BackupAndStoredPiecesAreTheSerializedEnvelopeThroughABusyDay) {
     const auto envelope = [this] {
-        return json::serialize(json::object{
-            {"version", 1}, {"edition", testEdition.toStdString()}, {"data", snapshots()}});
+        return json::serialize(
+            json::object{{"version", 1}, {"edition", testEdition.toStdString()}, {"data", snapshots()}});
     };
     const auto check = [&](const char* when) {
         SCOPED_TRACE(when);
@@ -445,8 +497,11 @@ TEST_F(SaverTest, ASaveWritesOnlyWhatChangedAlsoAfterAStart) {
     ASSERT_NO_FATAL_FAILURE(busyDay());
     await(saver.save(store));
     const auto written = [this](const QString& since) {
-        return rawQuery(databasePath(), ("SELECT count(*) || ' ' || coalesce(sum(length(CAST(data AS BLOB))), 0) "
-                                         "FROM piece WHERE id > " + since.toStdString()).c_str())
+        return rawQuery(databasePath(),
+                        ("SELECT count(*) || ' ' || coalesce(sum(length(CAST(data AS BLOB))), 0) "
+                         "FROM piece WHERE id > " +
+                         since.toStdString())
+                            .c_str())
             .split(' ');
     };
     const std::size_t size = expected().size();
@@ -465,8 +520,9 @@ TEST_F(SaverTest, ASaveWritesOnlyWhatChangedAlsoAfterAStart) {
     EXPECT_LE(sale[0].toInt(), 12);
     EXPECT_LT(sale[1].toLongLong(), qint64(size / 8)) << size;
     // The rest of the history is still the pieces it was.
-    const int kept = rawQuery(databasePath(), ("SELECT count(*) FROM piece WHERE id <= " + before.toStdString()).c_str())
-                         .toInt();
+    const int kept =
+        rawQuery(databasePath(), ("SELECT count(*) FROM piece WHERE id <= " + before.toStdString()).c_str())
+            .toInt();
     EXPECT_GE(kept, pieces - sale[0].toInt());
     EXPECT_GT(pieces, 20);
 

@@ -5,6 +5,7 @@
 #include "pos/common/moment.h"
 #include "pos/common/observable.h"
 #include "pos/common/ordered_map.h"
+#include "pos/common/record_list.h"
 #include "pos/restaurant/restaurant_records.h"
 
 #include <QList>
@@ -173,7 +174,7 @@ class RestaurantReception {
     void prepareCounterSale(const SaleRecordPtr& record);
 
     // ---- digital orders and cancelling outbound accounts -------------------------------------------
-    QList<IncomingRestaurantOrderPtr> incomingOrders() const;  // newest first
+    QList<IncomingRestaurantOrderPtr> incomingOrders() const;            // newest first
     IncomingRestaurantOrderPtr incomingOrder(const QString& key) const;  // null when none
     // The stored order: the given one, or the one already stored under its key; null when refused.
     IncomingRestaurantOrderPtr addIncoming(const IncomingRestaurantOrderPtr& order);
@@ -260,7 +261,7 @@ class RestaurantReporting {
     explicit RestaurantReporting(RestaurantController& controller) : c_(controller) {}
 
     // ---- stock counts and preparation losses -------------------------------------------------------
-    QList<RestaurantInventoryCountPtr> inventoryCounts() const;  // newest first
+    QList<RestaurantInventoryCountPtr> inventoryCounts() const;   // newest first
     RestaurantInventoryCountPtr inventoryCount(qint64 id) const;  // null when none
     bool recordInventory(const QString& code, const OrderedMap<QString, qint64>& parts,
                          const QString& reason);
@@ -310,10 +311,10 @@ struct RestaurantState {
 
     // ---- kitchen, reception and reporting -----------------------------------------------------------
     QList<json::object> kitchenIssues_;
-    QList<ReceptionPartyPtr> parties_;
+    RecordList<ReceptionPartyPtr> parties_;
     OrderedMap<QString, IncomingRestaurantOrderPtr> incoming_;
     OrderedSet<qint64> blockedTabs_;
-    QList<RestaurantInventoryCountPtr> inventory_;
+    RecordList<RestaurantInventoryCountPtr> inventory_;
     // Reconciled amount by digital order key; a reconciliation replaces the whole map, so the saved
     // text sees a change as a new pointer.
     std::shared_ptr<const OrderedMap<QString, qint64>> settlements_ =
@@ -328,7 +329,7 @@ struct RestaurantState {
     OrderedMap<qint64, DiningTable> definitions_;
     OrderedMap<qint64, RestaurantAccountPtr> tables_;  // table id -> current account
     QList<RestaurantAccountPtr> outbound_;             // creation order
-    QList<RestaurantAccountPtr> closed_;               // archiving order
+    RecordList<RestaurantAccountPtr> closed_;          // archiving order
     OrderedSet<QString> unavailable_;
     qint64 ticket_ = 1;
     qint64 number_ = 1;

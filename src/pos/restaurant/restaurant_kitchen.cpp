@@ -209,7 +209,7 @@ void RestaurantController::advance(const RestaurantAccountPtr& account, const Ki
         // An archived account is never changed where it stands: a copy takes its place.
         auto archived = std::make_shared<RestaurantAccount>(*account);
         archived->orders[index] = std::move(stepped);
-        state_.closed_[state_.closed_.indexOf(account)] = std::move(archived);
+        state_.closed_.replace(state_.closed_.indexOf(account), std::move(archived));
     }
     changed();
 }

@@ -97,7 +97,7 @@ std::optional<QString> RestaurantReception::saveParty(std::optional<Moment> at,
         edited->table = table;
         edited->minutes = minutes;
         edited->status = at ? PartyStatus::confirmed : PartyStatus::waiting;
-        c_.state_.parties_[c_.state_.parties_.indexOf(party)] = std::move(edited);
+        c_.state_.parties_.replace(c_.state_.parties_.indexOf(party), std::move(edited));
     } else {
         c_.state_.parties_.append(std::make_shared<ReceptionParty>(
             ReceptionParty{.id = c_.state_.nextParty_++,
@@ -132,7 +132,7 @@ bool RestaurantReception::updateParty(const ReceptionPartyPtr& party, PartyStatu
     if (status != next && status != PartyStatus::canceled && status != PartyStatus::absent) return false;
     auto updated = std::make_shared<ReceptionParty>(*party);
     updated->status = status;
-    c_.state_.parties_[c_.state_.parties_.indexOf(party)] = std::move(updated);
+    c_.state_.parties_.replace(c_.state_.parties_.indexOf(party), std::move(updated));
     c_.changed();
     return true;
 }
@@ -163,7 +163,7 @@ bool RestaurantReception::seatParty(const ReceptionPartyPtr& party, const Restau
     auto seated = std::make_shared<ReceptionParty>(*party);
     seated->status = PartyStatus::seated;
     seated->table = account->tableId;
-    c_.state_.parties_[c_.state_.parties_.indexOf(party)] = std::move(seated);
+    c_.state_.parties_.replace(c_.state_.parties_.indexOf(party), std::move(seated));
     c_.changed();
     return true;
 }

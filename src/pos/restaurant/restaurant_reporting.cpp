@@ -66,7 +66,7 @@ bool RestaurantReporting::reviewInventory(const RestaurantInventoryCountPtr& cou
     }
     auto reviewed = std::make_shared<RestaurantInventoryCount>(*count);
     (approve ? reviewed->approved : reviewed->discarded) = true;
-    c_.state_.inventory_[place] = std::move(reviewed);
+    c_.state_.inventory_.replace(place, std::move(reviewed));
     c_.management_.recordActivity(
         approve ? QStringLiteral("Contagem aprovada") : QStringLiteral("Contagem descartada"),
         QStringLiteral("#%1 · ").arg(count->id) + count->code);

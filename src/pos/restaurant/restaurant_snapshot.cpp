@@ -446,7 +446,7 @@ struct RestaurantDocument {
     static json::object receptionSnapshot(const RestaurantController& c) {
         json::object out;
         out["parties"] =
-            arrayOf(c.state_.parties_, [](const ReceptionPartyPtr& p) { return partySnapshot(*p); });
+            arrayOf(c.state_.parties_.items(), [](const ReceptionPartyPtr& p) { return partySnapshot(*p); });
         json::array incoming;
         for (const auto& [key, order] : c.state_.incoming_) incoming.push_back(incomingSnapshot(*order));
         out["incoming"] = std::move(incoming);
@@ -459,7 +459,7 @@ struct RestaurantDocument {
 
     static json::object reportingSnapshot(const RestaurantController& c) {
         json::object out;
-        out["inventory"] = arrayOf(c.state_.inventory_, [](const RestaurantInventoryCountPtr& count) {
+        out["inventory"] = arrayOf(c.state_.inventory_.items(), [](const RestaurantInventoryCountPtr& count) {
             return countSnapshot(*count);
         });
         out["settlements"] = byText(*c.state_.settlements_);
@@ -785,9 +785,7 @@ struct RestaurantDocument {
     // and never start below 1. One left without room for its next step is refused here, so that no
     // step of the engine can overflow it later.
     void raiseCounters() {
-        auto above = [](qint64& counter, qint64 used) {
-            counter = std::max(counter, addSaturated(used, 1));
-        };
+        auto above = [](qint64& counter, qint64 used) { counter = std::max(counter, addSaturated(used, 1)); };
         for (qint64* counter : counters()) above(*counter, 0);
         for (const auto& [id, area] : c.state_.areas_) above(c.state_.nextArea_, id);
         for (const auto& [id, table] : c.state_.definitions_) above(c.state_.nextTable_, id);

@@ -8,7 +8,7 @@
 
 // Reaches the state that reception and the kitchen flow build, so each part is tested alone.
 struct RestaurantTestAccess {
-    static QList<ReceptionPartyPtr>& parties(RestaurantController& c) { return c.state_.parties_; }
+    static RecordList<ReceptionPartyPtr>& parties(RestaurantController& c) { return c.state_.parties_; }
     static QList<RestaurantAccountPtr>& outbound(RestaurantController& c) { return c.state_.outbound_; }
     static qint64& nextLine(RestaurantController& c) { return c.state_.nextLine_; }
     static qint64& ticket(RestaurantController& c) { return c.state_.ticket_; }
@@ -20,13 +20,13 @@ struct RestaurantTestAccess {
     static qint64& nextTable(RestaurantController& c) { return c.state_.nextTable_; }
     static qint64& nextStaff(RestaurantController& c) { return c.state_.nextStaff_; }
     static qint64& nextStation(RestaurantController& c) { return c.state_.nextStation_; }
-    static QList<RestaurantAccountPtr>& closed(RestaurantController& c) { return c.state_.closed_; }
+    static RecordList<RestaurantAccountPtr>& closed(RestaurantController& c) { return c.state_.closed_; }
     static QList<json::object>& kitchenIssues(RestaurantController& c) { return c.state_.kitchenIssues_; }
     static OrderedMap<QString, IncomingRestaurantOrderPtr>& incoming(RestaurantController& c) {
         return c.state_.incoming_;
     }
     static OrderedSet<qint64>& blockedTabs(RestaurantController& c) { return c.state_.blockedTabs_; }
-    static QList<RestaurantInventoryCountPtr>& inventory(RestaurantController& c) {
+    static RecordList<RestaurantInventoryCountPtr>& inventory(RestaurantController& c) {
         return c.state_.inventory_;
     }
     static std::shared_ptr<const OrderedMap<QString, qint64>>& settlements(RestaurantController& c) {

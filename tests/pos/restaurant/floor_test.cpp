@@ -98,7 +98,7 @@ TEST_F(RestaurantTest, TableEditIssuesInOrder) {
     EXPECT_EQ(floor().tableEditIssue(1), reserved);
     auto canceled = std::make_shared<ReceptionParty>(*RestaurantTestAccess::parties(r).front());
     canceled->status = PartyStatus::canceled;
-    RestaurantTestAccess::parties(r).front() = canceled;
+    RestaurantTestAccess::parties(r).replace(0, canceled);
     EXPECT_EQ(floor().tableEditIssue(1), cleaning);
     account->status = TableStatus::available;
     EXPECT_EQ(floor().tableEditIssue(1), std::nullopt);
@@ -107,7 +107,7 @@ TEST_F(RestaurantTest, TableEditIssuesInOrder) {
     reservation(3, 2, at(11), 120);
     auto queued = std::make_shared<ReceptionParty>(*RestaurantTestAccess::parties(r).back());
     queued->at.reset();  // a queue entry does not count
-    RestaurantTestAccess::parties(r).back() = queued;
+    RestaurantTestAccess::parties(r).replace(RestaurantTestAccess::parties(r).size() - 1, queued);
     EXPECT_EQ(floor().tableEditIssue(2), std::nullopt);
     EXPECT_EQ(notes, 1);
 }

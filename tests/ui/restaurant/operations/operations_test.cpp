@@ -19,7 +19,7 @@
 
 // Lays out states that other screens build, so this page is tested alone.
 struct RestaurantTestAccess {
-    static QList<RestaurantAccountPtr>& closed(RestaurantController& c) { return c.state_.closed_; }
+    static RecordList<RestaurantAccountPtr>& closed(RestaurantController& c) { return c.state_.closed_; }
 };
 
 namespace {
