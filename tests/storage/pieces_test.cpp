@@ -147,7 +147,7 @@ EncodedText listInBlocks(int blocks, const std::vector<int>& changed = {}) {
     out.append(R"({"pos":{"list":[)");
     for (int i = 0; i < blocks; ++i) {
         std::string text = std::to_string(i) + (i + 1 < blocks ? "," : "");
-        if (std::find(changed.begin(), changed.end(), i) != changed.end()) text = " " + text;
+        if (std::find(changed.begin(), changed.end(), i) != changed.end()) text.insert(0, " ");
         out.appendBlock(std::make_shared<const std::string>(std::move(text)));
     }
     out.append(R"(]},"tables":null})");
