@@ -58,16 +58,16 @@ QLabel* officeLine(const QString& text, QWidget* parent = nullptr, bool muted = 
 // A button in one of the dialog looks ("tonal", "text", ...).
 QPushButton* officeButton(const QString& label, const char* variant, QWidget* parent = nullptr);
 
-// Rebuilds a screen on every notice, except while work started from one of its own widgets runs
-// a nested event loop (a form, a file dialog): deleting that widget then would pull it from under
-// its own handler, so the rebuild waits until the work returns.
+// For pages that are not screen areas (ScreenArea::guarded serves those): rebuilds the page on
+// every notice, except while work started from one of its own widgets runs a nested event loop
+// (a form, a file dialog): deleting that widget then would pull it from under its own handler, so
+// the rebuild waits until the work returns.
 class OfficeRebuild {
   public:
     explicit OfficeRebuild(std::function<void()> rebuild) : rebuild_(std::move(rebuild)) {}
     void request();
     // Runs work with rebuilds deferred; answers false when the owner was destroyed meanwhile.
     bool nested(QObject* owner, const std::function<void()>& work);
-    bool busy() const { return depth_ > 0; }
 
   private:
     std::function<void()> rebuild_;
