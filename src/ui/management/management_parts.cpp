@@ -127,6 +127,44 @@ QPushButton* officeButton(const QString& label, const char* variant, QWidget* pa
     return button;
 }
 
+namespace {
+
+constexpr int framesPerSweep = 90;
+
+}  // namespace
+
+BusyBar::BusyBar(QWidget* parent) : QProgressBar(parent) {
+    setRange(0, 0);
+    setTextVisible(false);
+    setFixedHeight(6);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    frames_.setInterval(16);
+    connect(&frames_, &QTimer::timeout, this, [this] {
+        phase_ = (phase_ + 1) % framesPerSweep;
+        update();
+    });
+}
+
+void BusyBar::showEvent(QShowEvent* event) {
+    QProgressBar::showEvent(event);
+    phase_ = 0;
+    frames_.start();
+}
+
+void BusyBar::hideEvent(QHideEvent* event) {
+    frames_.stop();
+    QProgressBar::hideEvent(event);
+}
+
+void BusyBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(PosColors::softTint));
+    // The segment, a third of the track, enters at the left and leaves at the right.
+    const int segment = std::max(1, width() / 3);
+    const int left = -segment + (width() + segment) * phase_ / framesPerSweep;
+    painter.fillRect(QRect(left, 0, segment, height()), QColor(PosColors::primary));
+}
+
 void OfficeRebuild::request() {
     if (depth_ > 0)
         dirty_ = true;

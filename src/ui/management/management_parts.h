@@ -2,8 +2,10 @@
 
 #include <QAbstractButton>
 #include <QList>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -57,6 +59,24 @@ QWidget* officeButtonRow(const QList<QWidget*>& buttons, QWidget* parent = nullp
 QLabel* officeLine(const QString& text, QWidget* parent = nullptr, bool muted = false);
 // A button in one of the dialog looks ("tonal", "text", ...).
 QPushButton* officeButton(const QString& label, const char* variant, QWidget* parent = nullptr);
+
+// An indeterminate busy bar, 6 pixels high: a segment sliding along its track. A frame is two
+// opaque fills of its own strip, so it repaints nothing behind it and costs the same however long
+// the work runs (the style's striped bar costs milliseconds per frame).
+class BusyBar : public QProgressBar {
+    Q_OBJECT
+  public:
+    explicit BusyBar(QWidget* parent = nullptr);
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QTimer frames_;
+    int phase_ = 0;
+};
 
 // For pages that are not screen areas (ScreenArea::guarded serves those): rebuilds the page on
 // every notice, except while work started from one of its own widgets runs a nested event loop

@@ -9,6 +9,7 @@
 #include "ui/management/management_area_kit.h"
 #include "ui/management/management_areas.h"
 #include "ui/common/row_list.h"
+#include "ui/management/management_parts.h"
 
 #include <QHBoxLayout>
 #include <QHash>
@@ -265,11 +266,8 @@ ReportsArea::ReportsArea(ManagementController& management, QWidget* parent)
     actions->addWidget(
         office::button(QStringLiteral("Exportar CSV"), Style::text, panel, [this] { exportCsv(); }));
     sales->addLayout(actions);
-    progress_ = new QProgressBar(panel);
+    progress_ = new BusyBar(panel);
     progress_->setObjectName(QStringLiteral("report-progress"));
-    progress_->setRange(0, 0);
-    progress_->setTextVisible(false);
-    progress_->setMaximumHeight(6);
     progress_->setAccessibleName(QStringLiteral("Calculando"));
     progress_->hide();
     sales->addWidget(progress_);
