@@ -5,6 +5,7 @@
 #include "ui/common/pos_heading_label.h"
 #include "ui/common/surface_panel.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -143,6 +144,23 @@ BusyBar::BusyBar(QWidget* parent) : QProgressBar(parent) {
         phase_ = (phase_ + 1) % framesPerSweep;
         update();
     });
+}
+
+void BusyBar::placeAbove(QWidget* below) {
+    below_ = below;
+    below->installEventFilter(this);
+    follow();
+}
+
+bool BusyBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == below_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) follow();
+    return QProgressBar::eventFilter(watched, event);
+}
+
+void BusyBar::follow() {
+    // Two pixels above the widget below, inside the spacing of the layout that places it.
+    setGeometry(below_->x(), below_->y() - height() - 2, below_->width(), height());
+    raise();
 }
 
 void BusyBar::showEvent(QShowEvent* event) {

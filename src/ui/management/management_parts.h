@@ -67,15 +67,22 @@ class BusyBar : public QProgressBar {
     Q_OBJECT
   public:
     explicit BusyBar(QWidget* parent = nullptr);
+    // Keeps the bar, out of any layout, in the gap just above below (a sibling placed by a layout),
+    // so that showing or hiding it moves nothing on the screen.
+    void placeAbove(QWidget* below);
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    void follow();
+
     QTimer frames_;
     int phase_ = 0;
+    QWidget* below_ = nullptr;
 };
 
 // For pages that are not screen areas (ScreenArea::guarded serves those): rebuilds the page on

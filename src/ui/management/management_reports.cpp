@@ -266,15 +266,16 @@ ReportsArea::ReportsArea(ManagementController& management, QWidget* parent)
     actions->addWidget(
         office::button(QStringLiteral("Exportar CSV"), Style::text, panel, [this] { exportCsv(); }));
     sales->addLayout(actions);
-    progress_ = new BusyBar(panel);
+    auto* progress = new BusyBar(panel);
+    progress_ = progress;
     progress_->setObjectName(QStringLiteral("report-progress"));
     progress_->setAccessibleName(QStringLiteral("Calculando"));
     progress_->hide();
-    sales->addWidget(progress_);
     auto* holder = new QWidget(panel);
     figuresLayout_ = new QVBoxLayout(holder);
     figuresLayout_->setContentsMargins(0, 0, 0, 0);
     sales->addWidget(holder);
+    progress->placeAbove(holder);
     showFigures({});
     progressDelay_ = new QTimer(this);
     progressDelay_->setSingleShot(true);
