@@ -160,6 +160,13 @@ class ManagementController : public Observable {
     void log(const QString& action, const QString& detail);
     void createTitleUnchecked(const QString& name, qint64 amount, bool payable, const Moment& due,
                               const QString& category);
+    // Every change of titles_ goes through these, so the sums below follow it.
+    void appendTitle(FinanceTitlePtr title);
+    void replaceTitle(qsizetype place, FinanceTitlePtr title);
+    void recountTitles();
+    void countTitle(const FinanceTitle& title, int sign);
+    // Cash and Pix the counter engine took less what its returns gave back that way.
+    WideInt cashTaken() const;
     json::object* findVoucher(const QString& code);
     const json::object* findVoucher(const QString& code) const;
 
@@ -189,6 +196,19 @@ class ManagementController : public Observable {
     QList<json::object> contacts_;
     RecordList<FiscalDocumentPtr> documents_;
     RecordList<FinanceTitlePtr> titles_;
+    // The titles' paid and open amounts, receivables up and payables down: kept as titles come and
+    // are replaced, so the cash-flow figures never walk every title.
+    WideInt titlesPaid_ = 0;
+    WideInt titlesOpen_ = 0;
+    // cashTaken() so far; receipts and returns only grow between the counter engine's restores, so
+    // a read walks only what is new.
+    struct CashTaken {
+        WideInt cents = 0;
+        qsizetype receipts = 0;
+        qsizetype returns = 0;
+        quint64 posRestores = 0;
+    };
+    mutable std::optional<CashTaken> cashTaken_;
     QList<json::object> prints_;
     QList<json::object> audit_;
     QList<json::object> vouchers_;

@@ -26,7 +26,7 @@ void ManagementController::createTitleUnchecked(const QString& name, qint64 amou
                                                 const Moment& due, const QString& category) {
     // Callers check that a number is left.
     const qint64 number = nextTitle_++;
-    titles_.append(std::make_shared<FinanceTitle>(FinanceTitle{
+    appendTitle(std::make_shared<FinanceTitle>(FinanceTitle{
         .id = QStringLiteral("M") + QString::number(number),
         .name = name,
         .payable = payable,
@@ -56,7 +56,7 @@ bool ManagementController::settle(const FinanceTitlePtr& title, qint64 amount,
     if (reconciliation) settlement["reconciliation"] = toJson(*reconciliation);
     auto settled = std::make_shared<FinanceTitle>(*title);
     settled->settlements.append(std::move(settlement));
-    titles_.replace(place, std::move(settled));
+    replaceTitle(place, std::move(settled));
     log(QStringLiteral("Baixa financeira"), title->name);
     notifyListeners();
     return true;
@@ -95,22 +95,53 @@ int ManagementController::reconcile(const QString& statement) {
     return settled;
 }
 
-qint64 ManagementController::realizedCents() const {
-    WideInt total = postedReversals_;
-    for (const PaymentReceipt& receipt : pos_.receipts())
+void ManagementController::countTitle(const FinanceTitle& title, int sign) {
+    const WideInt direction = title.payable ? -sign : sign;
+    titlesPaid_ += direction * title.paid();
+    titlesOpen_ += direction * title.openBalance();
+}
+
+void ManagementController::appendTitle(FinanceTitlePtr title) {
+    countTitle(*title, 1);
+    titles_.append(std::move(title));
+}
+
+void ManagementController::replaceTitle(qsizetype place, FinanceTitlePtr title) {
+    countTitle(*titles_[place], -1);
+    countTitle(*title, 1);
+    titles_.replace(place, std::move(title));
+}
+
+void ManagementController::recountTitles() {
+    titlesPaid_ = 0;
+    titlesOpen_ = 0;
+    for (const FinanceTitlePtr& title : titles_) countTitle(*title, 1);
+}
+
+WideInt ManagementController::cashTaken() const {
+    const QList<PaymentReceipt> receipts = pos_.receipts();
+    const QList<SaleReturn> returns = pos_.returns();
+    if (!cashTaken_ || cashTaken_->posRestores != pos_.restoreCount() ||
+        cashTaken_->receipts > receipts.size() || cashTaken_->returns > returns.size())
+        cashTaken_ = CashTaken{.posRestores = pos_.restoreCount()};
+    CashTaken& taken = *cashTaken_;
+    for (; taken.receipts < receipts.size(); ++taken.receipts) {
+        const PaymentReceipt& receipt = receipts[taken.receipts];
         if (receipt.method == PaymentMethod::cash || receipt.method == PaymentMethod::pix)
-            total += receipt.amount;
-    for (const SaleReturn& saleReturn : pos_.returns())
-        total -= WideInt(saleReturn.tender.value(PaymentMethod::cash, 0)) +
-                 saleReturn.tender.value(PaymentMethod::pix, 0);
-    for (const FinanceTitlePtr& title : titles_)
-        total += title->payable ? -WideInt(title->paid()) : WideInt(title->paid());
-    return saturated(total);
+            taken.cents += receipt.amount;
+    }
+    for (; taken.returns < returns.size(); ++taken.returns) {
+        const SaleReturn& saleReturn = returns[taken.returns];
+        taken.cents -= WideInt(saleReturn.tender.value(PaymentMethod::cash, 0)) +
+                       saleReturn.tender.value(PaymentMethod::pix, 0);
+    }
+    return taken.cents;
+}
+
+qint64 ManagementController::realizedCents() const {
+    return saturated(WideInt(postedReversals_) + cashTaken() + titlesPaid_);
 }
 
 qint64 ManagementController::forecastCents() const {
-    WideInt total = realizedCents();
-    for (const FinanceTitlePtr& title : titles_)
-        total += title->payable ? -WideInt(title->openBalance()) : WideInt(title->openBalance());
-    return saturated(total);
+    return saturated(WideInt(realizedCents()) + titlesOpen_);
 }

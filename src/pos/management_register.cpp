@@ -142,7 +142,7 @@ ManagementController::Booking ManagementController::bookReceipt(const PaymentRec
             .source = QStringLiteral("Pagamento #") + receiptId,
         }));
     }
-    titles_.append(fresh);
+    for (FinanceTitlePtr& title : fresh) appendTitle(std::move(title));
     registeredReceipts_.insert(receipt.id);
     return Booking::booked;
 }
@@ -225,7 +225,7 @@ void ManagementController::reconcileReturn(const SaleReturn& saleReturn) {
                 const qint64 take = std::clamp<qint64>(netPart, 0, std::max<qint64>(0, title.openBalance()));
                 auto reversed = std::make_shared<FinanceTitle>(title);
                 reversed->reversed = addSaturated(title.reversed, take);
-                titles_.replace(place, std::move(reversed));
+                replaceTitle(place, std::move(reversed));
                 netPart -= take;
             }
             postedReversals_ = saturated(WideInt(postedReversals_) - netPart);

@@ -171,6 +171,8 @@ void ManagementController::restore(const json::object& management, ManagementHis
         titles_ = std::move(titles);
     }
 
+    recountTitles();
+
     prints_ = read ? readAhead(read->prints, "prints") : heldRows(management, "prints");
     audit_ = read ? readAhead(read->audit, "audit") : heldRows(management, "audit");
     vouchers_ = heldRows(management, "vouchers");

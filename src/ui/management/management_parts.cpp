@@ -5,6 +5,7 @@
 #include "ui/common/pos_heading_label.h"
 #include "ui/common/surface_panel.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -125,6 +126,61 @@ QPushButton* officeButton(const QString& label, const char* variant, QWidget* pa
     button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);
     return button;
+}
+
+namespace {
+
+constexpr int framesPerSweep = 90;
+
+}  // namespace
+
+BusyBar::BusyBar(QWidget* parent) : QProgressBar(parent) {
+    setRange(0, 0);
+    setTextVisible(false);
+    setFixedHeight(6);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    frames_.setInterval(16);
+    connect(&frames_, &QTimer::timeout, this, [this] {
+        phase_ = (phase_ + 1) % framesPerSweep;
+        update();
+    });
+}
+
+void BusyBar::placeAbove(QWidget* below) {
+    below_ = below;
+    below->installEventFilter(this);
+    follow();
+}
+
+bool BusyBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == below_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) follow();
+    return QProgressBar::eventFilter(watched, event);
+}
+
+void BusyBar::follow() {
+    // Two pixels above the widget below, inside the spacing of the layout that places it.
+    setGeometry(below_->x(), below_->y() - height() - 2, below_->width(), height());
+    raise();
+}
+
+void BusyBar::showEvent(QShowEvent* event) {
+    QProgressBar::showEvent(event);
+    phase_ = 0;
+    frames_.start();
+}
+
+void BusyBar::hideEvent(QHideEvent* event) {
+    frames_.stop();
+    QProgressBar::hideEvent(event);
+}
+
+void BusyBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(PosColors::softTint));
+    // The segment, a third of the track, enters at the left and leaves at the right.
+    const int segment = std::max(1, width() / 3);
+    const int left = -segment + (width() + segment) * phase_ / framesPerSweep;
+    painter.fillRect(QRect(left, 0, segment, height()), QColor(PosColors::primary));
 }
 
 void OfficeRebuild::request() {

@@ -2,8 +2,10 @@
 
 #include <QAbstractButton>
 #include <QList>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -58,16 +60,41 @@ QLabel* officeLine(const QString& text, QWidget* parent = nullptr, bool muted = 
 // A button in one of the dialog looks ("tonal", "text", ...).
 QPushButton* officeButton(const QString& label, const char* variant, QWidget* parent = nullptr);
 
-// Rebuilds a screen on every notice, except while work started from one of its own widgets runs
-// a nested event loop (a form, a file dialog): deleting that widget then would pull it from under
-// its own handler, so the rebuild waits until the work returns.
+// An indeterminate busy bar, 6 pixels high: a segment sliding along its track. A frame is two
+// opaque fills of its own strip, so it repaints nothing behind it and costs the same however long
+// the work runs (the style's striped bar costs milliseconds per frame).
+class BusyBar : public QProgressBar {
+    Q_OBJECT
+  public:
+    explicit BusyBar(QWidget* parent = nullptr);
+    // Keeps the bar, out of any layout, in the gap just above below (a sibling placed by a layout),
+    // so that showing or hiding it moves nothing on the screen.
+    void placeAbove(QWidget* below);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void follow();
+
+    QTimer frames_;
+    int phase_ = 0;
+    QWidget* below_ = nullptr;
+};
+
+// For pages that are not screen areas (ScreenArea::guarded serves those): rebuilds the page on
+// every notice, except while work started from one of its own widgets runs a nested event loop
+// (a form, a file dialog): deleting that widget then would pull it from under its own handler, so
+// the rebuild waits until the work returns.
 class OfficeRebuild {
   public:
     explicit OfficeRebuild(std::function<void()> rebuild) : rebuild_(std::move(rebuild)) {}
     void request();
     // Runs work with rebuilds deferred; answers false when the owner was destroyed meanwhile.
     bool nested(QObject* owner, const std::function<void()>& work);
-    bool busy() const { return depth_ > 0; }
 
   private:
     std::function<void()> rebuild_;

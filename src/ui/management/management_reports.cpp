@@ -9,6 +9,7 @@
 #include "ui/management/management_area_kit.h"
 #include "ui/management/management_areas.h"
 #include "ui/common/row_list.h"
+#include "ui/management/management_parts.h"
 
 #include <QHBoxLayout>
 #include <QHash>
@@ -21,7 +22,6 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
-
 
 namespace {
 
@@ -167,15 +167,23 @@ ReportFigures reportFigures(const QList<SaleRecordPtr>& periodSales, const QList
 }
 
 QString salesCsv(const QList<SaleRecordPtr>& sales) {
-    QStringList lines{QStringLiteral("Venda;Data;Canal;Total (centavos);Operador")};
+    // One text grown in place: a list of 100 000 lines joined at the end copies everything twice.
+    QString out = QStringLiteral("Venda;Data;Canal;Total (centavos);Operador");
+    out.reserve(out.size() + sales.size() * 72);
     for (const SaleRecordPtr& record : sales) {
         const Sale& sale = record->sale;
-        lines.append(QStringList{QString::number(sale.number), record->at.toText(),
-                                 saleChannelLabel(sale.origin), QString::number(sale.totalCents()),
-                                 csvCell(record->operator_)}
-                         .join(QLatin1Char(';')));
+        out += QStringLiteral("\r\n");
+        out += QString::number(sale.number);
+        out += QLatin1Char(';');
+        out += record->at.toText();
+        out += QLatin1Char(';');
+        out += saleChannelLabel(sale.origin);
+        out += QLatin1Char(';');
+        out += QString::number(sale.totalCents());
+        out += QLatin1Char(';');
+        out += csvCell(record->operator_);
     }
-    return lines.join(QStringLiteral("\r\n"));
+    return out;
 }
 
 std::optional<ReportPeriod> pickReportPeriod(QWidget* context, const std::optional<ReportPeriod>& current) {
@@ -248,34 +256,34 @@ ReportsArea::ReportsArea(ManagementController& management, QWidget* parent)
                                             QStringLiteral("report-sales"));
     QWidget* panel = sales->parentWidget();
     auto* actions = new FlowLayout;
-    pick_ = office::button(QStringLiteral("Filtrar período"), Style::outlined, panel, [this] { choosePeriod(); });
+    pick_ =
+        office::button(QStringLiteral("Filtrar período"), Style::outlined, panel, [this] { choosePeriod(); });
     pick_->setObjectName(QStringLiteral("report-period-button"));
     actions->addWidget(pick_);
-    clear_ = office::button(QStringLiteral("Limpar"), Style::text, panel, [this] { setPeriod(std::nullopt); });
+    clear_ =
+        office::button(QStringLiteral("Limpar"), Style::text, panel, [this] { setPeriod(std::nullopt); });
     actions->addWidget(clear_);
     actions->addWidget(
         office::button(QStringLiteral("Exportar CSV"), Style::text, panel, [this] { exportCsv(); }));
     sales->addLayout(actions);
-    progress_ = new QProgressBar(panel);
+    auto* progress = new BusyBar(panel);
+    progress_ = progress;
     progress_->setObjectName(QStringLiteral("report-progress"));
-    progress_->setRange(0, 0);
-    progress_->setTextVisible(false);
-    progress_->setMaximumHeight(6);
     progress_->setAccessibleName(QStringLiteral("Calculando"));
     progress_->hide();
-    sales->addWidget(progress_);
     auto* holder = new QWidget(panel);
     figuresLayout_ = new QVBoxLayout(holder);
     figuresLayout_->setContentsMargins(0, 0, 0, 0);
     sales->addWidget(holder);
+    progress->placeAbove(holder);
     showFigures({});
     progressDelay_ = new QTimer(this);
     progressDelay_->setSingleShot(true);
     progressDelay_->setInterval(progressDelayMs);
     connect(progressDelay_, &QTimer::timeout, this, &ReportsArea::updateProgress);
 
-    QVBoxLayout* closings =
-        office::addSection(column, content(), QStringLiteral("Fechamentos"), QStringLiteral("report-closings"));
+    QVBoxLayout* closings = office::addSection(column, content(), QStringLiteral("Fechamentos"),
+                                               QStringLiteral("report-closings"));
     closingsModel_ = new RowListModel(
         [this](int row) -> ListRow {
             if (row >= closings_.size()) return {};
@@ -299,10 +307,11 @@ ReportsArea::ReportsArea(ManagementController& management, QWidget* parent)
             const json::object& entry = audit[activity_[row]];
             const QString at = looseString(entry, "at");
             const std::optional<Moment> moment = Moment::parse(at);
-            return {.key = QStringLiteral("report-activity-entry"),
-                    .first = looseString(entry, "action") + QStringLiteral(" · ") + looseString(entry, "detail"),
-                    .second = looseString(entry, "operator") + QStringLiteral(" · ") +
-                              (moment ? timeLabel(*moment) : at)};
+            return {
+                .key = QStringLiteral("report-activity-entry"),
+                .first = looseString(entry, "action") + QStringLiteral(" · ") + looseString(entry, "detail"),
+                .second = looseString(entry, "operator") + QStringLiteral(" · ") +
+                          (moment ? timeLabel(*moment) : at)};
         },
         this);
     activityList_ = new RowListView(activityModel_, true, activity->parentWidget());
@@ -347,7 +356,8 @@ void ReportsArea::refresh() {
             // A period far from the entries would parse every entry of the year: a stored time
             // begins with its date, and a zone moves it by less than a day.
             const QDate written = writtenDate(at);
-            if (written.isValid() && (written < period_->first.addDays(-1) || written > period_->last.addDays(1)))
+            if (written.isValid() &&
+                (written < period_->first.addDays(-1) || written > period_->last.addDays(1)))
                 continue;
             // An entry whose time cannot be read belongs to no period.
             const std::optional<Moment> moment = Moment::parse(at);
@@ -371,15 +381,16 @@ void ReportsArea::computeFigures() {
     QList<SaleRecordPtr> sales = pos.recordedSales();
     QList<SaleReturn> returns = pos.returns();
     onWorker<Figures>([sales = std::move(sales), returns = std::move(returns), period = period_,
-                       cancel = cancel_]() { return computeReport(sales, returns, period, *cancel); })
-        .then(this, [this, generation](Figures figures) {
-            if (generation != generation_) return;
-            computing_ = false;
-            periodSales_ = std::move(figures.sales);
-            showFigures(figures.figures);
-            updateProgress();
-            if (std::exchange(exportWanted_, false)) startExport();
-        });
+                       cancel = cancel_]() {
+        return computeReport(sales, returns, period, *cancel);
+    }).then(this, [this, generation](Figures figures) {
+        if (generation != generation_) return;
+        computing_ = false;
+        periodSales_ = std::move(figures.sales);
+        showFigures(figures.figures);
+        updateProgress();
+        if (std::exchange(exportWanted_, false)) startExport();
+    });
 }
 
 void ReportsArea::showFigures(const ReportFigures& figures) {
@@ -426,8 +437,10 @@ void ReportsArea::startExport() {
     if (exporting_) return;
     exporting_ = true;
     progressDelay_->start();
-    exportOnWorker(this, QStringLiteral("vendas.csv"), [sales = periodSales_] { return salesCsv(sales); }, [this] {
-        exporting_ = false;
-        updateProgress();
-    });
+    exportOnWorker(
+        this, QStringLiteral("vendas.csv"), [sales = periodSales_] { return salesCsv(sales); },
+        [this] {
+            exporting_ = false;
+            updateProgress();
+        });
 }

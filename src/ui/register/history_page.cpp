@@ -343,8 +343,8 @@ HistoryFilter::HistoryFilter(const QStringList& answers, QDate today) {
     const QString& status = answers[4];
     if (status != allStatuses) {
         anyStatus_ = false;
-        for (SaleStatus value : {SaleStatus::editing, SaleStatus::awaitingPayment, SaleStatus::completed,
-                                 SaleStatus::canceled})
+        for (SaleStatus value :
+             {SaleStatus::editing, SaleStatus::awaitingPayment, SaleStatus::completed, SaleStatus::canceled})
             if (saleStatusLabel(value) == status) status_ = value;
         withReturns_ = status == withReturns;
     }
@@ -398,8 +398,8 @@ class HistoryModel : public QAbstractListModel {
                 return QStringLiteral("Venda ") + orderNumber(r.sale.number);
             case Qt::AccessibleTextRole:
                 return QStringLiteral("Venda ") + orderNumber(r.sale.number) + QStringLiteral(", ") +
-                       subtitle(r) + QStringLiteral(", ") + saleStatusLabel(r.sale.status) + QStringLiteral(", ") +
-                       money(r.sale.totalCents());
+                       subtitle(r) + QStringLiteral(", ") + saleStatusLabel(r.sale.status) +
+                       QStringLiteral(", ") + money(r.sale.totalCents());
             case HistoryPage::keyRole:
                 return QStringLiteral("history-") + QString::number(r.sale.number);
             case HistoryPage::subtitleRole:
@@ -433,8 +433,9 @@ class HistoryModel : public QAbstractListModel {
             for (const SaleReturn& saleReturn : pos_.returns()) returned_.insert(saleReturn.sale);
             returnCount_ = returnCount;
         }
-        const bool relist = filter != answers_ || restores_ != pos_.restoreCount() || sales.size() < counted_ ||
-                            (filter_ && filter_->needsReturns() && returnsChanged) || filterDay_ != QDate::currentDate();
+        const bool relist =
+            filter != answers_ || restores_ != pos_.restoreCount() || sales.size() < counted_ ||
+            (filter_ && filter_->needsReturns() && returnsChanged) || filterDay_ != QDate::currentDate();
         if (relist) {
             beginResetModel();
             answers_ = filter;
@@ -497,7 +498,8 @@ namespace {
 // chrome), the total and a chevron.
 class HistoryRowDelegate : public QStyledItemDelegate {
   public:
-    HistoryRowDelegate(const HistoryModel& model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+    HistoryRowDelegate(const HistoryModel& model, QObject* parent)
+        : QStyledItemDelegate(parent), model_(model) {}
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
         const QFontMetrics title(list_rows::font(option.font, 14, QFont::DemiBold));
@@ -506,10 +508,12 @@ class HistoryRowDelegate : public QStyledItemDelegate {
         return {200, 1 + 10 + title.height() + 2 + second + 10};
     }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         painter->save();
         const QRect row = option.rect;
-        if (index.row() > 0) painter->fillRect(QRect(row.left(), row.top(), row.width(), 1), QColor(PosColors::border));
+        if (index.row() > 0)
+            painter->fillRect(QRect(row.left(), row.top(), row.width(), 1), QColor(PosColors::border));
         if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus))
             painter->fillRect(row.adjusted(0, 1, 0, 0), QColor(PosColors::neutralFill));
         const QRect body = row.adjusted(16, 11, -16, -10);
@@ -530,8 +534,8 @@ class HistoryRowDelegate : public QStyledItemDelegate {
         const QSize pill = list_rows::pillSize(status, option.font);
         int textRight = totalRect.left() - 12;
         if (!compact) {
-            const QRect pillRect(textRight - pill.width(), body.center().y() - pill.height() / 2, pill.width(),
-                                 pill.height());
+            const QRect pillRect(textRight - pill.width(), body.center().y() - pill.height() / 2,
+                                 pill.width(), pill.height());
             list_rows::drawPill(painter, pillRect, status, tone, option.font);
             textRight = pillRect.left() - 12;
         }
@@ -543,21 +547,23 @@ class HistoryRowDelegate : public QStyledItemDelegate {
         const int width = qMax(0, textRight - body.left());
         painter->setFont(titleFont);
         painter->setPen(QColor(PosColors::onSurface));
-        painter->drawText(QRect(body.left(), body.top(), width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, width));
+        painter->drawText(
+            QRect(body.left(), body.top(), width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+            titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, width));
         int left = body.left();
         const int secondTop = body.top() + titleMetrics.height() + 2;
         const int secondHeight = compact ? qMax(subtitleMetrics.height(), 24) : subtitleMetrics.height();
         if (compact) {
-            const QRect pillRect(left, secondTop + (secondHeight - pill.height()) / 2, qMin(pill.width(), width),
-                                 pill.height());
+            const QRect pillRect(left, secondTop + (secondHeight - pill.height()) / 2,
+                                 qMin(pill.width(), width), pill.height());
             list_rows::drawPill(painter, pillRect, status, tone, option.font);
             left = pillRect.right() + 1 + 6;
         }
         painter->setFont(subtitleFont);
         painter->setPen(QColor(PosColors::muted));
         const int subtitleWidth = qMax(0, textRight - left);
-        painter->drawText(QRect(left, secondTop, subtitleWidth, secondHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        painter->drawText(QRect(left, secondTop, subtitleWidth, secondHeight),
+                          Qt::AlignLeft | Qt::AlignVCenter,
                           subtitleMetrics.elidedText(index.data(HistoryPage::subtitleRole).toString(),
                                                      Qt::ElideRight, subtitleWidth));
         painter->restore();
@@ -605,6 +611,10 @@ HistoryPage::HistoryPage(PosController& pos, ManagementController& management, Q
     panelLayout->setContentsMargins(0, 0, 0, 0);
     list_ = new list_rows::TapListView(panel);
     list_->setObjectName(QStringLiteral("history-list"));
+    // Placed in batches, the top rows first: with 100 000 sales, clearing a filter or a new sale
+    // never holds the screen while the view places every row.
+    list_->setLayoutMode(QListView::Batched);
+    list_->setBatchSize(4000);
     model_ = new HistoryModel(pos_, list_);
     list_->setItemDelegate(new HistoryRowDelegate(*model_, list_));
     list_->setModel(model_);

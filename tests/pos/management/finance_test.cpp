@@ -85,4 +85,57 @@ TEST_F(ManagementTest, ReconcileNeverTouchesTitlesWithoutSourceNorMalformedLines
     EXPECT_TRUE(m.audit().size() == 1);
 }
 
+// The cash-flow figures follow every change of the titles and of the counter engine as it happens;
+// after each step they must equal what an engine restored from the same state counts from scratch.
+TEST_F(ManagementTest, CashFlowFiguresFollowEveryChangeAsARecountWould) {
+    SaleRecordPtr card;
+    SaleRecordPtr cash;
+    const auto titleOf = [&](const QString& id) { return m.findTitle(id); };
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"payable created",
+         [&] { ASSERT_TRUE(m.createTitle("Luz", 5000, true, Moment::now(), "Despesas")); }},
+        {"receivable created",
+         [&] { ASSERT_TRUE(m.createTitle("Evento", 1200, false, Moment::now(), "Vendas")); }},
+        {"card sale booked in instalments",
+         [&] {
+             ASSERT_TRUE(card = sell({{piece("P1", 1000), 10}}, PaymentMethod::card, 3));
+         }},
+        {"cash and pix sales",
+         [&] {
+             ASSERT_TRUE(cash = sell({{piece("P1", 1000), 2}}));
+             ASSERT_TRUE(sell({{piece("P1", 700), 1}}, PaymentMethod::pix));
+         }},
+        {"payable settled in part", [&] { ASSERT_TRUE(m.settle(titleOf("M1"), 2000)); }},
+        {"receivable settled", [&] { ASSERT_TRUE(m.settle(titleOf("M2"), 1200)); }},
+        {"card instalment reconciled",
+         [&] { EXPECT_EQ(m.reconcile(QStringLiteral("R1;C%1-1;1000\n").arg(card->receipts[0].id)), 1); }},
+        {"card return reverses instalments", [&] { ASSERT_TRUE(pos.refund(card, 0, 2, "Desistiu", false)); }},
+        {"cash return", [&] { ASSERT_TRUE(pos.refund(cash, 0, 1, "Troca", true)); }},
+        {"purchase books a payable", [&] { ASSERT_TRUE(m.adjustStock("P1", 5, "Compra", 3000, true)); }},
+        {"back office restored", [&] { m.restore(m.snapshot()); }},
+        {"settled after the restore", [&] { ASSERT_TRUE(m.settle(titleOf("M3"), 3000)); }},
+        {"counter engine restored", [&] { pos.restore(pos.snapshot()); }},
+        {"card sale after both restores",
+         [&] {
+             ASSERT_TRUE(sell({{piece("P1", 500), 1}}, PaymentMethod::debit));
+         }},
+    };
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        step();
+        WideInt open = 0;
+        for (const FinanceTitlePtr& title : m.titles())
+            open += title->payable ? -WideInt(title->openBalance()) : WideInt(title->openBalance());
+        EXPECT_EQ(WideInt(m.forecastCents()) - m.realizedCents(), open);
+
+        PosController pos2("Zé");
+        ManagementController m2(pos2, {});
+        pos2.restore(pos.snapshot());
+        m2.restore(m.snapshot());
+        EXPECT_EQ(m.realizedCents(), m2.realizedCents());
+        EXPECT_EQ(m.forecastCents(), m2.forecastCents());
+    }
+    EXPECT_NE(m.realizedCents(), 0);
+}
+
 }  // namespace

@@ -1,8 +1,10 @@
 #include "fixture.h"
 #include "ui/common/calendar_popup.h"
 #include "ui/common/pos_field.h"
+#include "ui/common/summary_row.h"
 
 #include <QCalendarWidget>
+#include <QProgressBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -246,6 +248,35 @@ TEST_F(ReportsAreaTest, PeriodDaysArePickedOnACalendarByMouseOrKeyboard) {
     ASSERT_TRUE(area->period().has_value());
     EXPECT_EQ(area->period()->first, wednesday.addDays(1));
     EXPECT_EQ(area->period()->last, wednesday.addDays(7));
+}
+
+// The busy bar appears in the gap between the buttons and the figures: nothing moves under it.
+TEST_F(ReportsAreaTest, BusyBarShowsBetweenButtonsAndFiguresMovingNothing) {
+    sell({{piece("P1", 500, 200), 1}});
+    auto* area = show(new ReportsArea(management));
+    QCoreApplication::processEvents();
+    auto* bar = area->findChild<QProgressBar*>("report-progress");
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(bar->isVisible());
+    const auto inArea = [area](QWidget* widget) {
+        return QRect(widget->mapTo(area, QPoint(0, 0)), widget->size());
+    };
+    SummaryRow* firstFigure = area->findChildren<SummaryRow*>().first();
+    const QRect figureBefore = inArea(firstFigure);
+
+    bar->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(inArea(firstFigure), figureBefore);
+    const QRect shown = inArea(bar);
+    QAbstractButton* exportButton = nullptr;
+    for (QAbstractButton* button : area->findChildren<QPushButton*>())
+        if (button->text() == "Exportar CSV") exportButton = button;
+    ASSERT_TRUE(exportButton);
+    EXPECT_EQ(shown.height(), 6);
+    EXPECT_GT(shown.top(), inArea(exportButton).bottom());
+    EXPECT_LT(shown.bottom(), figureBefore.top());
+    EXPECT_EQ(shown.width(), inArea(firstFigure->parentWidget()).width());
+    EXPECT_EQ(bar->accessibleName(), "Calculando");
 }
 
 TEST_F(ReportsAreaTest, ExportsThePeriodSalesAsVendasCsv) {
