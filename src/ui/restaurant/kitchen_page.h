@@ -2,12 +2,13 @@
 
 #include "pos/restaurant/restaurant.h"
 #include "ui/common/design.h"
+#include "ui/restaurant/built_page.h"
 
 #include <QWidget>
 
 #include <optional>
 
-class KitchenPage : public QWidget {
+class KitchenPage : public BuiltPage {
     Q_OBJECT
   public:
     explicit KitchenPage(RestaurantController& controller, QWidget* parent = nullptr);
