@@ -19,9 +19,11 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
@@ -269,6 +271,7 @@ class KitchenBoard : public QObject {
     std::optional<qint64> stationFilter_;
     KitchenTickets tickets_;
     int columns_ = 0;
+    bool layingOut_ = false;
 };
 
 KitchenBoard::KitchenBoard(KitchenPage* page, RestaurantController& controller)
@@ -291,7 +294,7 @@ KitchenBoard::KitchenBoard(KitchenPage* page, RestaurantController& controller)
 }
 
 bool KitchenBoard::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == scroll_->viewport() && event->type() == QEvent::Resize &&
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize && !layingOut_ &&
         columnsFor(scroll_->viewport()->width()) != columns_)
         request();
     return QObject::eventFilter(watched, event);
@@ -387,6 +390,12 @@ void KitchenBoard::rebuild() {
     };
     auto held = std::make_shared<std::optional<std::pair<Ticket, KitchenStatus>>>(nextShown());
 
+    // A page just put on screen may not have been laid out yet: lay the window out first, so the
+    // cards are made once, for the width they are shown at.
+    if (QLayout* top = page_->window()->layout()) {
+        const QScopedValueRollback laying(layingOut_, true);
+        top->activate();
+    }
     const int width = scroll_->viewport()->width();
     columns_ = columnsFor(width);
     auto* content = new QWidget;
