@@ -3,12 +3,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-void BuiltPage::setBuild(std::function<void()> build, bool now) {
+void BuiltPage::setBuild(std::function<void()> build) {
     build_ = std::move(build);
-    if (now)
-        refresh();
-    else
-        invalidate();
+    refresh();
 }
 
 void BuiltPage::refresh() {

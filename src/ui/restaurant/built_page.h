@@ -17,8 +17,8 @@ class BuiltPage : public ScreenArea {
   public:
     explicit BuiltPage(QWidget* parent = nullptr) : ScreenArea(parent) {}
 
-    // Sets what refresh() builds; builds it now, or else when the page is first shown.
-    void setBuild(std::function<void()> build, bool now = true);
+    // Sets what refresh() builds and builds it now.
+    void setBuild(std::function<void()> build);
     void follow(Observable& engine) { listen(engine); }
     // Answers false when the page went away meanwhile.
     bool run(const std::function<void()>& work) { return guarded(work); }

@@ -19,11 +19,9 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
@@ -271,7 +269,6 @@ class KitchenBoard : public QObject {
     std::optional<qint64> stationFilter_;
     KitchenTickets tickets_;
     int columns_ = 0;
-    bool layingOut_ = false;
 };
 
 KitchenBoard::KitchenBoard(KitchenPage* page, RestaurantController& controller)
@@ -294,7 +291,7 @@ KitchenBoard::KitchenBoard(KitchenPage* page, RestaurantController& controller)
 }
 
 bool KitchenBoard::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == scroll_->viewport() && event->type() == QEvent::Resize && !layingOut_ &&
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize &&
         columnsFor(scroll_->viewport()->width()) != columns_)
         request();
     return QObject::eventFilter(watched, event);
@@ -390,12 +387,6 @@ void KitchenBoard::rebuild() {
     };
     auto held = std::make_shared<std::optional<std::pair<Ticket, KitchenStatus>>>(nextShown());
 
-    // A page just put on screen may not have been laid out yet: lay the window out first, so the
-    // cards are made once, for the width they are shown at.
-    if (QLayout* top = page_->window()->layout()) {
-        const QScopedValueRollback laying(layingOut_, true);
-        top->activate();
-    }
     const int width = scroll_->viewport()->width();
     columns_ = columnsFor(width);
     auto* content = new QWidget;
@@ -598,6 +589,5 @@ void KitchenBoard::waste(qint64 sequence, qint64 station) {
 KitchenPage::KitchenPage(RestaurantController& controller, QWidget* parent) : BuiltPage(parent) {
     setObjectName(QStringLiteral("kitchen"));
     auto* board = new KitchenBoard(this, controller);
-    // The cards' columns follow the width the page is shown at: built then, not at its default size.
-    setBuild([board] { board->rebuild(); }, false);
+    setBuild([board] { board->rebuild(); });
 }
