@@ -22,7 +22,6 @@ class BuiltPage : public ScreenArea {
     void follow(Observable& engine) { listen(engine); }
     // Answers false when the page went away meanwhile.
     bool run(const std::function<void()>& work) { return guarded(work); }
-    using ScreenArea::retire;
 
     // Retires body and puts a new one in host, answering its layout.
     QVBoxLayout* freshBody(QPointer<QWidget>& body, QVBoxLayout* host);

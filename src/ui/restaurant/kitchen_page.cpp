@@ -238,16 +238,17 @@ class KitchenTickets {
     RestaurantAccountPtr lastWalked_;
 };
 
-// Builds the page's chips and cards; the page rebuilds it once per burst of notifications, only
-// while shown, and flows started from a card run guarded, so the card outlives their dialogs.
+// Rebuilds the board once per burst of notifications, and never while a flow started from one
+// of its cards waits for a dialog: the card and its handler must outlive the dialog.
 class KitchenBoard : public QObject {
   public:
     KitchenBoard(KitchenPage* page, RestaurantController& controller);
+    ~KitchenBoard() override;
 
-    void request() { page_->invalidate(); }
+    void request();
     void rebuild();
-    // Answers false when the page went away meanwhile.
-    bool nested(const std::function<void()>& work) { return page_->run(work); }
+    // Runs work with rebuilds held back; false when the page went away meanwhile.
+    bool nested(const std::function<void()>& work);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -262,13 +263,18 @@ class KitchenBoard : public QObject {
 
     KitchenPage* page_;
     RestaurantController& controller_;
+    Observable::Handle listener_;
     QScrollArea* scroll_;
     QVBoxLayout* chipsColumn_;
-    QPointer<QWidget> chips_;
+    QWidget* chips_ = nullptr;
+    QWidget* content_ = nullptr;
     std::optional<KitchenStatus> statusFilter_;
     std::optional<qint64> stationFilter_;
     KitchenTickets tickets_;
     int columns_ = 0;
+    int depth_ = 0;
+    bool dirty_ = false;
+    bool queued_ = false;
 };
 
 KitchenBoard::KitchenBoard(KitchenPage* page, RestaurantController& controller)
@@ -286,11 +292,50 @@ KitchenBoard::KitchenBoard(KitchenPage* page, RestaurantController& controller)
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->installEventFilter(this);
+    page->installEventFilter(this);
     column->addWidget(scroll_, 1);
-    page->follow(controller_);
+    listener_ = controller_.addListener([this] { request(); });
+    rebuild();
+}
+
+KitchenBoard::~KitchenBoard() {
+    controller_.removeListener(listener_);
+}
+
+void KitchenBoard::request() {
+    // A hidden board waits to be shown; a flow from a card waits for its dialog.
+    if (depth_ > 0 || !page_->isVisible()) {
+        dirty_ = true;
+        return;
+    }
+    if (queued_) return;
+    queued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        queued_ = false;
+        if (depth_ > 0 || !page_->isVisible()) {
+            dirty_ = true;
+        } else {
+            dirty_ = false;
+            rebuild();
+        }
+    });
+}
+
+bool KitchenBoard::nested(const std::function<void()>& work) {
+    QPointer<KitchenPage> alive = page_;
+    ++depth_;
+    work();
+    if (!alive) return false;
+    --depth_;
+    if (depth_ == 0 && dirty_) {
+        dirty_ = false;
+        request();
+    }
+    return true;
 }
 
 bool KitchenBoard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == page_ && event->type() == QEvent::Show && dirty_ && depth_ == 0) request();
     if (watched == scroll_->viewport() && event->type() == QEvent::Resize &&
         columnsFor(scroll_->viewport()->width()) != columns_)
         request();
@@ -317,7 +362,7 @@ QWidget* KitchenBoard::chipRow(const QList<QWidget*>& chips) {
 
 void KitchenBoard::rebuild() {
     // Chips: station filter (with two or more stations), then status.
-    page_->retire(chips_);
+    if (chips_) chips_->deleteLater();
     chips_ = new QWidget(page_);
     auto* chipsLayout = new QVBoxLayout(chips_);
     chipsLayout->setContentsMargins(0, 0, 0, 0);
@@ -426,7 +471,10 @@ void KitchenBoard::rebuild() {
     }
     layout->addStretch(1);
     const int scrolled = scroll_->verticalScrollBar()->value();
-    page_->replaceContent(scroll_, content);
+    if (content_) content_->deleteLater();
+    content_ = content;
+    scroll_->takeWidget();
+    scroll_->setWidget(content);
     QTimer::singleShot(0, scroll_,
                        [bar = scroll_->verticalScrollBar(), scrolled] { bar->setValue(scrolled); });
 }
@@ -586,8 +634,7 @@ void KitchenBoard::waste(qint64 sequence, qint64 station) {
 
 }  // namespace
 
-KitchenPage::KitchenPage(RestaurantController& controller, QWidget* parent) : BuiltPage(parent) {
+KitchenPage::KitchenPage(RestaurantController& controller, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("kitchen"));
-    auto* board = new KitchenBoard(this, controller);
-    setBuild([board] { board->rebuild(); });
+    new KitchenBoard(this, controller);
 }

@@ -2,13 +2,12 @@
 
 #include "pos/restaurant/restaurant.h"
 #include "ui/common/design.h"
-#include "ui/restaurant/built_page.h"
 
 #include <QWidget>
 
 #include <optional>
 
-class KitchenPage : public BuiltPage {
+class KitchenPage : public QWidget {
     Q_OBJECT
   public:
     explicit KitchenPage(RestaurantController& controller, QWidget* parent = nullptr);
