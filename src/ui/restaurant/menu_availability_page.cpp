@@ -25,16 +25,15 @@ using namespace restaurant_kit;
 
 MenuAvailabilityPage::MenuAvailabilityPage(RestaurantController& controller, std::function<void()> configure,
                                            QWidget* parent)
-    : QWidget(parent) {
+    : BuiltPage(parent) {
     setObjectName(QStringLiteral("availability-page"));
     QVBoxLayout* layout = pageLayout(this);
     layout->addWidget(new PageHeading(QStringLiteral("Cardápio")));
-    auto* rebuild = new PageRebuild(this);
     if (configure) {
         auto* button = officeButton(QStringLiteral("Configurar cardápio"), "outlined");
         button->setObjectName(QStringLiteral("configure-menu"));
         connect(button, &QPushButton::clicked, this,
-                [rebuild, configure = std::move(configure)] { rebuild->run(configure); });
+                [this, configure = std::move(configure)] { run(configure); });
         layout->addWidget(officeButtonRow({button}));
     }
     auto* host = new QWidget;
@@ -42,10 +41,9 @@ MenuAvailabilityPage::MenuAvailabilityPage(RestaurantController& controller, std
     hostLayout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new SurfacePanel(host), 1);
 
-    rebuild->set([this, &controller, hostLayout, body = QPointer<QWidget>()]() mutable {
-        QWidget* old = body.data();
-        QVBoxLayout* outer = freshBody(old, hostLayout);
-        body = old;
+    follow(controller);
+    setBuild([this, &controller, hostLayout, body = QPointer<QWidget>()]() mutable {
+        QVBoxLayout* outer = freshBody(body, hostLayout);
         auto* rows = new QWidget;
         auto* list = new QVBoxLayout(rows);
         list->setContentsMargins(12, 8, 12, 8);
@@ -86,6 +84,4 @@ MenuAvailabilityPage::MenuAvailabilityPage(RestaurantController& controller, std
         list->addStretch(1);
         outer->addWidget(scrolling(rows));
     });
-    new EngineWatch(this, controller, [rebuild] { rebuild->notice(); });
-    rebuild->request();
 }

@@ -2,11 +2,13 @@
 
 #include "pos/restaurant/restaurant.h"
 
+#include "ui/restaurant/built_page.h"
+
 #include <QWidget>
 
 #include <functional>
 
-class MenuAvailabilityPage : public QWidget {
+class MenuAvailabilityPage : public BuiltPage {
     Q_OBJECT
   public:
     // configure is empty for non-managers.

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace reception_kit;
@@ -24,7 +25,6 @@ struct NumberedTabsPage::State {
     NumberedTabsPage* page;
     RestaurantController& controller;
     SelectAccount select;
-    std::unique_ptr<PageFrame> frame;
 
     QWidget* build();
     QWidget* tabRow(const RestaurantAccountPtr& tab, QWidget* parent);
@@ -32,9 +32,16 @@ struct NumberedTabsPage::State {
 };
 
 NumberedTabsPage::NumberedTabsPage(RestaurantController& controller, SelectAccount select, QWidget* parent)
-    : QWidget(parent), state_(new State{this, controller, std::move(select)}) {
+    : BuiltPage(parent), state_(new State{this, controller, std::move(select)}) {
     setObjectName(QStringLiteral("tabs-page"));
-    state_->frame = std::make_unique<PageFrame>(this, controller, [this] { return state_->build(); });
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    layout->addWidget(scroll);
+    follow(controller);
+    setBuild([this, scroll] { replaceContent(scroll, state_->build()); });
 }
 
 NumberedTabsPage::~NumberedTabsPage() = default;
@@ -128,7 +135,7 @@ void NumberedTabsPage::State::newTab() {
          .required = true},
     };
     std::optional<QStringList> answers;
-    if (!frame->nested([&] {
+    if (!page->run([&] {
             answers = showOperationForm(page, QStringLiteral("Nova comanda numerada"), fields,
                                         QStringLiteral("Abrir comanda"));
         }) ||

@@ -2,11 +2,13 @@
 
 #include "ui/restaurant/select_account.h"
 
+#include "ui/restaurant/built_page.h"
+
 #include <QWidget>
 
 #include <memory>
 
-class NumberedTabsPage : public QWidget {
+class NumberedTabsPage : public BuiltPage {
     Q_OBJECT
   public:
     NumberedTabsPage(RestaurantController& controller, SelectAccount select, QWidget* parent = nullptr);

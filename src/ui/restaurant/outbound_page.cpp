@@ -191,7 +191,7 @@ OutboundPage::OutboundPage(RestaurantController& controller, SelectAccount selec
                            std::function<void()> create,
                            std::function<void(const IncomingRestaurantOrderPtr&)> review,
                            std::function<void()> simulate, QWidget* parent)
-    : QWidget(parent) {
+    : BuiltPage(parent) {
     setObjectName(QStringLiteral("outbound-page"));
     QVBoxLayout* layout = pageLayout(this);
     layout->addWidget(new PageHeading(QStringLiteral("Pedidos")));
@@ -213,68 +213,63 @@ OutboundPage::OutboundPage(RestaurantController& controller, SelectAccount selec
     hostLayout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new SurfacePanel(host), 1);
 
-    auto* rebuild = new PageRebuild(this);
-    rebuild->set(
-        [this, &controller, hostLayout, rebuild, select, review, body = QPointer<QWidget>()]() mutable {
-            QWidget* old = body.data();
-            QVBoxLayout* list = freshBody(old, hostLayout);
-            body = old;
-            // Digital orders newest first, open orders without a tab number newest first, then the
-            // closed ones that are not table visits, newest first; built a page at a time.
-            auto incomingRow = [this, rebuild, review](const IncomingRestaurantOrderPtr& order) -> QWidget* {
-                QPushButton* row = listRow(
-                    QStringLiteral("smartphone"), order->provider + QStringLiteral(" · ") + order->reference,
-                    order->customer + QStringLiteral(" · ") + displayLabel(order->status), nullptr);
-                row->setObjectName(QStringLiteral("incoming-") + order->key());
-                QObject::connect(row, &QPushButton::clicked, this, [rebuild, review, order] {
-                    if (review) rebuild->run([&] { review(order); });
-                });
-                return row;
-            };
-            auto accountRow = [this, rebuild, select](const RestaurantAccountPtr& account) -> QWidget* {
-                QWidget* trailing = account->counterCopy
-                                        ? static_cast<QWidget*>(new StatusPill(
-                                              QStringLiteral("Pago no balcão"), StatusTone::good))
-                                        : new MoneyText(account->tabCents());
-                QPushButton* row =
-                    listRow({}, account->label(),
-                            account->customer + QStringLiteral(" · ") + dispatchLabel(*account), trailing);
-                row->setObjectName(QStringLiteral("order-") + QString::number(account->number));
-                QObject::connect(row, &QPushButton::clicked, this, [rebuild, select, account] {
-                    if (select) rebuild->run([&] { select(account); });
-                });
-                return row;
-            };
-            auto* rows = new PagedRows(chainCursors(
-                {listCursor<IncomingRestaurantOrderPtr>(controller.reception().incomingOrders(), false, {},
-                                                        incomingRow),
-                 listCursor<RestaurantAccountPtr>(
-                     controller.openOutbound(), true,
-                     [](const RestaurantAccountPtr& account) { return !account->tabNumber; }, accountRow),
-                 listCursor<RestaurantAccountPtr>(
-                     controller.closedAccounts(), true,
-                     [](const RestaurantAccountPtr& account) { return account->origin != SaleMode::table; },
-                     accountRow)}));
-            if (rows->rowCount() == 0) {
-                delete rows;
-                list->addWidget(new EmptyState(QStringLiteral("delivery_dining"),
-                                               QStringLiteral("Nenhum pedido de retirada ou entrega")));
-                return;
-            }
-            auto* holder = new QWidget;
-            auto* holderLayout = new QVBoxLayout(holder);
-            holderLayout->setContentsMargins(0, 0, 0, 0);
-            holderLayout->setSpacing(0);
-            holderLayout->addWidget(rows);
-            holderLayout->addStretch(1);
-            list->addWidget(scrolling(holder));
-        });
-    connect(newOrder, &QPushButton::clicked, this, [rebuild, create = std::move(create)] {
-        if (create) rebuild->run(create);
+    follow(controller);
+    setBuild([this, &controller, hostLayout, select, review, body = QPointer<QWidget>()]() mutable {
+        QVBoxLayout* list = freshBody(body, hostLayout);
+        // Digital orders newest first, open orders without a tab number newest first, then the
+        // closed ones that are not table visits, newest first; built a page at a time.
+        auto incomingRow = [this, review](const IncomingRestaurantOrderPtr& order) -> QWidget* {
+            QPushButton* row = listRow(
+                QStringLiteral("smartphone"), order->provider + QStringLiteral(" · ") + order->reference,
+                order->customer + QStringLiteral(" · ") + displayLabel(order->status), nullptr);
+            row->setObjectName(QStringLiteral("incoming-") + order->key());
+            QObject::connect(row, &QPushButton::clicked, this, [this, review, order] {
+                if (review) run([&] { review(order); });
+            });
+            return row;
+        };
+        auto accountRow = [this, select](const RestaurantAccountPtr& account) -> QWidget* {
+            QWidget* trailing = account->counterCopy
+                                    ? static_cast<QWidget*>(
+                                          new StatusPill(QStringLiteral("Pago no balcão"), StatusTone::good))
+                                    : new MoneyText(account->tabCents());
+            QPushButton* row =
+                listRow({}, account->label(),
+                        account->customer + QStringLiteral(" · ") + dispatchLabel(*account), trailing);
+            row->setObjectName(QStringLiteral("order-") + QString::number(account->number));
+            QObject::connect(row, &QPushButton::clicked, this, [this, select, account] {
+                if (select) run([&] { select(account); });
+            });
+            return row;
+        };
+        auto* rows = new PagedRows(chainCursors(
+            {listCursor<IncomingRestaurantOrderPtr>(controller.reception().incomingOrders(), false, {},
+                                                    incomingRow),
+             listCursor<RestaurantAccountPtr>(
+                 controller.openOutbound(), true,
+                 [](const RestaurantAccountPtr& account) { return !account->tabNumber; }, accountRow),
+             listCursor<RestaurantAccountPtr>(
+                 controller.closedAccounts(), true,
+                 [](const RestaurantAccountPtr& account) { return account->origin != SaleMode::table; },
+                 accountRow)}));
+        if (rows->rowCount() == 0) {
+            delete rows;
+            list->addWidget(new EmptyState(QStringLiteral("delivery_dining"),
+                                           QStringLiteral("Nenhum pedido de retirada ou entrega")));
+            return;
+        }
+        auto* holder = new QWidget;
+        auto* holderLayout = new QVBoxLayout(holder);
+        holderLayout->setContentsMargins(0, 0, 0, 0);
+        holderLayout->setSpacing(0);
+        holderLayout->addWidget(rows);
+        holderLayout->addStretch(1);
+        list->addWidget(scrolling(holder));
+    });
+    connect(newOrder, &QPushButton::clicked, this, [this, create = std::move(create)] {
+        if (create) run(create);
     });
     if (simulateButton)
         connect(simulateButton, &QPushButton::clicked, this,
-                [rebuild, simulate = std::move(simulate)] { rebuild->run(simulate); });
-    new EngineWatch(this, controller, [rebuild] { rebuild->notice(); });
-    rebuild->request();
+                [this, simulate = std::move(simulate)] { run(simulate); });
 }

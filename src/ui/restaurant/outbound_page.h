@@ -2,6 +2,8 @@
 
 #include "ui/restaurant/select_account.h"
 
+#include "ui/restaurant/built_page.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -15,11 +17,11 @@ struct OutboundDetails {
 };
 std::optional<OutboundDetails> showOutboundDetails(QWidget* context, RestaurantController& controller);
 QString dispatchLabel(const RestaurantAccount& account);
-class OutboundPage : public QWidget {
+class OutboundPage : public BuiltPage {
     Q_OBJECT
   public:
     // simulate is empty while digital orders of test are off.
     OutboundPage(RestaurantController& controller, SelectAccount select, std::function<void()> create,
-                 std::function<void(const IncomingRestaurantOrderPtr&)> review, std::function<void()> simulate,
-                 QWidget* parent = nullptr);
+                 std::function<void(const IncomingRestaurantOrderPtr&)> review,
+                 std::function<void()> simulate, QWidget* parent = nullptr);
 };

@@ -62,34 +62,3 @@ PagedRows::Next chainCursors(QList<PagedRows::Next> parts) {
         return nullptr;
     };
 }
-
-ShownRefresh::ShownRefresh(QWidget* page, std::function<void()> rebuild)
-    : QObject(page), page_(page), rebuild_(std::move(rebuild)) {
-    page->installEventFilter(this);
-}
-
-void ShownRefresh::request() {
-    if (!page_->isVisible()) {
-        stale_ = true;
-        return;
-    }
-    if (queued_) return;
-    queued_ = true;
-    QTimer::singleShot(0, this, [this] {
-        queued_ = false;
-        if (!page_->isVisible()) {
-            stale_ = true;
-            return;
-        }
-        stale_ = false;
-        rebuild_();
-    });
-}
-
-bool ShownRefresh::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == page_ && event->type() == QEvent::Show && stale_) {
-        stale_ = false;
-        request();
-    }
-    return QObject::eventFilter(watched, event);
-}

@@ -61,18 +61,3 @@ PagedRows::Next listCursor(QList<T> list, bool newestFirst, std::function<bool(c
 
 // One cursor after the other.
 PagedRows::Next chainCursors(QList<PagedRows::Next> parts);
-
-// Asks for a page's rebuild on each engine notice, once per burst, and only while the page is
-// shown: a hidden page rebuilds when it is shown again.
-class ShownRefresh : public QObject {
-  public:
-    ShownRefresh(QWidget* page, std::function<void()> rebuild);
-    void request();
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-  private:
-    QWidget* page_;
-    std::function<void()> rebuild_;
-    bool queued_ = false;
-    bool stale_ = false;
-};

@@ -95,7 +95,8 @@ class TableTile : public QWidget {
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_OpaquePaintEvent, false);
         const bool available = account->status == TableStatus::available;
-        statusColour_ = QColor(toneStyle(reserved && available ? StatusTone::neutral : tableTone(account->status)).foreground);
+        statusColour_ = QColor(
+            toneStyle(reserved && available ? StatusTone::neutral : tableTone(account->status)).foreground);
         lines_.append(account->label());
         lines_.append(reserved && available ? QStringLiteral("Reservada") : displayLabel(account->status));
         if (available) lines_.append(QStringLiteral("%1 lugares").arg(table.seats));
@@ -109,7 +110,8 @@ class TableTile : public QWidget {
 
     QSize sizeHint() const override {
         int height = 20;
-        for (int i = 0; i < lines_.size(); ++i) height += QFontMetrics(lineFont(i)).height() + (i > 0 ? 2 : 0);
+        for (int i = 0; i < lines_.size(); ++i)
+            height += QFontMetrics(lineFont(i)).height() + (i > 0 ? 2 : 0);
         return {140, height};
     }
 
@@ -125,7 +127,9 @@ class TableTile : public QWidget {
         for (int i = 0; i < lines_.size(); ++i) {
             const QFont font = lineFont(i);
             painter.setFont(font);
-            painter.setPen(i == 0 ? QColor(PosColors::onSurface) : i == 1 ? statusColour_ : QColor(PosColors::muted));
+            painter.setPen(i == 0   ? QColor(PosColors::onSurface)
+                           : i == 1 ? statusColour_
+                                    : QColor(PosColors::muted));
             const QFontMetrics metrics(font);
             painter.drawText(QRect(12, y, width, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                              metrics.elidedText(lines_.at(i), Qt::ElideRight, width));
@@ -257,46 +261,43 @@ QWidget* diningRoomBody(RestaurantController& controller, const SelectAccount& s
 
 // The floor of the overview: it follows the engine itself, so the overview around it is only
 // rebuilt when its chips change, and it waits while hidden.
-class DiningRoom : public QWidget {
+class DiningRoom : public ScreenArea {
   public:
     DiningRoom(RestaurantController& controller, SelectAccount select, std::function<void()> configureFloor,
                QWidget* parent)
-        : QWidget(parent),
+        : ScreenArea(parent),
           controller_(controller),
           select_(std::move(select)),
           configureFloor_(std::move(configureFloor)) {
         setObjectName(QStringLiteral("dining-room"));
         layout_ = new QVBoxLayout(this);
         layout_->setContentsMargins(0, 0, 0, 0);
-        refresh_ = new ShownRefresh(this, [this] { rebuild(); });
-        listener_ = controller_.addListener([this] { refresh_->request(); });
-        rebuild();
+        listen(controller_);
+        refresh();
     }
-    ~DiningRoom() override { controller_.removeListener(listener_); }
 
-  private:
-    void rebuild() {
+  protected:
+    void refresh() override {
         int scrolled = 0;
         if (body_) {
-            if (auto* scroll = body_->findChild<QScrollArea*>()) scrolled = scroll->verticalScrollBar()->value();
+            if (auto* scroll = body_->findChild<QScrollArea*>())
+                scrolled = scroll->verticalScrollBar()->value();
             // A tile may be the sender of the change that got us here.
-            layout_->removeWidget(body_);
-            body_->hide();
-            body_->deleteLater();
+            retire(body_);
         }
         body_ = diningRoomBody(controller_, select_, configureFloor_, this);
         layout_->addWidget(body_);
         if (auto* scroll = body_->findChild<QScrollArea*>())
-            QTimer::singleShot(0, scroll, [bar = scroll->verticalScrollBar(), scrolled] { bar->setValue(scrolled); });
+            QTimer::singleShot(0, scroll,
+                               [bar = scroll->verticalScrollBar(), scrolled] { bar->setValue(scrolled); });
     }
 
+  private:
     RestaurantController& controller_;
     SelectAccount select_;
     std::function<void()> configureFloor_;
     QVBoxLayout* layout_;
     QPointer<QWidget> body_;
-    ShownRefresh* refresh_;
-    Observable::Handle listener_{};
 };
 
 }  // namespace
@@ -321,8 +322,9 @@ QString displayLabel(RestaurantArea area) {
     return {};
 }
 
-RestaurantPage::RestaurantPage(RestaurantController& controller, const RestaurantAccountPtr& first, QWidget* parent)
-    : QWidget(parent), controller_(controller), section_(QStringLiteral("Pratos")) {
+RestaurantPage::RestaurantPage(RestaurantController& controller, const RestaurantAccountPtr& first,
+                               QWidget* parent)
+    : ScreenArea(parent), controller_(controller), section_(QStringLiteral("Pratos")) {
     setObjectName(QStringLiteral("restaurant-page"));
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(16, 16, 16, 16);
@@ -332,11 +334,8 @@ RestaurantPage::RestaurantPage(RestaurantController& controller, const Restauran
     }
     // The overview's area follows the engine itself; the overview is rebuilt only when its chips
     // or the actions that depend on the profile on duty change.
-    listener_ = controller_.addListener([this] {
-        if (!selected_ && content_ && overviewKey() == builtKey_) return;
-        scheduleRefresh();
-    });
-    rebuild();
+    listen(controller_, [this] { return selected_ || !content_ || overviewKey() != builtKey_; });
+    refresh();
 }
 
 QString RestaurantPage::overviewKey() const {
@@ -345,15 +344,6 @@ QString RestaurantPage::overviewKey() const {
     key += controller_.configuration().canManage() ? QLatin1Char('m') : QLatin1Char('-');
     key += controller_.configuration().externalOption() ? QLatin1Char('x') : QLatin1Char('-');
     return key;
-}
-
-void RestaurantPage::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (stale_) scheduleRefresh();
-}
-
-RestaurantPage::~RestaurantPage() {
-    controller_.removeListener(listener_);
 }
 
 bool RestaurantPage::areaEnabled(RestaurantArea area) const {
@@ -381,17 +371,17 @@ void RestaurantPage::select(const RestaurantAccountPtr& account) {
     selected_ = account;
     showTab_ = account && !account->orders.isEmpty() && account->draftCount() == 0;
     section_ = QStringLiteral("Pratos");
-    scheduleRefresh();
+    invalidate();
 }
 
 void RestaurantPage::selectOverview() {
     selected_.reset();
-    scheduleRefresh();
+    invalidate();
 }
 
 void RestaurantPage::selectArea(RestaurantArea area) {
     area_ = area;
-    scheduleRefresh();
+    invalidate();
 }
 
 void RestaurantPage::notify(const QString& text) {
@@ -409,39 +399,17 @@ AccountActionsHost RestaurantPage::host() {
                               }};
 }
 
-void RestaurantPage::scheduleRefresh() {
-    if (refreshQueued_) return;
-    refreshQueued_ = true;
-    QTimer::singleShot(0, this, [this] {
-        if (!refreshQueued_) return;
-        // A hidden page rebuilds when it is shown again.
-        if (!isVisible()) {
-            refreshQueued_ = false;
-            stale_ = true;
-            return;
-        }
-        rebuild();
-    });
-}
-
-void RestaurantPage::rebuild() {
-    refreshQueued_ = false;
-    stale_ = false;
+void RestaurantPage::refresh() {
     builtKey_ = overviewKey();
-    if (content_) {
-        // The old content may hold the button whose signal got us here: detach it, delete it later.
-        layout_->removeWidget(content_);
-        content_->hide();
-        content_->setParent(nullptr);
-        content_->deleteLater();
-    }
+    // The old content may hold the button whose signal got us here.
+    retire(content_);
     content_ = selected_ ? buildAccountView() : buildOverview();
     layout_->addWidget(content_);
 }
 
 void RestaurantPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (selected_ && wideLayout() != builtWide_) scheduleRefresh();
+    if (selected_ && wideLayout() != builtWide_) invalidate();
 }
 
 QWidget* RestaurantPage::buildOverview() {
@@ -486,11 +454,11 @@ QWidget* RestaurantPage::buildOverview() {
     switch (shown) {
         case RestaurantArea::tables:
             content = new DiningRoom(controller_, select,
-                                 manager ? std::function<void()>([self] {
-                                     if (self) self->configureFloor();
-                                 })
-                                         : std::function<void()>(),
-                                 overview);
+                                     manager ? std::function<void()>([self] {
+                                         if (self) self->guarded([&] { self->configureFloor(); });
+                                     })
+                                             : std::function<void()>(),
+                                     overview);
             break;
         case RestaurantArea::kitchen:
             content = new KitchenPage(controller_, overview);
@@ -500,27 +468,27 @@ QWidget* RestaurantPage::buildOverview() {
             std::function<void()> simulate;
             if (controller_.configuration().externalOption())
                 simulate = [self, controller] {
-                    if (self) simulateIncomingOrder(self, *controller);
+                    if (self) self->guarded([&] { simulateIncomingOrder(self, *controller); });
                 };
             content = new OutboundPage(
                 controller_, select,
                 [self] {
-                    if (self) self->createOutbound();
+                    if (self) self->guarded([&] { self->createOutbound(); });
                 },
                 [self, controller, select](const IncomingRestaurantOrderPtr& order) {
-                    if (self) reviewIncomingOrder(self, *controller, order, select);
+                    if (self) self->guarded([&] { reviewIncomingOrder(self, *controller, order, select); });
                 },
                 simulate, overview);
             break;
         }
         case RestaurantArea::menu:
-            content = new MenuAvailabilityPage(controller_,
-                                               manager ? std::function<void()>([self] {
-                                                   if (self)
-                                                       self->configureFloor(RestaurantSettingsArea::menu);
-                                               })
-                                                       : std::function<void()>(),
-                                               overview);
+            content = new MenuAvailabilityPage(
+                controller_,
+                manager ? std::function<void()>([self] {
+                    if (self) self->guarded([&] { self->configureFloor(RestaurantSettingsArea::menu); });
+                })
+                        : std::function<void()>(),
+                overview);
             break;
         case RestaurantArea::reception:
             content = new RestaurantReceptionPage(controller_, select, overview);

@@ -5,6 +5,7 @@
 #include "ui/restaurant/restaurant_payment.h"
 #include "ui/restaurant/restaurant_account_actions.h"
 #include "ui/restaurant/settings/restaurant_settings_page.h"
+#include "ui/common/screen_area.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -18,7 +19,7 @@ QString displayLabel(RestaurantArea area);
 
 // The restaurant service screen: the overview of one area, or the view of one account. It keeps
 // only which account, area, pane and menu section are chosen, and rebuilds on every notification.
-class RestaurantPage : public QWidget {
+class RestaurantPage : public ScreenArea {
     Q_OBJECT
   public:
     static constexpr int wideWidth = 780;
@@ -26,7 +27,6 @@ class RestaurantPage : public QWidget {
     // first: the account to open at once, or none for the overview.
     RestaurantPage(RestaurantController& controller, const RestaurantAccountPtr& first = nullptr,
                    QWidget* parent = nullptr);
-    ~RestaurantPage() override;
 
     RestaurantController& controller() const { return controller_; }
     RestaurantAccountPtr selected() const { return selected_; }
@@ -37,16 +37,12 @@ class RestaurantPage : public QWidget {
     void selectOverview();
     void selectArea(RestaurantArea area);
     void notify(const QString& text);
-    // Rebuilds now rather than at the next turn of the event loop.
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    void refresh() override;
 
   private:
-    friend class RestaurantAccountView;
-    void scheduleRefresh();
-    void rebuild();
     // What the overview's chips and actions depend on.
     QString overviewKey() const;
     QWidget* buildOverview();
@@ -71,15 +67,12 @@ class RestaurantPage : public QWidget {
     void receive(const RestaurantAccountPtr& account);
 
     RestaurantController& controller_;
-    Observable::Handle listener_{};
     RestaurantAccountPtr selected_;
     RestaurantArea area_ = RestaurantArea::tables;
     bool showTab_ = false;
     QString section_;
     QVBoxLayout* layout_;
     QPointer<QWidget> content_;
-    bool refreshQueued_ = false;
-    bool stale_ = false;
     bool builtWide_ = false;
     QString builtKey_;
 };

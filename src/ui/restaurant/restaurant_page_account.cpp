@@ -78,8 +78,8 @@ QScrollArea* scrolling(QWidget* content, QWidget* parent) {
 // A menu row: tapping it adds the first unit while none is in the draft.
 class MenuRow : public QFrame {
   public:
-    MenuRow(const MenuItemPtr& item, qint64 quantity, const std::function<void()>& add, std::function<void()> remove,
-            QWidget* parent)
+    MenuRow(const MenuItemPtr& item, qint64 quantity, const std::function<void()>& add,
+            std::function<void()> remove, QWidget* parent)
         : QFrame(parent), tap_(quantity == 0 ? add : std::function<void()>()) {
         setObjectName(QStringLiteral("menu-row-") + item->code);
         auto* row = new QHBoxLayout(this);
@@ -160,7 +160,7 @@ QWidget* RestaurantPage::buildAccountBody(const RestaurantAccountPtr& account) {
         toggle = actionButton(QStringLiteral("Voltar ao cardápio"), PosDialog::ActionStyle::outlined, body,
                               [this] {
                                   showTab_ = false;
-                                  scheduleRefresh();
+                                  invalidate();
                               });
         toggle->setIcon(materialIconImage(u"restaurant_menu", QColor(PosColors::primary)));
     } else {
@@ -169,7 +169,7 @@ QWidget* RestaurantPage::buildAccountBody(const RestaurantAccountPtr& account) {
                                  : QStringLiteral("Ver comanda");
         toggle = actionButton(text, PosDialog::ActionStyle::filled, body, [this] {
             showTab_ = true;
-            scheduleRefresh();
+            invalidate();
         });
         toggle->setObjectName(QStringLiteral("review-order"));
         toggle->setIcon(materialIconImage(u"receipt_long", Qt::white));
@@ -204,7 +204,7 @@ QWidget* RestaurantPage::buildMenuPane(const RestaurantAccountPtr& account) {
             section, section == section_ ? PosDialog::ActionStyle::tonal : PosDialog::ActionStyle::outlined,
             chips, [this, section] {
                 section_ = section;
-                scheduleRefresh();
+                invalidate();
             });
         chip->setObjectName(QStringLiteral("section-") + section);
         chip->setCheckable(true);
@@ -268,7 +268,7 @@ QWidget* RestaurantPage::buildTabPane(const RestaurantAccountPtr& account) {
     actions->setAutoDefault(false);
     setButtonStyle(actions, PosDialog::ActionStyle::text);
     connect(actions, &QPushButton::clicked, this,
-            [this, actions, account] { showAccountActions(actions, host(), account); });
+            [this, actions, account] { guarded([&] { showAccountActions(actions, host(), account); }); });
     header->addWidget(actions);
     column->addLayout(header);
 
@@ -308,7 +308,7 @@ QWidget* RestaurantPage::buildTabPane(const RestaurantAccountPtr& account) {
                                      : !line->note.isEmpty()       ? QStringLiteral("Editar observação")
                                                                    : QStringLiteral("Adicionar observação");
             auto* note = actionButton(noteText, PosDialog::ActionStyle::text, content,
-                                      [this, account, line] { editNote(account, line); });
+                                      [this, account, line] { guarded([&] { editNote(account, line); }); });
             note->setObjectName(QStringLiteral("note-") + line->menu->code);
             note->setIcon(materialIconImage(u"edit_note", QColor(PosColors::primary)));
             row->addWidget(note);
@@ -331,7 +331,8 @@ QWidget* RestaurantPage::buildTabPane(const RestaurantAccountPtr& account) {
     if (account->canClose())
         column->addWidget(actionButton(
             account->isTable() ? QStringLiteral("Liberar mesa") : QStringLiteral("Encerrar pedido"),
-            PosDialog::ActionStyle::outlined, content, [this, account] { close(account); }));
+            PosDialog::ActionStyle::outlined, content,
+            [this, account] { guarded([&] { close(account); }); }));
 
     for (auto it = account->orders.crbegin(); it != account->orders.crend(); ++it) {
         const KitchenOrderPtr& order = *it;
@@ -353,7 +354,8 @@ QWidget* RestaurantPage::buildTabPane(const RestaurantAccountPtr& account) {
         print->setToolTip(QStringLiteral("Imprimir comanda"));
         print->setAutoDefault(false);
         setButtonStyle(print, PosDialog::ActionStyle::text);
-        connect(print, &QPushButton::clicked, this, [this, account, order] { printOrder(account, order); });
+        connect(print, &QPushButton::clicked, this,
+                [this, account, order] { guarded([&] { printOrder(account, order); }); });
         title->addWidget(print);
         column->addLayout(title);
         for (const TableItemPtr& item : order->items) {
@@ -393,7 +395,7 @@ QWidget* RestaurantPage::buildTabPane(const RestaurantAccountPtr& account) {
             return false;
         }();
         auto* move = actionButton(QStringLiteral("Transferir mesa"), PosDialog::ActionStyle::text, content,
-                                  [this, account] { transfer(account); });
+                                  [this, account] { guarded([&] { transfer(account); }); });
         move->setIcon(materialIconImage(u"swap_horiz", QColor(PosColors::primary)));
         move->setEnabled(canTransfer);
         row->addWidget(move);
@@ -402,7 +404,7 @@ QWidget* RestaurantPage::buildTabPane(const RestaurantAccountPtr& account) {
                                     ? QStringLiteral("Taxa de serviço · %1%").arg(account->servicePercent)
                                     : QStringLiteral("Taxa de serviço");
             row->addWidget(actionButton(fee, PosDialog::ActionStyle::text, content,
-                                        [this, account] { serviceFee(account); }));
+                                        [this, account] { guarded([&] { serviceFee(account); }); }));
         }
         row->addStretch();
         column->addLayout(row);
@@ -412,7 +414,8 @@ QWidget* RestaurantPage::buildTabPane(const RestaurantAccountPtr& account) {
         column->addWidget(divider(content));
         column->addWidget(plain(QStringLiteral("Pagamentos"), content, PosColors::onSurface, true));
         for (const PaymentReceipt& receipt : account->receipts) {
-            column->addWidget(new SummaryRow(paymentMethodLabel(receipt.method), receipt.amount, false, content));
+            column->addWidget(
+                new SummaryRow(paymentMethodLabel(receipt.method), receipt.amount, false, content));
             if (receipt.change > 0)
                 column->addWidget(new SummaryRow(QStringLiteral("Troco"), receipt.change, false, content));
         }
@@ -468,7 +471,8 @@ QWidget* RestaurantPage::buildTabPane(const RestaurantAccountPtr& account) {
                                         [this, account] { controller_.resume(account); }));
         auto* receive = actionButton(
             account->pending ? QStringLiteral("Consultar pagamento") : QStringLiteral("Receber conta"),
-            PosDialog::ActionStyle::filled, bar, [this, account] { this->receive(account); });
+            PosDialog::ActionStyle::filled, bar,
+            [this, account] { guarded([&] { this->receive(account); }); });
         receive->setObjectName(QStringLiteral("receive-bill"));
         row->addWidget(receive, 1);
         barColumn->addLayout(row);
@@ -491,7 +495,7 @@ void RestaurantPage::send(const RestaurantAccountPtr& account) {
     }
     showTab_ = true;
     controller_.send(account);
-    scheduleRefresh();
+    invalidate();
 }
 
 void RestaurantPage::requestBill(const RestaurantAccountPtr& account) {

@@ -21,21 +21,6 @@
 
 namespace restaurant_kit {
 
-// A page's content is rebuilt whole; the old one is only hidden here and deleted later, since a
-// switch or row of it may be the sender of the change that asked for the rebuild.
-QVBoxLayout* freshBody(QWidget*& body, QVBoxLayout* host) {
-    if (body) {
-        body->hide();
-        body->deleteLater();
-    }
-    body = new QWidget;
-    host->addWidget(body, 1);
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    return layout;
-}
-
 QScrollArea* scrolling(QWidget* content) {
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);

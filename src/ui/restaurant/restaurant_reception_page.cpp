@@ -37,7 +37,8 @@ std::optional<Moment> parsePartyTime(const QString& text) {
     if (!moment || minuteText(*moment) != text) return std::nullopt;
     // A wall-clock time skipped by daylight saving comes back moved.
     const QDateTime local(moment->date(), moment->time());
-    if (!local.isValid() || local.date() != moment->date() || local.time() != moment->time()) return std::nullopt;
+    if (!local.isValid() || local.date() != moment->date() || local.time() != moment->time())
+        return std::nullopt;
     return moment;
 }
 
@@ -49,7 +50,6 @@ struct RestaurantReceptionPage::State {
     SelectAccount select;
     bool reservations = true;
     bool showEnded = false;
-    std::unique_ptr<PageFrame> frame;
 
     QWidget* build();
     QWidget* partyPanel(const ReceptionPartyPtr& party, QWidget* parent);
@@ -67,9 +67,16 @@ struct RestaurantReceptionPage::State {
 
 RestaurantReceptionPage::RestaurantReceptionPage(RestaurantController& controller, SelectAccount select,
                                                  QWidget* parent)
-    : QWidget(parent), state_(new State{this, controller, std::move(select)}) {
+    : BuiltPage(parent), state_(new State{this, controller, std::move(select)}) {
     setObjectName(QStringLiteral("reception-page"));
-    state_->frame = std::make_unique<PageFrame>(this, controller, [this] { return state_->build(); });
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    layout->addWidget(scroll);
+    follow(controller);
+    setBuild([this, scroll] { replaceContent(scroll, state_->build()); });
 }
 
 RestaurantReceptionPage::~RestaurantReceptionPage() = default;
@@ -87,20 +94,20 @@ QWidget* RestaurantReceptionPage::State::build() {
     endedChip->setObjectName(QStringLiteral("show-ended"));
     QObject::connect(reservationChip, &QPushButton::clicked, page, [this] {
         reservations = true;
-        frame->schedule();
+        page->invalidate();
     });
     QObject::connect(queueChip, &QPushButton::clicked, page, [this] {
         reservations = false;
-        frame->schedule();
+        page->invalidate();
     });
     QObject::connect(endedChip, &QPushButton::clicked, page, [this] {
         showEnded = !showEnded;
-        frame->schedule();
+        page->invalidate();
     });
     layout->addWidget(officeButtonRow({reservationChip, queueChip, endedChip}, content));
 
-    QPushButton* add = addButton(reservations ? QStringLiteral("Nova reserva") : QStringLiteral("Adicionar grupo"),
-                                 content);
+    QPushButton* add =
+        addButton(reservations ? QStringLiteral("Nova reserva") : QStringLiteral("Adicionar grupo"), content);
     add->setObjectName(QStringLiteral("new-party"));
     QObject::connect(add, &QPushButton::clicked, page, [this] { editParty(nullptr); });
     layout->addWidget(officeButtonRow({add}, content));
@@ -111,21 +118,24 @@ QWidget* RestaurantReceptionPage::State::build() {
         if (!showEnded && !party->active()) continue;
         parties.append(party);
     }
-    std::stable_sort(parties.begin(), parties.end(), [](const ReceptionPartyPtr& a, const ReceptionPartyPtr& b) {
-        return a->at.value_or(a->created) < b->at.value_or(b->created);
-    });
+    std::stable_sort(parties.begin(), parties.end(),
+                     [](const ReceptionPartyPtr& a, const ReceptionPartyPtr& b) {
+                         return a->at.value_or(a->created) < b->at.value_or(b->created);
+                     });
 
     if (parties.isEmpty()) {
-        layout->addWidget(new EmptyState(
-            QStringLiteral("groups"),
-            reservations ? QStringLiteral("Nenhuma reserva") : QStringLiteral("Nenhum grupo na fila"), {}, content),
-            1);
+        layout->addWidget(new EmptyState(QStringLiteral("groups"),
+                                         reservations ? QStringLiteral("Nenhuma reserva")
+                                                      : QStringLiteral("Nenhum grupo na fila"),
+                                         {}, content),
+                          1);
         return content;
     }
     // Ended parties pile up over the months: their panels are built a page at a time.
-    layout->addWidget(new PagedRows(listCursor<ReceptionPartyPtr>(
-                                        parties, false, {},
-                                        [this](const ReceptionPartyPtr& party) { return partyPanel(party, nullptr); }),
+    layout->addWidget(new PagedRows(listCursor<ReceptionPartyPtr>(parties, false, {},
+                                                                  [this](const ReceptionPartyPtr& party) {
+                                                                      return partyPanel(party, nullptr);
+                                                                  }),
                                     content, layout->spacing()));
     layout->addStretch(1);
     return content;
@@ -141,8 +151,8 @@ QWidget* RestaurantReceptionPage::State::partyPanel(const ReceptionPartyPtr& par
     top->setSpacing(8);
     top->addWidget(titleLabel(party->name, body));
     const bool active = party->active();
-    top->addWidget(new StatusPill(displayLabel(party->status), active ? StatusTone::caution : StatusTone::neutral,
-                                  body));
+    top->addWidget(new StatusPill(displayLabel(party->status),
+                                  active ? StatusTone::caution : StatusTone::neutral, body));
     top->addStretch(1);
     column->addLayout(top);
 
@@ -166,11 +176,14 @@ QWidget* RestaurantReceptionPage::State::partyPanel(const ReceptionPartyPtr& par
         };
         const PartyStatus status = party->status;
         if (status == PartyStatus::requested)
-            action(QStringLiteral("Confirmar reserva"), "tonal", [this, party] { setStatus(party, PartyStatus::confirmed); });
+            action(QStringLiteral("Confirmar reserva"), "tonal",
+                   [this, party] { setStatus(party, PartyStatus::confirmed); });
         if (status == PartyStatus::confirmed)
-            action(QStringLiteral("Registrar chegada"), "tonal", [this, party] { setStatus(party, PartyStatus::arrived); });
+            action(QStringLiteral("Registrar chegada"), "tonal",
+                   [this, party] { setStatus(party, PartyStatus::arrived); });
         if (status == PartyStatus::waiting)
-            action(QStringLiteral("Chamar grupo"), "tonal", [this, party] { setStatus(party, PartyStatus::called); });
+            action(QStringLiteral("Chamar grupo"), "tonal",
+                   [this, party] { setStatus(party, PartyStatus::called); });
         if (status == PartyStatus::arrived || status == PartyStatus::called || status == PartyStatus::waiting)
             action(QStringLiteral("Acomodar"), "tonal", [this, party] { seat(party); });
         if (party->at) action(QStringLiteral("Reagendar"), "text", [this, party] { editParty(party); });
@@ -212,7 +225,9 @@ void RestaurantReceptionPage::State::editParty(const ReceptionPartyPtr& party) {
         };
     };
     QList<OperationField> fields{
-        {.label = QStringLiteral("Nome do grupo"), .initial = party ? party->name : QString(), .required = true},
+        {.label = QStringLiteral("Nome do grupo"),
+         .initial = party ? party->name : QString(),
+         .required = true},
         {.label = QStringLiteral("Pessoas"),
          .initial = QString::number(party ? party->guests : 2),
          .required = true,
@@ -244,11 +259,12 @@ void RestaurantReceptionPage::State::editParty(const ReceptionPartyPtr& party) {
             tableIds << account->tableId;
             if (party && party->table == account->tableId) initial = options.last();
         }
-        fields.append({.label = QStringLiteral("Mesa"), .initial = initial, .options = options, .required = true});
+        fields.append(
+            {.label = QStringLiteral("Mesa"), .initial = initial, .options = options, .required = true});
     }
 
     std::optional<QStringList> answers;
-    if (!frame->nested([&] { answers = showOperationForm(page, title, fields); }) || !answers) return;
+    if (!page->run([&] { answers = showOperationForm(page, title, fields); }) || !answers) return;
     std::optional<Moment> at;
     qint64 minutes = 90;
     std::optional<qint64> table;
@@ -276,14 +292,14 @@ void RestaurantReceptionPage::State::seat(const ReceptionPartyPtr& party) {
     for (const RestaurantAccountPtr& account : tables) {
         const std::optional<DiningTable> definition =
             account->tableId ? controller.floor().definition(*account->tableId) : std::nullopt;
-        options << account->label() + QStringLiteral(" · ") + QString::number(definition ? definition->seats : 0) +
-                       QStringLiteral(" lugares");
+        options << account->label() + QStringLiteral(" · ") +
+                       QString::number(definition ? definition->seats : 0) + QStringLiteral(" lugares");
         if (party->table && account->tableId == party->table) initial = options.last();
     }
     std::optional<QStringList> answers;
     const QList<OperationField> fields{
         {.label = QStringLiteral("Mesa"), .initial = initial, .options = options, .required = true}};
-    if (!frame->nested([&] {
+    if (!page->run([&] {
             answers = showOperationForm(page, QStringLiteral("Acomodar ") + party->name, fields,
                                         QStringLiteral("Acomodar grupo"));
         }) ||
@@ -333,8 +349,9 @@ void reviewIncomingOrder(QWidget* context, RestaurantController& controller,
         {.label = QStringLiteral("Motivo da recusa")},
     };
     QPointer<QWidget> guard = context;
-    const std::optional<QStringList> answers = showOperationForm(
-        context, order->provider + QStringLiteral(" · ") + order->reference, fields, QStringLiteral("Registrar decisão"));
+    const std::optional<QStringList> answers =
+        showOperationForm(context, order->provider + QStringLiteral(" · ") + order->reference, fields,
+                          QStringLiteral("Registrar decisão"));
     if (!guard || !answers) return;
     // The order as it stands now: a change replaces it.
     const IncomingRestaurantOrderPtr current = controller.reception().incomingOrder(order->key());
@@ -353,28 +370,40 @@ void reviewIncomingOrder(QWidget* context, RestaurantController& controller,
 }
 
 void simulateIncomingOrder(QWidget* context, RestaurantController& controller) {
-    const QStringList providers{QStringLiteral("Marketplace de teste"), QStringLiteral("Cardápio QR de teste"),
-                                QStringLiteral("Totem de teste")};
-    const QStringList channels{QStringLiteral("Retirada"), QStringLiteral("Entrega"), QStringLiteral("Totem / Balcão")};
+    const QStringList providers{QStringLiteral("Marketplace de teste"),
+                                QStringLiteral("Cardápio QR de teste"), QStringLiteral("Totem de teste")};
+    const QStringList channels{QStringLiteral("Retirada"), QStringLiteral("Entrega"),
+                               QStringLiteral("Totem / Balcão")};
     const QList<SaleMode> modes{SaleMode::pickup, SaleMode::delivery, SaleMode::counter};
     const QList<MenuItemPtr> menu = controller.menu();
     QStringList items;
     for (const MenuItemPtr& item : menu) items << item->name + QStringLiteral(" · ") + item->code;
     const QList<OperationField> fields{
-        {.label = QStringLiteral("Origem"), .initial = providers.first(), .options = providers, .required = true},
+        {.label = QStringLiteral("Origem"),
+         .initial = providers.first(),
+         .options = providers,
+         .required = true},
         {.label = QStringLiteral("Referência do pedido"), .required = true},
         {.label = QStringLiteral("Cliente de teste"), .required = true},
-        {.label = QStringLiteral("Canal"), .initial = channels.first(), .options = channels, .required = true},
+        {.label = QStringLiteral("Canal"),
+         .initial = channels.first(),
+         .options = channels,
+         .required = true},
         {.label = QStringLiteral("Item"), .initial = items.value(0), .options = items, .required = true},
-        {.label = QStringLiteral("Quantidade"), .initial = QStringLiteral("1"), .required = true, .numeric = true},
+        {.label = QStringLiteral("Quantidade"),
+         .initial = QStringLiteral("1"),
+         .required = true,
+         .numeric = true},
         {.label = QStringLiteral("Endereço para entrega")},
         {.label = QStringLiteral("Bairro ou CEP para entrega")},
-        {.label = QStringLiteral("Taxa da plataforma (%)"), .initial = QStringLiteral("0"), .required = true,
+        {.label = QStringLiteral("Taxa da plataforma (%)"),
+         .initial = QStringLiteral("0"),
+         .required = true,
          .numeric = true},
     };
     QPointer<QWidget> guard = context;
-    const std::optional<QStringList> answers = showOperationForm(context, QStringLiteral("Simular entrada digital"),
-                                                                 fields, QStringLiteral("Simular chegada"));
+    const std::optional<QStringList> answers = showOperationForm(
+        context, QStringLiteral("Simular entrada digital"), fields, QStringLiteral("Simular chegada"));
     if (!guard || !answers) return;
     const std::optional<qint64> fee = wholeNumber(answers->at(8));
     if (!fee || *fee < 0 || *fee > 100) {
@@ -398,6 +427,7 @@ void simulateIncomingOrder(QWidget* context, RestaurantController& controller) {
         return;
     }
     if (stored != order)
-        posMessage(context, QStringLiteral("Pedido ") + stored->reference + QStringLiteral(" já registrado · ") +
-                                displayLabel(stored->status) + QLatin1Char('.'));
+        posMessage(context, QStringLiteral("Pedido ") + stored->reference +
+                                QStringLiteral(" já registrado · ") + displayLabel(stored->status) +
+                                QLatin1Char('.'));
 }

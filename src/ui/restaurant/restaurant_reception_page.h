@@ -2,15 +2,18 @@
 
 #include "ui/restaurant/select_account.h"
 
+#include "ui/restaurant/built_page.h"
+
 #include <QWidget>
 
 #include <memory>
 #include <optional>
 
-class RestaurantReceptionPage : public QWidget {
+class RestaurantReceptionPage : public BuiltPage {
     Q_OBJECT
   public:
-    RestaurantReceptionPage(RestaurantController& controller, SelectAccount select, QWidget* parent = nullptr);
+    RestaurantReceptionPage(RestaurantController& controller, SelectAccount select,
+                            QWidget* parent = nullptr);
     ~RestaurantReceptionPage() override;
 
   private:

@@ -25,7 +25,7 @@ using namespace restaurant_kit;
 
 RestaurantSummaryPage::RestaurantSummaryPage(RestaurantController& controller, SelectAccount select,
                                              QWidget* parent)
-    : QWidget(parent) {
+    : BuiltPage(parent) {
     setObjectName(QStringLiteral("summary-page"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -50,12 +50,11 @@ RestaurantSummaryPage::RestaurantSummaryPage(RestaurantController& controller, S
     layout->addWidget(new RestaurantReports(controller, std::move(select)));
     layout->addStretch(1);
 
-    auto* rebuild = new PageRebuild(this);
-    rebuild->set([&controller, receiptsLayout, nowLayout, receiptsBody = QPointer<QWidget>(),
-                  nowBody = QPointer<QWidget>()]() mutable {
-        QWidget* old = receiptsBody.data();
-        QVBoxLayout* receipts = freshBody(old, receiptsLayout);
-        receiptsBody = old;
+    follow(controller);
+    follow(controller.pos());
+    setBuild([this, &controller, receiptsLayout, nowLayout, receiptsBody = QPointer<QWidget>(),
+              nowBody = QPointer<QWidget>()]() mutable {
+        QVBoxLayout* receipts = freshBody(receiptsBody, receiptsLayout);
         receipts->setSpacing(8);
         PosController& pos = controller.pos();
         if (!pos.session()) {
@@ -81,9 +80,7 @@ RestaurantSummaryPage::RestaurantSummaryPage(RestaurantController& controller, S
             receipts->addWidget(totalRow);
         }
 
-        old = nowBody.data();
-        QVBoxLayout* now = freshBody(old, nowLayout);
-        nowBody = old;
+        QVBoxLayout* now = freshBody(nowBody, nowLayout);
         now->setSpacing(6);
         const QList<RestaurantAccountPtr> tables = controller.tables();
         const auto serving =
@@ -105,7 +102,4 @@ RestaurantSummaryPage::RestaurantSummaryPage(RestaurantController& controller, S
         now->addWidget(
             new QLabel(QStringLiteral("Pedidos na fila ou em preparo · ") + QString::number(cooking)));
     });
-    new EngineWatch(this, controller, [rebuild] { rebuild->notice(); });
-    new EngineWatch(this, controller.pos(), [rebuild] { rebuild->notice(); });
-    rebuild->request();
 }

@@ -2,9 +2,11 @@
 
 #include "ui/restaurant/select_account.h"
 
+#include "ui/restaurant/built_page.h"
+
 #include <QWidget>
 
-class RestaurantSummaryPage : public QWidget {
+class RestaurantSummaryPage : public BuiltPage {
     Q_OBJECT
   public:
     RestaurantSummaryPage(RestaurantController& controller, SelectAccount select, QWidget* parent = nullptr);

@@ -36,7 +36,7 @@ QString quantityWithUnit(qint64 quantity, ProductUnit unit) {
 }  // namespace
 
 RestaurantInventoryPage::RestaurantInventoryPage(RestaurantController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller) {
+    : ScreenArea(parent), controller_(controller) {
     setObjectName(QStringLiteral("inventory-page"));
     setAttribute(Qt::WA_StyledBackground);
     setAutoFillBackground(true);
@@ -83,12 +83,8 @@ RestaurantInventoryPage::RestaurantInventoryPage(RestaurantController& controlle
     scroll->setWidget(holder);
     layout->addWidget(scroll, 1);
 
-    listener_ = controller_.addListener([this] { queueRefresh(); });
-    rebuild();
-}
-
-RestaurantInventoryPage::~RestaurantInventoryPage() {
-    controller_.removeListener(listener_);
+    listen(controller_);
+    refresh();
 }
 
 RestaurantInventoryPage* RestaurantInventoryPage::push(QWidget* context, RestaurantController& controller) {
@@ -116,22 +112,10 @@ QStringList RestaurantInventoryPage::places(const RestaurantController& controll
     return labels;
 }
 
-void RestaurantInventoryPage::queueRefresh() {
-    if (refreshQueued_) return;
-    refreshQueued_ = true;
-    QTimer::singleShot(0, this, [this] {
-        refreshQueued_ = false;
-        rebuild();
-    });
-}
-
-void RestaurantInventoryPage::rebuild() {
+void RestaurantInventoryPage::refresh() {
     auto* layout = static_cast<QVBoxLayout*>(list_->layout());
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
+        if (QWidget* widget = item->widget()) retire(widget);
         delete item;
     }
     auto* add = new QPushButton(QStringLiteral("Registrar contagem"));
@@ -139,7 +123,7 @@ void RestaurantInventoryPage::rebuild() {
     add->setIcon(materialIconImage(u"add", Qt::white));
     add->setAutoDefault(false);
     setButtonStyle(add, PosDialog::ActionStyle::filled);
-    connect(add, &QPushButton::clicked, this, [this] { count(); });
+    connect(add, &QPushButton::clicked, this, [this] { guarded([this] { count(); }); });
     auto* addRow = new QWidget;
     auto* addLayout = new QHBoxLayout(addRow);
     addLayout->setContentsMargins(0, 0, 0, 8);
@@ -196,7 +180,8 @@ void RestaurantInventoryPage::rebuild() {
             auto* check = toolbarButton(QStringLiteral("review-%1").arg(entry->id),
                                         QStringLiteral("Conferir"), PosDialog::ActionStyle::text);
             const Product& chosen = *product;
-            connect(check, &QPushButton::clicked, this, [this, entry, chosen] { review(entry, chosen); });
+            connect(check, &QPushButton::clicked, this,
+                    [this, entry, chosen] { this->guarded([&] { review(entry, chosen); }); });
             auto* checkRow = new QHBoxLayout;
             checkRow->setContentsMargins(16, 0, 16, 0);
             checkRow->addStretch();

@@ -15,7 +15,6 @@
 #include "ui/management/management_area_kit.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
-#include "ui/restaurant/paged_rows.h"
 
 #include <QDateEdit>
 #include <QEvent>
@@ -157,7 +156,8 @@ struct ReportInput {
     }
 };
 
-ReportInput captureReport(RestaurantController& controller, const std::optional<std::pair<QDate, QDate>>& period) {
+ReportInput captureReport(RestaurantController& controller,
+                          const std::optional<std::pair<QDate, QDate>>& period) {
     ReportInput input;
     input.period = period;
     input.closed = controller.closedAccounts();
@@ -167,7 +167,8 @@ ReportInput captureReport(RestaurantController& controller, const std::optional<
     };
     RestaurantFloor& floor = controller.floor();
     for (const DiningTable& table : floor.definitions())
-        if (const RestaurantAccountPtr account = floor.tableAccount(table.id)) input.live.append(copy(account));
+        if (const RestaurantAccountPtr account = floor.tableAccount(table.id))
+            input.live.append(copy(account));
     input.floorCount = input.live.size();
     for (const RestaurantAccountPtr& account : controller.openOutbound()) input.live.append(copy(account));
     input.returns = controller.pos().returns();
@@ -201,7 +202,8 @@ QList<VisitInput> periodVisits(const ReportInput& input) {
 
 QHash<qint64, qint64> returnedBySale(const QList<SaleReturn>& returns) {
     QHash<qint64, qint64> out;
-    for (const SaleReturn& entry : returns) out[entry.sale] = addSaturated(out.value(entry.sale), entry.amount);
+    for (const SaleReturn& entry : returns)
+        out[entry.sale] = addSaturated(out.value(entry.sale), entry.amount);
     return out;
 }
 
@@ -240,9 +242,11 @@ ReportData computeReport(const ReportInput& input, int shownVisits) {
     QHash<QString, qint64> closed;
     for (const VisitInput& visit : visits) {
         const RestaurantAccount& account = *visit.account;
-        if (account.origin != SaleMode::table || account.tabNumber || !account.closed || account.areaLabel.isEmpty())
+        if (account.origin != SaleMode::table || account.tabNumber || !account.closed ||
+            account.areaLabel.isEmpty())
             continue;
-        if (!tables.contains(account.areaLabel) && !closed.contains(account.areaLabel)) keys.append(account.areaLabel);
+        if (!tables.contains(account.areaLabel) && !closed.contains(account.areaLabel))
+            keys.append(account.areaLabel);
         ++closed[account.areaLabel];
     }
     for (const QString& key : keys) {
@@ -252,7 +256,8 @@ ReportData computeReport(const ReportInput& input, int shownVisits) {
                                .arg(input.occupied.value(key, 0))
                                .arg(count)
                                .arg(done);
-        if (count >= 1) subtitle += QStringLiteral(" · ") + oneDecimal(done, count) + QStringLiteral(" por mesa");
+        if (count >= 1)
+            subtitle += QStringLiteral(" · ") + oneDecimal(done, count) + QStringLiteral(" por mesa");
         data.floor.append({key, subtitle});
     }
 
@@ -260,8 +265,9 @@ ReportData computeReport(const ReportInput& input, int shownVisits) {
     QList<KitchenOrderPtr> orders;
     for (const VisitInput& visit : input.live) orders.append(visit.orders);
     for (const RestaurantAccountPtr& account : input.closed) orders.append(account->orders);
-    std::stable_sort(orders.begin(), orders.end(),
-                     [](const KitchenOrderPtr& a, const KitchenOrderPtr& b) { return a->sequence < b->sequence; });
+    std::stable_sort(orders.begin(), orders.end(), [](const KitchenOrderPtr& a, const KitchenOrderPtr& b) {
+        return a->sequence < b->sequence;
+    });
     OrderedMap<qint64, std::pair<qint64, qint64>> rounds;  // station -> seconds, rounds
     std::set<std::pair<qint64, qint64>> seen;
     OrderedMap<QString, qint64> reasons;
@@ -283,8 +289,9 @@ ReportData computeReport(const ReportInput& input, int shownVisits) {
     }
     for (const auto& [station, totals] : rounds) {
         const QString name = input.stations.value(station, QStringLiteral("Praça %1").arg(station));
-        data.preparation.append({name, oneDecimal(totals.first, totals.second * 60) +
-                                           QStringLiteral(" min de preparo em média · %1 rodadas").arg(totals.second)});
+        data.preparation.append(
+            {name, oneDecimal(totals.first, totals.second * 60) +
+                       QStringLiteral(" min de preparo em média · %1 rodadas").arg(totals.second)});
     }
     for (const auto& [reason, count] : reasons)
         data.preparation.append({reason, QStringLiteral("%1 linhas canceladas").arg(count)});
@@ -305,8 +312,8 @@ ReportData computeReport(const ReportInput& input, int shownVisits) {
         if (!account.areaLabel.isEmpty()) parts.append(account.areaLabel);
         if (account.sale) parts.append(QStringLiteral("Venda ") + orderNumber(*account.sale));
         if (account.started)
-            parts.append(account.started->date().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" · ") +
-                         timeLabel(*account.started));
+            parts.append(account.started->date().toString(QStringLiteral("dd/MM/yyyy")) +
+                         QStringLiteral(" · ") + timeLabel(*account.started));
         data.visits.append({visit.engine, parts.join(QStringLiteral(" · "))});
     }
     return data;
@@ -319,12 +326,17 @@ QString csvOf(const ReportInput& input) {
         "Venda;Valor recebido (centavos);Serviço (centavos)");
     for (const VisitInput& visit : periodVisits(input)) {
         const RestaurantAccount& account = *visit.account;
-        text += QStringLiteral("\r\n") +
-                QStringList{QString::number(account.visit), csvCell(account.label()), csvCell(account.areaLabel),
-                            csvCell(account.operator_), momentCell(account.started), momentCell(account.closedAt),
-                            account.sale ? QString::number(*account.sale) : QString(),
-                            QString::number(account.paidCents()), QString::number(serviceOf(account, returned))}
-                    .join(QLatin1Char(';'));
+        text +=
+            QStringLiteral("\r\n") + QStringList{QString::number(account.visit),
+                                                 csvCell(account.label()),
+                                                 csvCell(account.areaLabel),
+                                                 csvCell(account.operator_),
+                                                 momentCell(account.started),
+                                                 momentCell(account.closedAt),
+                                                 account.sale ? QString::number(*account.sale) : QString(),
+                                                 QString::number(account.paidCents()),
+                                                 QString::number(serviceOf(account, returned))}
+                                         .join(QLatin1Char(';'));
     }
     return text;
 }
@@ -351,7 +363,7 @@ QString visitsCsv(RestaurantController& controller, const std::optional<std::pai
 // ---- reports panel ----------------------------------------------------------------------------------
 
 RestaurantReports::RestaurantReports(RestaurantController& controller, SelectAccount select, QWidget* parent)
-    : QWidget(parent), controller_(controller), select_(std::move(select)) {
+    : ScreenArea(parent), controller_(controller), select_(std::move(select)) {
     setObjectName(QStringLiteral("restaurant-reports"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 16, 0, 0);
@@ -363,17 +375,8 @@ RestaurantReports::RestaurantReports(RestaurantController& controller, SelectAcc
     progress_->setAccessibleName(QStringLiteral("Calculando relatório"));
     progress_->hide();
     layout->addWidget(progress_);
-    refresh_ = new ShownRefresh(this, [this] { rebuild(); });
-    listener_ = controller_.addListener([this] { refresh_->request(); });
-    rebuild();
-}
-
-RestaurantReports::~RestaurantReports() {
-    controller_.removeListener(listener_);
-}
-
-void RestaurantReports::queueRefresh() {
-    refresh_->request();
+    listen(controller_);
+    refresh();
 }
 
 bool RestaurantReports::within(const std::optional<Moment>& moment) const {
@@ -396,7 +399,7 @@ void RestaurantReports::working(int delta) {
         });
 }
 
-void RestaurantReports::rebuild() {
+void RestaurantReports::refresh() {
     // One report at a time: notices while it runs ask for one more afterwards.
     if (computing_) {
         again_ = true;
@@ -406,25 +409,23 @@ void RestaurantReports::rebuild() {
     working(1);
     auto input = std::make_shared<const ReportInput>(captureReport(controller_, period_));
     QPointer<RestaurantReports> self(this);
-    onWorker<ReportData>([input] { return computeReport(*input, visitRows); })
-        .then(this, [this, self](const ReportData& data) {
-            if (!self) return;
-            computing_ = false;
-            working(-1);
-            if (again_) {
-                again_ = false;
-                rebuild();
-                return;
-            }
-            showReport(data);
-        });
+    onWorker<ReportData>([input] {
+        return computeReport(*input, visitRows);
+    }).then(this, [this, self](const ReportData& data) {
+        if (!self) return;
+        computing_ = false;
+        working(-1);
+        if (again_) {
+            again_ = false;
+            refresh();
+            return;
+        }
+        showReport(data);
+    });
 }
 
 void RestaurantReports::showReport(const ReportData& data) {
-    if (body_) {
-        body_->hide();
-        body_->deleteLater();
-    }
+    retire(body_);
     body_ = new QWidget(this);
     layout()->addWidget(body_);
     auto* column = new QVBoxLayout(body_);
@@ -440,14 +441,14 @@ void RestaurantReports::showReport(const ReportData& data) {
                                        : QStringLiteral("Filtrar período");
     QPushButton* filter =
         toolbarButton(QStringLiteral("period-filter"), periodText, PosDialog::ActionStyle::outlined);
-    connect(filter, &QPushButton::clicked, this, [this] { choosePeriod(); });
+    connect(filter, &QPushButton::clicked, this, [this] { guarded([this] { choosePeriod(); }); });
     toolbar->addWidget(filter);
     if (period_) {
         QPushButton* clear = toolbarButton(QStringLiteral("period-clear"), QStringLiteral("Limpar filtro"),
                                            PosDialog::ActionStyle::text);
         connect(clear, &QPushButton::clicked, this, [this] {
             period_.reset();
-            queueRefresh();
+            invalidate();
         });
         toolbar->addWidget(clear);
     }
@@ -479,7 +480,8 @@ void RestaurantReports::showReport(const ReportData& data) {
 
     // Service fee and tips per responsible.
     QList<QWidget*> serviceRows;
-    for (const auto& [name, amount] : data.service) serviceRows.append(new ReportRow(name, {}, new MoneyText(amount)));
+    for (const auto& [name, amount] : data.service)
+        serviceRows.append(new ReportRow(name, {}, new MoneyText(amount)));
     if (serviceRows.isEmpty())
         serviceRows.append(new ReportRow(QStringLiteral("Sem serviço ou gorjeta registrados"), {}));
     column->addWidget(
@@ -499,7 +501,7 @@ void RestaurantReports::showReport(const ReportData& data) {
         else
             state = QStringLiteral("Divergência de ") + money(*settlement.reconciled - due);
         std::function<void()> tap;
-        if (canReconcile) tap = [this, settlement] { reconcile(settlement); };
+        if (canReconcile) tap = [this, settlement] { guarded([&] { reconcile(settlement); }); };
         auto* row =
             new ReportRow(settlement.order->provider + QStringLiteral(" · ") + settlement.order->reference,
                           QStringLiteral("Taxa ") + money(settlement.fee) + QStringLiteral(" · ") + state,
@@ -534,7 +536,7 @@ void RestaurantReports::choosePeriod() {
     const auto chosen = showPeriodPicker(this, period_);
     if (!self || !chosen) return;
     period_ = chosen;
-    queueRefresh();
+    invalidate();
 }
 
 void RestaurantReports::reconcile(const MarketplaceSettlement& settlement) {
@@ -564,8 +566,8 @@ void RestaurantReports::exportVisits() {
     // Every visit of the period goes in the file: made and written on a worker.
     working(1);
     auto input = std::make_shared<const ReportInput>(captureReport(controller_, period_));
-    exportOnWorker(this, QStringLiteral("atendimentos.csv"), [input] { return csvOf(*input); },
-                   [this] { working(-1); });
+    exportOnWorker(
+        this, QStringLiteral("atendimentos.csv"), [input] { return csvOf(*input); }, [this] { working(-1); });
 }
 
 void RestaurantReports::showInventory() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/screen_area.h"
 #include "ui/restaurant/select_account.h"
 
 #include <QDate>
@@ -9,19 +10,18 @@
 #include <utility>
 
 struct RestaurantReportData;
-class ShownRefresh;
 class QProgressBar;
 // The reports of a period. The history is worked through on a worker; the panel keeps showing what
 // it had until the result comes back, with a progress bar when that takes a while.
-class RestaurantReports : public QWidget {
+class RestaurantReports : public ScreenArea {
     Q_OBJECT
   public:
     RestaurantReports(RestaurantController& controller, SelectAccount select, QWidget* parent = nullptr);
-    ~RestaurantReports() override;
+
+  protected:
+    void refresh() override;
 
   private:
-    void queueRefresh();
-    void rebuild();
     void showReport(const RestaurantReportData& data);
     void working(int delta);
     bool within(const std::optional<Moment>& moment) const;
@@ -35,16 +35,14 @@ class RestaurantReports : public QWidget {
     std::optional<std::pair<QDate, QDate>> period_;
     QWidget* body_ = nullptr;
     QProgressBar* progress_ = nullptr;
-    ShownRefresh* refresh_ = nullptr;
-    Observable::Handle listener_ = 0;
     int jobs_ = 0;
     bool computing_ = false;
     bool again_ = false;
 };
 // The two days of a period, from 1 January ten years back to 31 December next year; nothing when
 // dismissed.
-std::optional<std::pair<QDate, QDate>> showPeriodPicker(QWidget* context,
-                                                        const std::optional<std::pair<QDate, QDate>>& current);
+std::optional<std::pair<QDate, QDate>> showPeriodPicker(
+    QWidget* context, const std::optional<std::pair<QDate, QDate>>& current);
 // One decimal with a point, an exact half rounded up: numerator / denominator (denominator > 0).
 QString oneDecimal(qint64 numerator, qint64 denominator);
 // The period's visits as the spreadsheet file, lines joined with CR LF (every visit without a period).
