@@ -445,8 +445,17 @@ class HistoryModel : public QAbstractListModel {
             listed_.clear();
             if (filter) {
                 filter_.emplace(*filter, filterDay_);
-                for (qsizetype i = sales.size() - 1; i >= 0; --i)
-                    if (filter_->matches(*sales[i], returned_)) listed_.append(i);
+                if (filter_->keepsOneShift()) {
+                    // Only that shift's sales need a look, however long the history.
+                    indexShifts(sales);
+                    const QList<qsizetype> positions =
+                        filter_->shift() ? byShift_.value(*filter_->shift()) : QList<qsizetype>();
+                    for (auto it = positions.crbegin(); it != positions.crend(); ++it)
+                        if (filter_->matches(*sales[*it], returned_)) listed_.append(*it);
+                } else {
+                    for (qsizetype i = sales.size() - 1; i >= 0; --i)
+                        if (filter_->matches(*sales[i], returned_)) listed_.append(i);
+                }
             }
             counted_ = sales.size();
             endResetModel();
@@ -468,6 +477,16 @@ class HistoryModel : public QAbstractListModel {
     }
 
   private:
+    // Brings the positions of each shift's sales up to the engine's list, walking only what is new.
+    void indexShifts(const QList<SaleRecordPtr>& sales) {
+        if (indexRestores_ != pos_.restoreCount() || sales.size() < indexed_) {
+            byShift_.clear();
+            indexed_ = 0;
+            indexRestores_ = pos_.restoreCount();
+        }
+        for (; indexed_ < sales.size(); ++indexed_) byShift_[sales[indexed_]->session].append(indexed_);
+    }
+
     QString subtitle(const SaleRecord& record) const {
         QStringList parts;
         if (compact_) {
@@ -489,6 +508,9 @@ class HistoryModel : public QAbstractListModel {
     quint64 restores_ = 0;
     qsizetype returnCount_ = -1;
     QSet<qint64> returned_;
+    QHash<qint64, QList<qsizetype>> byShift_;  // positions in recording order, oldest first
+    qsizetype indexed_ = 0;
+    quint64 indexRestores_ = 0;
     bool compact_ = false;
 };
 

@@ -40,6 +40,9 @@ class HistoryFilter {
     HistoryFilter(const QStringList& answers, QDate today);
     bool matches(const SaleRecord& record, const QSet<qint64>& returnedSales) const;
     bool needsReturns() const { return withReturns_; }
+    // True when only the sales of one shift can pass: those of shift(), or none without one.
+    bool keepsOneShift() const { return !all_ && !anyShift_; }
+    std::optional<qint64> shift() const { return shift_; }
 
   private:
     bool all_ = false;  // fewer than five answers: everything passes

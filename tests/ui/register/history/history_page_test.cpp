@@ -172,6 +172,23 @@ TEST_F(HistoryPageTest, FilterFormNarrowsTheListAndClearingShowsEverything) {
     EXPECT_EQ(rowNames(page), QStringList({"history-1"}));
     EXPECT_TRUE(clear->isVisible());
 
+    // A shift's sales newest first, and a new one of it on top.
+    onNextModal([](QWidget* form) {
+        chooseOption(form, 1, "#0002");
+        clickButton(form, "Aplicar");
+    });
+    page.chooseFilter();
+    EXPECT_EQ(rowNames(page), QStringList({"history-3", "history-2"}));
+    sell({{piece("P1"), 1}});
+    page.refreshIfStale();
+    EXPECT_EQ(rowNames(page), QStringList({"history-4", "history-3", "history-2"}));
+    onNextModal([](QWidget* form) {
+        chooseOption(form, 1, "#0001");
+        clickButton(form, "Aplicar");
+    });
+    page.chooseFilter();
+    EXPECT_EQ(rowNames(page), QStringList({"history-1"}));
+
     // The form starts at the filter chosen before; all "Todos" still counts as a filter.
     onNextModal([](QWidget* form) {
         EXPECT_EQ(qobject_cast<QComboBox*>(formEditor(form, 1))->currentText(), "#0001");
@@ -179,7 +196,7 @@ TEST_F(HistoryPageTest, FilterFormNarrowsTheListAndClearingShowsEverything) {
         clickButton(form, "Aplicar");
     });
     page.chooseFilter();
-    EXPECT_EQ(rowNames(page).size(), 3);
+    EXPECT_EQ(rowNames(page).size(), 4);
     EXPECT_TRUE(clear->isVisible());
 
     onNextModal([](QWidget* form) {
@@ -198,7 +215,7 @@ TEST_F(HistoryPageTest, FilterFormNarrowsTheListAndClearingShowsEverything) {
     QTest::mouseClick(clear, Qt::LeftButton);
     EXPECT_FALSE(page.filter().has_value());
     EXPECT_FALSE(clear->isVisible());
-    EXPECT_EQ(rowNames(page).size(), 3);
+    EXPECT_EQ(rowNames(page).size(), 4);
 }
 
 TEST_F(HistoryPageTest, NewSalesInsertRowsAtTheTopAndAFilterFollowsThem) {
