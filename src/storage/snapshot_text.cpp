@@ -384,12 +384,19 @@ void ManagementSnapshotText::prepare() {
     const ManagementController& m = management_;
     startOver();
     // Copies of the lists share their records, which are never changed once recorded.
-    // What is replaced after this point is redone by the first capture.
+    // What is replaced after this point is redone by the first capture. The catalogue goes too: at
+    // tens of thousands of products its encoding would hold the first save's capture.
+    std::vector<Product> products;
+    products.reserve(std::size_t(m.productCount()));
+    for (qsizetype i = 0; i < m.productCount(); ++i) products.push_back(m.productAt(i));
     prepared_ = AsideResult<History>::run(
         [stock = m.stock_, contacts = m.contacts_, documents = m.documents_.items(),
          titles = m.titles_.items(), prints = m.prints_, audit = m.audit_,
-         sales = m.registeredSales_.values(), receipts = m.registeredReceipts_.values()] {
+         sales = m.registeredSales_.values(), receipts = m.registeredReceipts_.values(),
+         products = std::move(products), revision = m.catalog().revision()] {
             History out;
+            for (const Product& product : products) out.products.append(jsonText(productSnapshot(product)));
+            out.productsRevision = revision;
             extend(out.stock, stock, heldObject);
             extend(out.contacts, contacts, heldObject);
             extend(out.documents, documents, documentWriter);
@@ -413,6 +420,8 @@ void ManagementSnapshotText::adopt() {
     audit_ = std::move(done.audit);
     registeredSales_ = std::move(done.registeredSales);
     registeredReceipts_ = std::move(done.registeredReceipts);
+    products_ = std::move(done.products);
+    productsRevision_ = done.productsRevision;
 }
 
 EncodedText ManagementSnapshotText::capture() {

@@ -289,6 +289,8 @@ class ManagementSnapshotText {
     struct History {
         ArrayText stock, contacts, documents, titles, prints, audit;
         ArrayText registeredSales{4096}, registeredReceipts{4096};
+        ArrayText products;
+        quint64 productsRevision = 0;
     };
     void adopt();
     void startOver();

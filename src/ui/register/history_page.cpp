@@ -23,6 +23,7 @@
 
 #include "ui/register/list_rows.h"
 
+#include <QTimer>
 #include <QAbstractButton>
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
@@ -35,6 +36,9 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <functional>
+#include <limits>
 
 #include <algorithm>
 #include <type_traits>
@@ -447,9 +451,8 @@ class HistoryModel : public QAbstractListModel {
                 filter_.emplace(*filter, filterDay_);
                 if (filter_->keepsOneShift()) {
                     // Only that shift's sales need a look, however long the history.
-                    indexShifts(sales);
                     const QList<qsizetype> positions =
-                        filter_->shift() ? byShift_.value(*filter_->shift()) : QList<qsizetype>();
+                        filter_->shift() ? shiftIndex().value(*filter_->shift()) : QList<qsizetype>();
                     for (auto it = positions.crbegin(); it != positions.crend(); ++it)
                         if (filter_->matches(*sales[*it], returned_)) listed_.append(*it);
                 } else {
@@ -477,16 +480,6 @@ class HistoryModel : public QAbstractListModel {
     }
 
   private:
-    // Brings the positions of each shift's sales up to the engine's list, walking only what is new.
-    void indexShifts(const QList<SaleRecordPtr>& sales) {
-        if (indexRestores_ != pos_.restoreCount() || sales.size() < indexed_) {
-            byShift_.clear();
-            indexed_ = 0;
-            indexRestores_ = pos_.restoreCount();
-        }
-        for (; indexed_ < sales.size(); ++indexed_) byShift_[sales[indexed_]->session].append(indexed_);
-    }
-
     QString subtitle(const SaleRecord& record) const {
         QStringList parts;
         if (compact_) {
@@ -508,10 +501,11 @@ class HistoryModel : public QAbstractListModel {
     quint64 restores_ = 0;
     qsizetype returnCount_ = -1;
     QSet<qint64> returned_;
-    QHash<qint64, QList<qsizetype>> byShift_;  // positions in recording order, oldest first
-    qsizetype indexed_ = 0;
-    quint64 indexRestores_ = 0;
     bool compact_ = false;
+
+  public:
+    // The positions of each shift's sales in recording order, up to date with the engine.
+    std::function<const QHash<qint64, QList<qsizetype>>&()> shiftIndex;
 };
 
 namespace {
@@ -638,6 +632,15 @@ HistoryPage::HistoryPage(PosController& pos, ManagementController& management, Q
     list_->setLayoutMode(QListView::Batched);
     list_->setBatchSize(4000);
     model_ = new HistoryModel(pos_, list_);
+    model_->shiftIndex = [this]() -> const QHash<qint64, QList<qsizetype>>& {
+        walkSales(std::numeric_limits<qsizetype>::max());
+        return positionsOfShift_;
+    };
+    walker_ = new QTimer(this);
+    walker_->setInterval(0);
+    connect(walker_, &QTimer::timeout, this, [this] {
+        if (walkSales(8192)) walker_->stop();
+    });
     list_->setItemDelegate(new HistoryRowDelegate(*model_, list_));
     list_->setModel(model_);
     list_->onOpen = [this](int row) { openDetails(model_->record(row)); };
@@ -668,6 +671,9 @@ void HistoryPage::refresh() {
         list_->reset();  // the rows change height
     }
     model_->sync(filter_);
+    // The filter's choices and index are walked a slice per turn of the event loop once the page is
+    // shown, so the form opens without walking a year of sales.
+    if (!walker_->isActive() && !walkSales(0)) walker_->start();
     const bool listed = model_->rowCount() > 0;
     list_->setVisible(listed);
     empty_->setVisible(!listed);
@@ -680,19 +686,27 @@ void HistoryPage::openDetails(const SaleRecordPtr& record) {
     showSaleDetails(this, kept, management_);
 }
 
-std::pair<QStringList, QStringList> HistoryPage::filterChoices() {
+bool HistoryPage::walkSales(qsizetype most) {
     const QList<SaleRecordPtr>& sales = pos_.recordedSales();
     if (choicesRestores_ != pos_.restoreCount() || sales.size() < choicesWalked_) {
         newestOfShift_.clear();
         newestOfOperator_.clear();
+        positionsOfShift_.clear();
         choicesWalked_ = 0;
         choicesRestores_ = pos_.restoreCount();
     }
-    for (; choicesWalked_ < sales.size(); ++choicesWalked_) {
+    const qsizetype end = most >= sales.size() - choicesWalked_ ? sales.size() : choicesWalked_ + most;
+    for (; choicesWalked_ < end; ++choicesWalked_) {
         const SaleRecord& record = *sales[choicesWalked_];
         newestOfShift_[record.session] = choicesWalked_;
+        positionsOfShift_[record.session].append(choicesWalked_);
         if (record.operator_) newestOfOperator_[*record.operator_] = choicesWalked_;
     }
+    return choicesWalked_ == sales.size();
+}
+
+std::pair<QStringList, QStringList> HistoryPage::filterChoices() {
+    walkSales(std::numeric_limits<qsizetype>::max());
     // Newest first, as a walk from the newest sale meets them.
     const auto byNewest = [](const auto& newest) {
         using Key = typename std::decay_t<decltype(newest)>::key_type;

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QWidget>
 
+class QTimer;
+
 #include <optional>
 #include <utility>
 
@@ -95,6 +97,9 @@ class HistoryPage : public ScreenArea {
     void openDetails(const SaleRecordPtr& record);
     // The shifts and operators the filter form offers, each first met walking newest first.
     std::pair<QStringList, QStringList> filterChoices();
+    // Walks at most `most` sales not yet walked into the choices and the shifts' index; true when
+    // every sale has been.
+    bool walkSales(qsizetype most);
 
     PosController& pos_;
     ManagementController& management_;
@@ -110,6 +115,8 @@ class HistoryPage : public ScreenArea {
     // for each shift and operator, the place of its newest sale.
     QHash<qint64, qsizetype> newestOfShift_;
     QHash<QString, qsizetype> newestOfOperator_;
+    QHash<qint64, QList<qsizetype>> positionsOfShift_;  // in recording order
     qsizetype choicesWalked_ = 0;
     quint64 choicesRestores_ = 0;
+    QTimer* walker_;
 };
