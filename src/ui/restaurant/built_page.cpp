@@ -22,6 +22,17 @@ QVBoxLayout* BuiltPage::freshBody(QPointer<QWidget>& body, QVBoxLayout* host) {
     return layout;
 }
 
+void BuiltPage::buildInScroll(Observable& engine, std::function<QWidget*()> build) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    layout->addWidget(scroll);
+    follow(engine);
+    setBuild([this, scroll, build = std::move(build)] { replaceContent(scroll, build()); });
+}
+
 void BuiltPage::replaceContent(QScrollArea* scroll, QWidget* content) {
     if (QWidget* old = scroll->takeWidget()) {
         // Taken out of the scroll area it has no parent: the page keeps it until it is swept.

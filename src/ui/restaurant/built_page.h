@@ -27,6 +27,9 @@ class BuiltPage : public ScreenArea {
     QVBoxLayout* freshBody(QPointer<QWidget>& body, QVBoxLayout* host);
     // Retires the scroll area's widget and shows content in its place.
     void replaceContent(QScrollArea* scroll, QWidget* content);
+    // Fills the page with a frameless scroll area whose content `build` makes, rebuilt on each
+    // notice of `engine`, and builds it now.
+    void buildInScroll(Observable& engine, std::function<QWidget*()> build);
 
   protected:
     void refresh() override;

@@ -69,14 +69,7 @@ RestaurantReceptionPage::RestaurantReceptionPage(RestaurantController& controlle
                                                  QWidget* parent)
     : BuiltPage(parent), state_(new State{this, controller, std::move(select)}) {
     setObjectName(QStringLiteral("reception-page"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    layout->addWidget(scroll);
-    follow(controller);
-    setBuild([this, scroll] { replaceContent(scroll, state_->build()); });
+    buildInScroll(controller, [this] { return state_->build(); });
 }
 
 RestaurantReceptionPage::~RestaurantReceptionPage() = default;
