@@ -254,7 +254,9 @@ TEST_F(ReportsAreaTest, PeriodDaysArePickedOnACalendarByMouseOrKeyboard) {
 TEST_F(ReportsAreaTest, BusyBarShowsBetweenButtonsAndFiguresMovingNothing) {
     sell({{piece("P1", 500, 200), 1}});
     auto* area = show(new ReportsArea(management));
-    QCoreApplication::processEvents();
+    // The figures come from a worker and replace the rows shown meanwhile: measure the ones that stay.
+    ASSERT_TRUE(waitUntil([area] { return !area->computing(); }));
+    flushDeletes();
     auto* bar = area->findChild<QProgressBar*>("report-progress");
     ASSERT_TRUE(bar);
     EXPECT_FALSE(bar->isVisible());
