@@ -256,10 +256,12 @@ void SalePage::resizeEvent(QResizeEvent* event) {
 }
 
 void SalePage::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
+    // The page is brought up to date at every show, once: by the base when it is stale.
+    const bool stale = isStale();
+    ScreenArea::showEvent(event);
     // Installing again is harmless: a filter is kept once.
     if (window() != this) window()->installEventFilter(this);
-    refreshNow();
+    if (!stale) refreshNow();
 }
 
 bool SalePage::eventFilter(QObject* watched, QEvent* event) {
