@@ -1,10 +1,10 @@
 #pragma once
 
-#include "pos/common/json_util.h"
+#include "common/json_util.h"
 #include "pos/newest_first.h"
 #include "pos/models.h"
-#include "pos/common/observable.h"
-#include "pos/common/ordered_map.h"
+#include "common/observable.h"
+#include "common/ordered_map.h"
 
 #include <QFuture>
 #include <QList>

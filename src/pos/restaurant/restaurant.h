@@ -1,11 +1,11 @@
 #pragma once
 
-#include "pos/common/json_util.h"
+#include "common/json_util.h"
 #include "pos/models.h"
-#include "pos/common/moment.h"
-#include "pos/common/observable.h"
-#include "pos/common/ordered_map.h"
-#include "pos/common/record_list.h"
+#include "common/moment.h"
+#include "common/observable.h"
+#include "common/ordered_map.h"
+#include "common/record_list.h"
 #include "pos/restaurant/restaurant_records.h"
 
 #include <QList>

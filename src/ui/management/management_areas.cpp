@@ -6,7 +6,7 @@
 #include "ui/common/material_icons.h"
 #include "ui/common/pos_heading_label.h"
 #include "ui/common/surface_panel.h"
-#include "ui/management/management_area_kit.h"
+#include "ui/common/management_area_kit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

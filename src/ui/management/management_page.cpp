@@ -6,7 +6,7 @@
 #include "ui/common/format.h"
 #include "ui/management/management_finance.h"
 #include "ui/management/management_inventory.h"
-#include "ui/management/management_parts.h"
+#include "ui/common/management_parts.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "ui/orders/segment_page.h"
 
-#include "ui/restaurant/paged_rows.h"
+#include "ui/common/paged_rows.h"
 
 #include "ui/register/history_page.h"
 
@@ -17,7 +17,7 @@
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
-#include "ui/restaurant/restaurant_payment.h"
+#include "ui/common/restaurant_payment.h"
 #include "ui/common/flow_layout.h"
 
 #include <QEvent>

@@ -17,7 +17,7 @@
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
-#include "storage/when_finished.h"
+#include "common/when_finished.h"
 #include "ui/common/ui_logging.h"
 #include "ui/register/list_rows.h"
 

@@ -2,7 +2,7 @@
 
 #include "pos/models.h"
 #include "ui/common/screen_area.h"
-#include "ui/register/documents.h"
+#include "ui/common/documents.h"
 
 #include <QAbstractListModel>
 #include <QListView>

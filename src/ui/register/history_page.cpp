@@ -1,11 +1,11 @@
 #include "ui/register/history_page.h"
 
-#include "storage/when_finished.h"
+#include "common/when_finished.h"
 
 #include "pos/controller.h"
 #include "pos/management.h"
 #include "ui/common/design.h"
-#include "ui/register/details_kit.h"
+#include "ui/common/details_kit.h"
 #include "ui/common/empty_state.h"
 #include "ui/common/material_icons.h"
 #include "ui/common/page_heading.h"
@@ -13,13 +13,13 @@
 #include "ui/common/status_pill.h"
 #include "ui/common/summary_row.h"
 #include "ui/common/surface_panel.h"
-#include "ui/register/documents.h"
-#include "ui/register/fiscal_dialog.h"
+#include "ui/common/documents.h"
+#include "ui/common/fiscal_dialog.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
 #include "ui/common/ui_logging.h"
-#include "ui/management/management_area_kit.h"
+#include "ui/common/management_area_kit.h"
 
 #include "ui/register/list_rows.h"
 

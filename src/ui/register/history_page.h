@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pos/common/moment.h"
+#include "common/moment.h"
 #include "pos/models.h"
 #include "ui/common/screen_area.h"
 

@@ -13,7 +13,7 @@
 #include "ui/common/surface_panel.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
-#include "ui/register/sale_widgets.h"
+#include "ui/common/sale_widgets.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

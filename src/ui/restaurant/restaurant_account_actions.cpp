@@ -4,9 +4,9 @@
 
 #include "pos/controller.h"
 #include "pos/management.h"
-#include "storage/when_finished.h"
+#include "common/when_finished.h"
 #include "ui/register/cash_page.h"
-#include "ui/register/documents.h"
+#include "ui/common/documents.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/ui_logging.h"

@@ -2,7 +2,7 @@
 
 #include "pos/controller.h"
 #include "pos/management.h"
-#include "storage/when_finished.h"
+#include "common/when_finished.h"
 #include "ui/common/announce.h"
 #include "ui/register/cash_page.h"
 #include "ui/common/format.h"
