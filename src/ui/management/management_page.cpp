@@ -1,7 +1,7 @@
 #include "ui/management/management_page.h"
 
 #include "pos/management.h"
-#include "ui/register/cash_page.h"
+#include "ui/common/cash_opening.h"
 #include "ui/common/page_heading.h"
 #include "ui/common/format.h"
 #include "ui/management/management_finance.h"

@@ -5,7 +5,7 @@
 #include "ui/common/summary_row.h"
 #include "ui/common/documents.h"
 #include "ui/common/format.h"
-#include "ui/register/history_page.h"
+#include "ui/common/sale_labels.h"
 #include "ui/common/management_area_kit.h"
 #include "ui/management/management_areas.h"
 #include "ui/common/row_list.h"

@@ -2,11 +2,11 @@
 
 #include "ui/common/paged_rows.h"
 
-#include "ui/register/history_page.h"
+#include "ui/common/sale_labels.h"
 
 #include "pos/controller.h"
 #include "pos/management.h"
-#include "ui/register/cash_page.h"
+#include "ui/common/cash_opening.h"
 #include "ui/common/design.h"
 #include "ui/common/material_icons.h"
 #include "ui/common/money_text.h"

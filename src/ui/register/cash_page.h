@@ -24,13 +24,6 @@ class QVBoxLayout;
 class ClosingsModel;
 class ClosingsView;
 
-// The cash-opening dialog. True only after a session was opened and the workspace saved; false
-// when the dialog was left or the save failed (the session then stays open in the engine).
-bool showCashOpening(QWidget* context, PosController& pos);
-
-// The error of an amount typed for a supply or withdrawal, or nothing when it is at least 1 centavo.
-std::optional<QString> movementMoney(const QString& text);
-
 // The printed closing of one session, on the roll.
 PrintableDocument closingDocument(const CashClosing& closing);
 

@@ -26,11 +26,6 @@ class QVBoxLayout;
 // dialog closes.
 void showSaleDetails(QWidget* context, SaleRecordPtr record, ManagementController& management);
 
-// "Balcão", "Mesa", "Retirada", "Entrega", "Serviços".
-QString saleChannelLabel(SaleMode mode);
-// "Em edição", "Aguardando pagamento", "Concluída", "Cancelada".
-QString saleStatusLabel(SaleStatus status);
-
 // The history filter's five answers: period, shift, operator, channel, situation. returnedSales
 // holds the numbers of the sales with at least one return.
 bool historyMatches(const SaleRecord& record, const QStringList& filter, const QSet<qint64>& returnedSales,

@@ -1,11 +1,11 @@
 #include "ui/common/design.h"
 #include "ui/restaurant/restaurant_account_actions.h"
-#include "ui/register/history_page.h"
+#include "ui/common/sale_labels.h"
 
 #include "pos/controller.h"
 #include "pos/management.h"
 #include "common/when_finished.h"
-#include "ui/register/cash_page.h"
+#include "ui/common/cash_opening.h"
 #include "ui/common/documents.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
