@@ -1,8 +1,8 @@
 #include "app_entry.h"
 #include "storage/export_native.h"
 #include "ui/common/pos_theme.h"
-#include "ui/register/padarias_edition.h"
-#include "ui/register/pdv_app.h"
+#include "ui/shell/padarias_edition.h"
+#include "ui/shell/pdv_app.h"
 #include "ui/common/platform_dialogs.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "pos/common/json_util.h"
+#include "common/json_util.h"
 #include "pos/newest_first.h"
 #include "pos/models.h"
-#include "pos/common/observable.h"
-#include "pos/common/ordered_map.h"
+#include "common/observable.h"
+#include "common/ordered_map.h"
 
 #include <QFuture>
 #include <QList>
@@ -127,8 +127,46 @@ class PosController : public Observable {
     // stand empty in `pos`.
     void restore(const json::object& pos, PosHistory* read = nullptr);
 
+    // What the saved state is written from, read in place, so the store can encode the long lists
+    // once. `restores` counts the restores, each of which replaces the history.
+    struct SavedState {
+        const QList<SaleRecordPtr>& sales;
+        const QList<PaymentReceipt>& receipts;
+        const QList<PaymentReceipt>& draftReceipts;
+        const QList<CashClosing>& closings;
+        const QList<CashMovement>& movements;
+        const QList<SaleReturn>& returns;
+        const QList<Sale>& suspended;
+        qint64 nextSession;
+        qint64 nextSale;
+        qint64 nextReceipt;
+        const std::optional<CashSession>& session;
+        const std::optional<Sale>& draft;
+        const std::optional<PaymentAttempt>& payment;
+        const std::optional<qint64>& pending;
+        qint64 pendingInstallments;
+        quint64 restores;
+    };
+    SavedState savedState() const {
+        return {.sales = sales_,
+                .receipts = receipts_,
+                .draftReceipts = draftReceipts_,
+                .closings = closings_,
+                .movements = movements_,
+                .returns = returns_,
+                .suspended = suspended_,
+                .nextSession = nextSession_,
+                .nextSale = nextSale_,
+                .nextReceipt = nextReceipt_,
+                .session = session_,
+                .draft = draft_,
+                .payment = payment_,
+                .pending = pending_,
+                .pendingInstallments = pendingInstallments_,
+                .restores = restores_};
+    }
+
   private:
-    friend class PosSnapshotText;
 
     void raiseCounters();
     // Editing steps; setLines is where every edit ends and notifies. It refuses lines whose total

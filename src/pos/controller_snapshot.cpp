@@ -1,6 +1,6 @@
 #include "pos/controller.h"
 #include "pos/snapshot.h"
-#include "storage/stored_workspace.h"
+#include "pos/history.h"
 
 #include <stdexcept>
 

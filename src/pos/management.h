@@ -1,14 +1,14 @@
 #pragma once
 
 #include "pos/catalog.h"
-#include "pos/common/json_util.h"
+#include "common/json_util.h"
 #include "pos/management_records.h"
 #include "pos/models.h"
 #include "pos/newest_first.h"
-#include "pos/common/moment.h"
-#include "pos/common/observable.h"
-#include "pos/common/ordered_map.h"
-#include "pos/common/record_list.h"
+#include "common/moment.h"
+#include "common/observable.h"
+#include "common/ordered_map.h"
+#include "common/record_list.h"
 
 #include <QList>
 #include <QSet>
@@ -146,8 +146,58 @@ class ManagementController : public Observable {
     // With `read`, the long lists come from it, as for the counter engine.
     void restore(const json::object& management, ManagementHistory* read = nullptr);
 
+    // What the saved state is written from besides the catalogue, read in place, as for the counter
+    // engine.
+    struct SavedState {
+        const QList<json::object>& stock;
+        const QList<json::object>& contacts;
+        const RecordList<FiscalDocumentPtr>& documents;
+        const RecordList<FinanceTitlePtr>& titles;
+        const QList<json::object>& prints;
+        const QList<json::object>& audit;
+        const QList<json::object>& vouchers;
+        const OrderedSet<qint64>& registeredSales;
+        const OrderedSet<qint64>& registeredReceipts;
+        const OrderedMap<QString, qint64>& reversedReceipts;
+        qint64 processedReturns;
+        qint64 postedReversals;
+        qint64 nextTitle;
+        qint64 nextDocument;
+        bool manager;
+        const QString& issuer;
+        const QString& state;
+        const QString& city;
+        const QString& device;
+        const QString& operatorName;
+        qint64 printWidth;
+        quint64 restores;
+    };
+    SavedState savedState() const {
+        return {.stock = stock_,
+                .contacts = contacts_,
+                .documents = documents_,
+                .titles = titles_,
+                .prints = prints_,
+                .audit = audit_,
+                .vouchers = vouchers_,
+                .registeredSales = registeredSales_,
+                .registeredReceipts = registeredReceipts_,
+                .reversedReceipts = reversedReceipts_,
+                .processedReturns = processedReturns_,
+                .postedReversals = postedReversals_,
+                .nextTitle = nextTitle_,
+                .nextDocument = nextDocument_,
+                .manager = manager_,
+                .issuer = issuer_,
+                .state = state_,
+                .city = city_,
+                .device = device_,
+                .operatorName = operator_,
+                .printWidth = printWidth_,
+                .restores = restores_};
+    }
+
   private:
-    friend class ManagementSnapshotText;
 
     // Components a line consumes through its product's recipe, rounded up per yield.
     StockNeeds components(const SaleLine& line) const;

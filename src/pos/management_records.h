@@ -1,8 +1,8 @@
 #pragma once
 
-#include "pos/common/json_util.h"
+#include "common/json_util.h"
 #include "pos/models.h"
-#include "pos/common/moment.h"
+#include "common/moment.h"
 
 #include <QList>
 #include <QString>

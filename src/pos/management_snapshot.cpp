@@ -1,7 +1,7 @@
 #include "pos/controller.h"
 #include "pos/management.h"
 #include "pos/snapshot.h"
-#include "storage/stored_workspace.h"
+#include "pos/history.h"
 
 #include <stdexcept>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "pos/common/json_util.h"
-#include "pos/common/moment.h"
-#include "pos/common/money.h"
-#include "pos/common/ordered_map.h"
+#include "common/json_util.h"
+#include "common/moment.h"
+#include "common/money.h"
+#include "common/ordered_map.h"
 
 #include <QList>
 #include <QString>

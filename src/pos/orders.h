@@ -1,8 +1,8 @@
 #pragma once
 
-#include "pos/common/json_util.h"
+#include "common/json_util.h"
 #include "pos/models.h"
-#include "pos/common/observable.h"
+#include "common/observable.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pos/common/json_util.h"
+#include "common/json_util.h"
 #include "pos/models.h"
 
 #include <iterator>

@@ -1,9 +1,9 @@
 #include "setup/profile.h"
 
-#include "pos/common/json_util.h"
-#include "pos/common/logging.h"
-#include "storage/future_util.h"
-#include "storage/storage_error.h"
+#include "common/json_util.h"
+#include "common/logging.h"
+#include "common/future_util.h"
+#include "common/storage_error.h"
 
 #include <QCoreApplication>
 #include <QSettings>

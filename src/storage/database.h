@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/storage_error.h"
+#include "common/storage_error.h"
 
 #include <QFuture>
 #include <QMetaObject>

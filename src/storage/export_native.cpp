@@ -1,7 +1,7 @@
 #include "storage/export_native.h"
 
-#include "storage/future_util.h"
-#include "storage/storage_error.h"
+#include "common/future_util.h"
+#include "common/storage_error.h"
 
 #include <QDir>
 #include <QSaveFile>

@@ -1,6 +1,6 @@
 #include "storage/local_store.h"
 
-#include "storage/future_util.h"
+#include "common/future_util.h"
 
 #include <lz4.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pos/common/json_util.h"
+#include "common/json_util.h"
 #include "storage/snapshot_text.h"
 #include "storage/stored_workspace.h"
 #include "storage/database.h"

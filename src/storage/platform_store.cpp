@@ -1,6 +1,6 @@
 #include "storage/platform_store.h"
 
-#include "storage/storage_error.h"
+#include "common/storage_error.h"
 
 #include <QDir>
 #include <QFile>

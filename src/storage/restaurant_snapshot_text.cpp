@@ -61,12 +61,12 @@ RestaurantSnapshotText::~RestaurantSnapshotText() {
 void RestaurantSnapshotText::startOver() {
     const RestaurantController& r = restaurant_;
     history_ = History();
-    history_.closedMark = r.state_.closed_.mark();
-    history_.partiesMark = r.state_.parties_.mark();
-    history_.inventoryMark = r.state_.inventory_.mark();
+    history_.closedMark = r.savedState().closed_.mark();
+    history_.partiesMark = r.savedState().parties_.mark();
+    history_.inventoryMark = r.savedState().inventory_.mark();
     settlements_.reset();
     settlementsSeen_.reset();
-    generation_ = restaurant_.restores_;
+    generation_ = restaurant_.restoreCount();
     started_ = true;
 }
 
@@ -76,10 +76,11 @@ void RestaurantSnapshotText::prepare() {
     startOver();
     // Copies share the records, which are never changed where they stand; the engine changes only
     // its own lists, and what it replaces after this point is redone by the first capture.
+    const RestaurantState& state = r.savedState();
     prepared_ =
-        AsideResult<History>::run([marks = history_, closed = r.state_.closed_.items(),
-                                   issues = r.state_.kitchenIssues_, parties = r.state_.parties_.items(),
-                                   incoming = r.state_.incoming_, inventory = r.state_.inventory_.items()] {
+        AsideResult<History>::run([marks = history_, closed = state.closed_.items(),
+                                   issues = state.kitchenIssues_, parties = state.parties_.items(),
+                                   incoming = state.incoming_, inventory = state.inventory_.items()] {
             History out = marks;
             extend(out.closed, closed, accountWriter);
             extend(out.kitchenIssues, issues, issueWriter);
@@ -92,23 +93,23 @@ void RestaurantSnapshotText::prepare() {
 
 void RestaurantSnapshotText::adopt() {
     History done = prepared_.take();
-    if (started_ && generation_ == restaurant_.restores_) history_ = std::move(done);
+    if (started_ && generation_ == restaurant_.restoreCount()) history_ = std::move(done);
 }
 
 EncodedText RestaurantSnapshotText::capture() {
     RestaurantController& r = restaurant_;
     if (prepared_.isValid()) adopt();
-    if (!started_ || generation_ != r.restores_) startOver();
+    if (!started_ || generation_ != r.restoreCount()) startOver();
 
-    follow(history_.closed, history_.closedMark, r.state_.closed_, accountWriter);
-    extend(history_.kitchenIssues, r.state_.kitchenIssues_, issueWriter);
-    follow(history_.parties, history_.partiesMark, r.state_.parties_, partyWriter);
-    followIncoming(history_.incoming, history_.incomingSeen, r.state_.incoming_);
-    follow(history_.inventory, history_.inventoryMark, r.state_.inventory_, countWriter);
-    if (settlementsSeen_ != r.state_.settlements_) {
+    follow(history_.closed, history_.closedMark, r.savedState().closed_, accountWriter);
+    extend(history_.kitchenIssues, r.savedState().kitchenIssues_, issueWriter);
+    follow(history_.parties, history_.partiesMark, r.savedState().parties_, partyWriter);
+    followIncoming(history_.incoming, history_.incomingSeen, r.savedState().incoming_);
+    follow(history_.inventory, history_.inventoryMark, r.savedState().inventory_, countWriter);
+    if (settlementsSeen_ != r.savedState().settlements_) {
         settlements_ = std::make_shared<const std::string>(
-            jsonText(restaurant_document::settlements(*r.state_.settlements_)));
-        settlementsSeen_ = r.state_.settlements_;
+            jsonText(restaurant_document::settlements(*r.savedState().settlements_)));
+        settlementsSeen_ = r.savedState().settlements_;
     }
 
     EncodedText out;
@@ -120,30 +121,30 @@ EncodedText RestaurantSnapshotText::capture() {
     reception.array("parties", history_.parties);
     reception.array("incoming", history_.incoming);
     json::array blocked;
-    for (qint64 tab : r.state_.blockedTabs_) blocked.push_back(tab);
+    for (qint64 tab : r.savedState().blockedTabs_) blocked.push_back(tab);
     reception.value("blockedTabs", blocked);
-    reception.value("next", r.state_.nextParty_);
+    reception.value("next", r.savedState().nextParty_);
     reception.finish();
     MemberWriter reporting = document.object("reporting");
     reporting.array("inventory", history_.inventory);
     reporting.block("settlements", settlements_);
-    reporting.value("next", r.state_.nextCount_);
+    reporting.value("next", r.savedState().nextCount_);
     reporting.finish();
     json::array tables;
-    for (const auto& [id, account] : r.state_.tables_)
+    for (const auto& [id, account] : r.savedState().tables_)
         tables.push_back(restaurant_document::account(*account));
     document.value("tables", tables);
     json::array outbound;
-    for (const RestaurantAccountPtr& account : r.state_.outbound_)
+    for (const RestaurantAccountPtr& account : r.savedState().outbound_)
         outbound.push_back(restaurant_document::account(*account));
     document.value("outbound", outbound);
     document.array("closed", history_.closed);
     json::array unavailable;
-    for (const QString& code : r.state_.unavailable_) unavailable.push_back(toJson(code));
+    for (const QString& code : r.savedState().unavailable_) unavailable.push_back(toJson(code));
     document.value("unavailable", unavailable);
-    document.value("ticket", r.state_.ticket_);
-    document.value("number", r.state_.number_);
-    document.value("nextVisit", r.state_.nextVisit_);
+    document.value("ticket", r.savedState().ticket_);
+    document.value("number", r.savedState().number_);
+    document.value("nextVisit", r.savedState().nextVisit_);
     document.finish();
     return out;
 }

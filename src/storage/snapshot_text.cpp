@@ -305,14 +305,14 @@ const auto numberWriter = [](qint64 n) { return json::value(n); };
 }  // namespace
 
 void PosSnapshotText::prepare() {
-    const PosController& pos = pos_;
+    const PosController::SavedState pos = pos_.savedState();
     for (ArrayText* text : {&sales_, &receipts_, &closings_, &movements_, &returns_}) text->clear();
-    generation_ = pos.restores_;
+    generation_ = pos.restores;
     started_ = true;
     // Copies of the lists share their records, which are never changed once recorded.
     prepared_ =
-        AsideResult<History>::run([sales = pos.sales_, receipts = pos.receipts_, closings = pos.closings_,
-                                   movements = pos.movements_, returns = pos.returns_] {
+        AsideResult<History>::run([sales = pos.sales, receipts = pos.receipts, closings = pos.closings,
+                                   movements = pos.movements, returns = pos.returns] {
             History out;
             extend(out.sales, sales, recordWriter);
             extend(out.receipts, receipts, receiptSnapshot);
@@ -324,10 +324,10 @@ void PosSnapshotText::prepare() {
 }
 
 EncodedText PosSnapshotText::capture() {
-    const PosController& pos = pos_;
+    const PosController::SavedState pos = pos_.savedState();
     if (prepared_.isValid()) {
         History done = prepared_.take();
-        if (started_ && generation_ == pos.restores_) {
+        if (started_ && generation_ == pos.restores) {
             sales_ = std::move(done.sales);
             receipts_ = std::move(done.receipts);
             closings_ = std::move(done.closings);
@@ -335,34 +335,34 @@ EncodedText PosSnapshotText::capture() {
             returns_ = std::move(done.returns);
         }
     }
-    if (!started_ || generation_ != pos.restores_) {
+    if (!started_ || generation_ != pos.restores) {
         for (ArrayText* text : {&sales_, &receipts_, &closings_, &movements_, &returns_}) text->clear();
-        generation_ = pos.restores_;
+        generation_ = pos.restores;
         started_ = true;
     }
-    extend(sales_, pos.sales_, recordWriter);
-    extend(receipts_, pos.receipts_, receiptSnapshot);
-    extend(closings_, pos.closings_, closingSnapshot);
-    extend(movements_, pos.movements_, movementSnapshot);
-    extend(returns_, pos.returns_, returnSnapshot);
+    extend(sales_, pos.sales, recordWriter);
+    extend(receipts_, pos.receipts, receiptSnapshot);
+    extend(closings_, pos.closings, closingSnapshot);
+    extend(movements_, pos.movements, movementSnapshot);
+    extend(returns_, pos.returns, returnSnapshot);
 
     EncodedText out;
     MemberWriter object(out);
-    object.value("nextSale", pos.nextSale_);
-    object.value("nextSession", pos.nextSession_);
-    object.value("nextReceipt", pos.nextReceipt_);
-    object.value("session", valueOr(pos.session_, sessionSnapshot));
-    object.value("draft", valueOr(pos.draft_, saleSnapshot));
-    object.value("payment", valueOr(pos.payment_, attemptSnapshot));
-    object.value("pending", pos.pending_ ? json::value(*pos.pending_) : json::value(nullptr));
-    object.value("pendingInstallments", pos.pendingInstallments_);
+    object.value("nextSale", pos.nextSale);
+    object.value("nextSession", pos.nextSession);
+    object.value("nextReceipt", pos.nextReceipt);
+    object.value("session", valueOr(pos.session, sessionSnapshot));
+    object.value("draft", valueOr(pos.draft, saleSnapshot));
+    object.value("payment", valueOr(pos.payment, attemptSnapshot));
+    object.value("pending", pos.pending ? json::value(*pos.pending) : json::value(nullptr));
+    object.value("pendingInstallments", pos.pendingInstallments);
     object.array("sales", sales_);
     object.array("receipts", receipts_);
-    object.value("draftReceipts", arrayOf(pos.draftReceipts_, receiptSnapshot));
+    object.value("draftReceipts", arrayOf(pos.draftReceipts, receiptSnapshot));
     object.array("closings", closings_);
     object.array("movements", movements_);
     object.array("returns", returns_);
-    object.value("suspended", arrayOf(pos.suspended_, saleSnapshot));
+    object.value("suspended", arrayOf(pos.suspended, saleSnapshot));
     object.finish();
     return out;
 }
@@ -371,17 +371,19 @@ EncodedText PosSnapshotText::capture() {
 
 void ManagementSnapshotText::startOver() {
     const ManagementController& m = management_;
+    const ManagementController::SavedState s = m.savedState();
     for (ArrayText* text : {&stock_, &contacts_, &documents_, &titles_, &prints_, &audit_, &registeredSales_,
                             &registeredReceipts_})
         text->clear();
-    documentsMark_ = m.documents_.mark();
-    titlesMark_ = m.titles_.mark();
-    generation_ = management_.restores_;
+    documentsMark_ = s.documents.mark();
+    titlesMark_ = s.titles.mark();
+    generation_ = management_.savedState().restores;
     started_ = true;
 }
 
 void ManagementSnapshotText::prepare() {
     const ManagementController& m = management_;
+    const ManagementController::SavedState s = m.savedState();
     startOver();
     // Copies of the lists share their records, which are never changed once recorded.
     // What is replaced after this point is redone by the first capture. The catalogue goes too: at
@@ -390,9 +392,9 @@ void ManagementSnapshotText::prepare() {
     products.reserve(std::size_t(m.productCount()));
     for (qsizetype i = 0; i < m.productCount(); ++i) products.push_back(m.productAt(i));
     prepared_ = AsideResult<History>::run(
-        [stock = m.stock_, contacts = m.contacts_, documents = m.documents_.items(),
-         titles = m.titles_.items(), prints = m.prints_, audit = m.audit_,
-         sales = m.registeredSales_.values(), receipts = m.registeredReceipts_.values(),
+        [stock = s.stock, contacts = s.contacts, documents = s.documents.items(),
+         titles = s.titles.items(), prints = s.prints, audit = s.audit,
+         sales = s.registeredSales.values(), receipts = s.registeredReceipts.values(),
          products = std::move(products), revision = m.catalog().revision()] {
             History out;
             for (const Product& product : products) out.products.append(jsonText(productSnapshot(product)));
@@ -411,7 +413,7 @@ void ManagementSnapshotText::prepare() {
 
 void ManagementSnapshotText::adopt() {
     History done = prepared_.take();
-    if (!started_ || generation_ != management_.restores_) return;
+    if (!started_ || generation_ != management_.savedState().restores) return;
     stock_ = std::move(done.stock);
     contacts_ = std::move(done.contacts);
     documents_ = std::move(done.documents);
@@ -426,20 +428,21 @@ void ManagementSnapshotText::adopt() {
 
 EncodedText ManagementSnapshotText::capture() {
     const ManagementController& m = management_;
+    const ManagementController::SavedState s = m.savedState();
     const auto& document = documentWriter;
     const auto& title = titleWriter;
     const auto& number = numberWriter;
     if (prepared_.isValid()) adopt();
-    if (!started_ || generation_ != m.restores_) startOver();
+    if (!started_ || generation_ != s.restores) startOver();
 
-    extend(stock_, m.stock_, heldObject);
-    extend(contacts_, m.contacts_, heldObject);
-    follow(documents_, documentsMark_, m.documents_, document);
-    follow(titles_, titlesMark_, m.titles_, title);
-    extend(prints_, m.prints_, heldObject);
-    extend(audit_, m.audit_, heldObject);
-    extend(registeredSales_, m.registeredSales_.values(), number);
-    extend(registeredReceipts_, m.registeredReceipts_.values(), number);
+    extend(stock_, s.stock, heldObject);
+    extend(contacts_, s.contacts, heldObject);
+    follow(documents_, documentsMark_, s.documents, document);
+    follow(titles_, titlesMark_, s.titles, title);
+    extend(prints_, s.prints, heldObject);
+    extend(audit_, s.audit, heldObject);
+    extend(registeredSales_, s.registeredSales.values(), number);
+    extend(registeredReceipts_, s.registeredReceipts.values(), number);
 
     if (productsRevision_ != m.catalog().revision()) {
         products_.clear();
@@ -449,7 +452,7 @@ EncodedText ManagementSnapshotText::capture() {
     }
 
     json::object reversed;
-    for (const auto& [receipt, cents] : m.reversedReceipts_)
+    for (const auto& [receipt, cents] : s.reversedReceipts)
         reversed[std::string_view(toJson(receipt))] = cents;
 
     EncodedText out;
@@ -461,21 +464,21 @@ EncodedText ManagementSnapshotText::capture() {
     object.array("titles", titles_);
     object.array("prints", prints_);
     object.array("audit", audit_);
-    object.value("vouchers", arrayOf(m.vouchers_, [](const json::object& o) { return json::value(o); }));
+    object.value("vouchers", arrayOf(s.vouchers, [](const json::object& o) { return json::value(o); }));
     object.array("registeredSales", registeredSales_);
     object.array("registeredReceipts", registeredReceipts_);
     object.value("reversedReceipts", std::move(reversed));
-    object.value("processedReturns", m.processedReturns_);
-    object.value("postedReversals", m.postedReversals_);
-    object.value("nextTitle", m.nextTitle_);
-    object.value("nextDocument", m.nextDocument_);
-    object.value("manager", m.manager_);
-    object.value("issuer", toJson(m.issuer_));
-    object.value("state", toJson(m.state_));
-    object.value("city", toJson(m.city_));
-    object.value("device", toJson(m.device_));
-    object.value("operator", toJson(m.operator_));
-    object.value("printWidth", m.printWidth_);
+    object.value("processedReturns", s.processedReturns);
+    object.value("postedReversals", s.postedReversals);
+    object.value("nextTitle", s.nextTitle);
+    object.value("nextDocument", s.nextDocument);
+    object.value("manager", s.manager);
+    object.value("issuer", toJson(s.issuer));
+    object.value("state", toJson(s.state));
+    object.value("city", toJson(s.city));
+    object.value("device", toJson(s.device));
+    object.value("operator", toJson(s.operatorName));
+    object.value("printWidth", s.printWidth);
     object.finish();
     return out;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pos/common/json_util.h"
-#include "pos/common/record_list.h"
+#include "common/json_util.h"
+#include "common/record_list.h"
 #include "pos/management_records.h"
 
 #include <QFuture>

@@ -1,7 +1,7 @@
 #pragma once
 
-// The logging category of the store and the save path (see pos/common/logging.h).
+// The logging category of the store and the save path (see common/logging.h).
 
-#include "pos/common/logging.h"
+#include "common/logging.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcStorage)  // pdv.storage

@@ -1,11 +1,11 @@
 #include "storage/workspace_saver.h"
 
-#include "storage/when_finished.h"
+#include "common/when_finished.h"
 
 #include "pos/controller.h"
 #include "pos/management.h"
 
-#include "storage/future_util.h"
+#include "common/future_util.h"
 
 #include <QPromise>
 

@@ -1,9 +1,9 @@
-#include "pos/common/format_error.h"
-#include "pos/common/json_util.h"
-#include "pos/common/logging.h"
-#include "pos/common/moment.h"
-#include "pos/common/observable.h"
-#include "pos/common/ordered_map.h"
+#include "common/format_error.h"
+#include "common/json_util.h"
+#include "common/logging.h"
+#include "common/moment.h"
+#include "common/observable.h"
+#include "common/ordered_map.h"
 
 #include <gtest/gtest.h>
 

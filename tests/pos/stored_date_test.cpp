@@ -1,6 +1,6 @@
-#include "pos/common/json_util.h"
-#include "pos/common/moment.h"
-#include "pos/common/ordered_map.h"
+#include "common/json_util.h"
+#include "common/moment.h"
+#include "common/ordered_map.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "storage/export_native.h"
-#include "storage/storage_error.h"
+#include "common/storage_error.h"
 #include "wait.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "setup/edition.h"
 #include "setup/profile.h"
-#include "storage/storage_error.h"
+#include "common/storage_error.h"
 #include "wait.h"
 
 #include <QDir>

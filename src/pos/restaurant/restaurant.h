@@ -1,11 +1,11 @@
 #pragma once
 
-#include "pos/common/json_util.h"
+#include "common/json_util.h"
 #include "pos/models.h"
-#include "pos/common/moment.h"
-#include "pos/common/observable.h"
-#include "pos/common/ordered_map.h"
-#include "pos/common/record_list.h"
+#include "common/moment.h"
+#include "common/observable.h"
+#include "common/ordered_map.h"
+#include "common/record_list.h"
 #include "pos/restaurant/restaurant_records.h"
 
 #include <QList>
@@ -437,6 +437,11 @@ class RestaurantController : public Observable {
     // so a malformed or inconsistent document raises FormatError and leaves the engine as it was.
     // Notifies nobody: the caller rebuilds its screens.
     void restore(const json::object& document);
+    // The state the saved document is written from, read in place, so the store can encode the
+    // lists that grow with the history once; `restoreCount` counts the restores, each of which
+    // replaces the history.
+    const RestaurantState& savedState() const { return state_; }
+    quint64 restoreCount() const { return restores_; }
 
   private:
     friend class RestaurantConfiguration;
@@ -448,7 +453,6 @@ class RestaurantController : public Observable {
     friend struct RestaurantTestAccess;
     // Writes and reads the saved document (restaurant_snapshot.cpp).
     friend struct RestaurantDocument;
-    friend class RestaurantSnapshotText;
 
     // Ends every change of the engine and its groups.
     void changed() { notifyListeners(); }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pos/common/json_util.h"
-#include "pos/common/ordered_map.h"
+#include "common/json_util.h"
+#include "common/ordered_map.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pos/models.h"
-#include "pos/common/moment.h"
+#include "common/moment.h"
 
 #include <QDateTime>
 #include <QString>

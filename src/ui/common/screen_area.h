@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pos/common/observable.h"
+#include "common/observable.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #pragma once
 
-// Logging categories of the screens, one per area (see pos/common/logging.h). A failure the screen
+// Logging categories of the screens, one per area (see common/logging.h). A failure the screen
 // words on screen in general terms ("Não foi possível salvar.") is logged with its own message.
 
-#include "pos/common/logging.h"
+#include "common/logging.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcUi)                // pdv.ui: the common building blocks
 Q_DECLARE_LOGGING_CATEGORY(lcUiRegister)        // pdv.ui.register

@@ -2,8 +2,8 @@
 
 #include "pos/management_records.h"
 #include "pos/models.h"
-#include "pos/common/moment.h"
-#include "pos/common/observable.h"
+#include "common/moment.h"
+#include "common/observable.h"
 #include "ui/common/csv.h"
 #include "ui/common/screen_area.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "pos/management_records.h"
-#include "pos/common/observable.h"
+#include "common/observable.h"
 #include "ui/common/screen_area.h"
-#include "ui/management/management_parts.h"
+#include "ui/common/management_parts.h"
 
 #include <QList>
 #include <QPointer>

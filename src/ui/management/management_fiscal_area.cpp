@@ -3,9 +3,9 @@
 #include "ui/common/status_pill.h"
 #include "ui/common/format.h"
 #include "ui/common/row_list.h"
-#include "ui/management/management_area_kit.h"
+#include "ui/common/management_area_kit.h"
 #include "ui/management/management_areas.h"
-#include "ui/register/fiscal_dialog.h"
+#include "ui/common/fiscal_dialog.h"
 
 #include <QLabel>
 #include <QPushButton>

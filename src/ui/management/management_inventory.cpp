@@ -4,7 +4,7 @@
 #include "pos/management.h"
 #include "ui/common/bottom_sheet.h"
 #include "ui/common/design.h"
-#include "ui/register/documents.h"
+#include "ui/common/documents.h"
 #include "ui/common/format.h"
 #include "ui/management/management_page.h"
 #include "ui/common/operation_form.h"

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "pos/models.h"
-#include "pos/common/observable.h"
+#include "common/observable.h"
 #include "ui/common/row_list.h"
 #include "ui/common/screen_area.h"
-#include "ui/management/management_parts.h"
+#include "ui/common/management_parts.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,12 +1,12 @@
 #include "ui/management/management_page.h"
 
 #include "pos/management.h"
-#include "ui/register/cash_page.h"
+#include "ui/common/cash_opening.h"
 #include "ui/common/page_heading.h"
 #include "ui/common/format.h"
 #include "ui/management/management_finance.h"
 #include "ui/management/management_inventory.h"
-#include "ui/management/management_parts.h"
+#include "ui/common/management_parts.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

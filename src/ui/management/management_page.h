@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pos/common/moment.h"
+#include "common/moment.h"
 #include "ui/management/management_areas.h"
 
 #include <QList>

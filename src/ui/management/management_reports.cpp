@@ -3,13 +3,13 @@
 #include "ui/common/calendar_popup.h"
 #include "ui/common/pos_field.h"
 #include "ui/common/summary_row.h"
-#include "ui/register/documents.h"
+#include "ui/common/documents.h"
 #include "ui/common/format.h"
-#include "ui/register/history_page.h"
-#include "ui/management/management_area_kit.h"
+#include "ui/common/sale_labels.h"
+#include "ui/common/management_area_kit.h"
 #include "ui/management/management_areas.h"
 #include "ui/common/row_list.h"
-#include "ui/management/management_parts.h"
+#include "ui/common/management_parts.h"
 
 #include <QHBoxLayout>
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pos/common/json_util.h"
-#include "pos/common/observable.h"
+#include "common/json_util.h"
+#include "common/observable.h"
 #include "pos/orders.h"
 
 class ManagementController;

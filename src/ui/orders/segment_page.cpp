@@ -1,12 +1,12 @@
 #include "ui/orders/segment_page.h"
 
-#include "ui/restaurant/paged_rows.h"
+#include "ui/common/paged_rows.h"
 
-#include "ui/register/history_page.h"
+#include "ui/common/sale_labels.h"
 
 #include "pos/controller.h"
 #include "pos/management.h"
-#include "ui/register/cash_page.h"
+#include "ui/common/cash_opening.h"
 #include "ui/common/design.h"
 #include "ui/common/material_icons.h"
 #include "ui/common/money_text.h"
@@ -17,7 +17,7 @@
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
-#include "ui/restaurant/restaurant_payment.h"
+#include "ui/common/restaurant_payment.h"
 #include "ui/common/flow_layout.h"
 
 #include <QEvent>

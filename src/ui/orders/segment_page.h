@@ -2,7 +2,7 @@
 
 #include "pos/orders.h"
 #include "ui/common/screen_area.h"
-#include "ui/register/documents.h"
+#include "ui/common/documents.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,5 +1,7 @@
 #include "ui/register/cash_page.h"
 
+#include "ui/common/cash_opening.h"
+
 #include "pos/controller.h"
 #include "pos/management.h"
 #include "ui/common/announce.h"
@@ -17,7 +19,7 @@
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
-#include "storage/when_finished.h"
+#include "common/when_finished.h"
 #include "ui/common/ui_logging.h"
 #include "ui/register/list_rows.h"
 
@@ -37,16 +39,6 @@
 namespace {
 
 const QString refusedMovement = QStringLiteral("Confira o saldo de dinheiro no caixa.");
-
-// The save's answer; a save that fails with an error counts as not saved.
-bool savedBy(const QFuture<bool>& saving) {
-    try {
-        return saving.result();
-    } catch (...) {
-        qCWarning(lcUiRegister) << "saving the cash session failed:" << caughtError();
-        return false;
-    }
-}
 
 void clearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -98,52 +90,6 @@ QPushButton* pageButton(const QString& text, PosDialog::ActionStyle style, QWidg
     setButtonStyle(button, style);
     return button;
 }
-
-// ---- the opening dialog ----------------------------------------------------------------------
-
-class CashOpeningDialog : public PosDialog {
-  public:
-    CashOpeningDialog(QWidget* context, PosController& pos)
-        : PosDialog(context, QStringLiteral("Abrir caixa"), 360), pos_(pos) {
-        setObjectName(QStringLiteral("cash-opening"));
-        field_ = new MoneyField(
-            QStringLiteral("Saldo inicial em dinheiro"), {}, true, [this](const QString&) { openTill(); },
-            nullptr, content());
-        field_->setObjectName(QStringLiteral("opening-cash"));
-        field_->setText(QStringLiteral("0,00"));
-        // Typing replaces the suggested zero.
-        field_->lineEdit()->selectAll();
-        connect(field_->lineEdit(), &QLineEdit::textChanged, this, [this] { refresh(); });
-        contentLayout()->addWidget(field_);
-
-        auto* back = addAction(QStringLiteral("Voltar"), ActionStyle::text);
-        back->setObjectName(QStringLiteral("opening-back"));
-        connect(back, &QPushButton::clicked, this, &QDialog::reject);
-        confirm_ = addAction(QStringLiteral("Confirmar abertura"), ActionStyle::filled);
-        confirm_->setObjectName(QStringLiteral("opening-confirm"));
-        connect(confirm_, &QPushButton::clicked, this, [this] { openTill(); });
-        refresh();
-    }
-
-  private:
-    void refresh() { confirm_->setEnabled(!busy_ && parseMoney(field_->text())); }
-
-    void openTill() {
-        if (busy_) return;
-        const std::optional<qint64> amount = parseMoney(field_->text());
-        if (!amount || !pos_.openCash(*amount)) return;
-        busy_ = true;
-        refresh();
-        whenFinished(pos_.persist(), this, [this](const QFuture<bool>& saving) {
-            if (isVisible()) done(savedBy(saving) ? Accepted : Rejected);
-        });
-    }
-
-    PosController& pos_;
-    MoneyField* field_;
-    QPushButton* confirm_;
-    bool busy_ = false;
-};
 
 // ---- the closing dialog ----------------------------------------------------------------------
 
@@ -253,17 +199,6 @@ void showCashClosing(QWidget* context, PosController& pos, const CashTotals& tot
 }
 
 }  // namespace
-
-bool showCashOpening(QWidget* context, PosController& pos) {
-    CashOpeningDialog dialog(context, pos);
-    return dialog.exec() == QDialog::Accepted;
-}
-
-std::optional<QString> movementMoney(const QString& text) {
-    const std::optional<qint64> amount = parseMoney(text);
-    if (!amount || *amount < 1) return QStringLiteral("Informe um valor maior que zero.");
-    return std::nullopt;
-}
 
 PrintableDocument closingDocument(const CashClosing& closing) {
     const qint64 expected = closing.totals.expectedCashCents();

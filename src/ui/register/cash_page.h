@@ -2,7 +2,7 @@
 
 #include "pos/models.h"
 #include "ui/common/screen_area.h"
-#include "ui/register/documents.h"
+#include "ui/common/documents.h"
 
 #include <QAbstractListModel>
 #include <QListView>
@@ -23,13 +23,6 @@ class QScrollArea;
 class QVBoxLayout;
 class ClosingsModel;
 class ClosingsView;
-
-// The cash-opening dialog. True only after a session was opened and the workspace saved; false
-// when the dialog was left or the save failed (the session then stays open in the engine).
-bool showCashOpening(QWidget* context, PosController& pos);
-
-// The error of an amount typed for a supply or withdrawal, or nothing when it is at least 1 centavo.
-std::optional<QString> movementMoney(const QString& text);
 
 // The printed closing of one session, on the roll.
 PrintableDocument closingDocument(const CashClosing& closing);

@@ -1,11 +1,13 @@
 #include "ui/register/history_page.h"
 
-#include "storage/when_finished.h"
+#include "ui/common/sale_labels.h"
+
+#include "common/when_finished.h"
 
 #include "pos/controller.h"
 #include "pos/management.h"
 #include "ui/common/design.h"
-#include "ui/register/details_kit.h"
+#include "ui/common/details_kit.h"
 #include "ui/common/empty_state.h"
 #include "ui/common/material_icons.h"
 #include "ui/common/page_heading.h"
@@ -13,13 +15,13 @@
 #include "ui/common/status_pill.h"
 #include "ui/common/summary_row.h"
 #include "ui/common/surface_panel.h"
-#include "ui/register/documents.h"
-#include "ui/register/fiscal_dialog.h"
+#include "ui/common/documents.h"
+#include "ui/common/fiscal_dialog.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
 #include "ui/common/ui_logging.h"
-#include "ui/management/management_area_kit.h"
+#include "ui/common/management_area_kit.h"
 
 #include "ui/register/list_rows.h"
 
@@ -284,36 +286,6 @@ class SaleDetailsDialog : public PosDialog {
 };
 
 }  // namespace
-
-QString saleChannelLabel(SaleMode mode) {
-    switch (mode) {
-        case SaleMode::counter:
-            return QStringLiteral("Balcão");
-        case SaleMode::table:
-            return QStringLiteral("Mesa");
-        case SaleMode::pickup:
-            return QStringLiteral("Retirada");
-        case SaleMode::delivery:
-            return QStringLiteral("Entrega");
-        case SaleMode::service:
-            return QStringLiteral("Serviços");
-    }
-    return {};
-}
-
-QString saleStatusLabel(SaleStatus status) {
-    switch (status) {
-        case SaleStatus::editing:
-            return QStringLiteral("Em edição");
-        case SaleStatus::awaitingPayment:
-            return QStringLiteral("Aguardando pagamento");
-        case SaleStatus::completed:
-            return QStringLiteral("Concluída");
-        case SaleStatus::canceled:
-            return QStringLiteral("Cancelada");
-    }
-    return {};
-}
 
 HistoryFilter::HistoryFilter(const QStringList& answers, QDate today) {
     if (answers.size() < 5) {

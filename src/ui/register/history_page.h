@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pos/common/moment.h"
+#include "common/moment.h"
 #include "pos/models.h"
 #include "ui/common/screen_area.h"
 
@@ -25,11 +25,6 @@ class QVBoxLayout;
 // The live details of a completed sale (second copy, fiscal documents, return); returns when the
 // dialog closes.
 void showSaleDetails(QWidget* context, SaleRecordPtr record, ManagementController& management);
-
-// "Balcão", "Mesa", "Retirada", "Entrega", "Serviços".
-QString saleChannelLabel(SaleMode mode);
-// "Em edição", "Aguardando pagamento", "Concluída", "Cancelada".
-QString saleStatusLabel(SaleStatus status);
 
 // The history filter's five answers: period, shift, operator, channel, situation. returnedSales
 // holds the numbers of the sales with at least one return.

@@ -1,9 +1,9 @@
 #include "ui/register/payment_dialog.h"
 
-#include "storage/when_finished.h"
+#include "common/when_finished.h"
 
 #include "pos/controller.h"
-#include "pos/common/format_error.h"
+#include "common/format_error.h"
 #include "pos/management.h"
 #include "ui/common/announce.h"
 #include "ui/common/design.h"
@@ -13,12 +13,12 @@
 #include "ui/common/pos_viewport.h"
 #include "ui/common/status_pill.h"
 #include "ui/common/summary_row.h"
-#include "ui/register/documents.h"
+#include "ui/common/documents.h"
 #include "ui/common/format.h"
 #include "ui/register/history_page.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
-#include "ui/register/sale_widgets.h"
+#include "ui/common/sale_widgets.h"
 #include "ui/common/ui_logging.h"
 
 #include <QApplication>

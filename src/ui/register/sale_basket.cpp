@@ -15,7 +15,7 @@
 #include "ui/register/payment_dialog.h"
 #include "ui/common/pos_dialog.h"
 #include "ui/register/sale_page.h"
-#include "ui/register/sale_widgets.h"
+#include "ui/common/sale_widgets.h"
 
 #include <QAction>
 #include <QHash>

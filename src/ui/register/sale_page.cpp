@@ -2,7 +2,7 @@
 
 #include "pos/catalog.h"
 #include "pos/controller.h"
-#include "ui/register/cash_page.h"
+#include "ui/common/cash_opening.h"
 #include "ui/common/design.h"
 #include "ui/common/empty_state.h"
 #include "ui/common/key_badge.h"
@@ -13,7 +13,7 @@
 #include "ui/common/surface_panel.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
-#include "ui/register/sale_widgets.h"
+#include "ui/common/sale_widgets.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "pos/catalog.h"
 #include "pos/models.h"
-#include "pos/common/observable.h"
+#include "common/observable.h"
 #include "ui/common/screen_area.h"
 #include "ui/register/catalog_list.h"
 

@@ -1,6 +1,6 @@
 #include "ui/register/setup_page.h"
 
-#include "storage/when_finished.h"
+#include "common/when_finished.h"
 #include "ui/common/announce.h"
 #include "ui/common/brand_mark.h"
 #include "ui/common/design.h"

@@ -1,5 +1,5 @@
 #include "ui/restaurant/item_text.h"
-#include "ui/register/sale_widgets.h"
+#include "ui/common/sale_widgets.h"
 #include "ui/common/empty_state.h"
 #include "ui/common/material_icons.h"
 #include "ui/common/page_heading.h"

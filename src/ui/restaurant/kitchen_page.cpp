@@ -1,7 +1,7 @@
 #include "pos/management.h"
-#include "ui/register/documents.h"
+#include "ui/common/documents.h"
 #include "ui/common/format.h"
-#include "ui/management/management_parts.h"
+#include "ui/common/management_parts.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/design.h"
 #include "ui/restaurant/item_text.h"
@@ -11,7 +11,7 @@
 #include "ui/common/status_pill.h"
 #include "ui/common/summary_row.h"
 #include "ui/common/surface_panel.h"
-#include "ui/restaurant/paged_rows.h"
+#include "ui/common/paged_rows.h"
 #include "ui/restaurant/kitchen_page.h"
 #include "ui/restaurant/restaurant_line.h"
 

@@ -2,7 +2,7 @@
 
 #include "ui/common/design.h"
 #include "ui/common/format.h"
-#include "ui/management/management_parts.h"
+#include "ui/common/management_parts.h"
 #include "ui/restaurant/restaurant_page_kit.h"
 #include "ui/common/empty_state.h"
 #include "ui/common/material_icons.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/restaurant/select_account.h"
+#include "ui/restaurant/settings/select_account.h"
 
 #include "ui/restaurant/built_page.h"
 

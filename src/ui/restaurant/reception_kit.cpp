@@ -1,7 +1,7 @@
 #include "ui/restaurant/reception_kit.h"
 
 #include "ui/common/design.h"
-#include "ui/management/management_parts.h"
+#include "ui/common/management_parts.h"
 #include "ui/common/empty_state.h"
 #include "ui/common/material_icons.h"
 #include "ui/common/money_text.h"

@@ -9,7 +9,7 @@
 #include "ui/common/page_heading.h"
 #include "ui/common/pos_heading_label.h"
 #include "ui/common/status_pill.h"
-#include "ui/restaurant/paged_rows.h"
+#include "ui/common/paged_rows.h"
 #include "ui/restaurant/kitchen_page.h"
 #include "ui/restaurant/restaurant_reception_page.h"
 #include "ui/restaurant/numbered_tabs_page.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "pos/restaurant/restaurant.h"
-#include "ui/register/documents.h"
-#include "ui/restaurant/restaurant_payment.h"
+#include "ui/common/documents.h"
+#include "ui/common/restaurant_payment.h"
 #include "ui/restaurant/restaurant_account_actions.h"
 #include "ui/restaurant/settings/restaurant_settings_page.h"
 #include "ui/common/screen_area.h"

@@ -2,9 +2,9 @@
 
 #include "pos/controller.h"
 #include "pos/management.h"
-#include "storage/when_finished.h"
+#include "common/when_finished.h"
 #include "ui/common/announce.h"
-#include "ui/register/cash_page.h"
+#include "ui/common/cash_opening.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"

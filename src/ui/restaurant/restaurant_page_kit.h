@@ -2,8 +2,8 @@
 
 // Pieces shared by the restaurant's service pages (orders, menu, summary).
 
-#include "ui/management/management_parts.h"
-#include "ui/restaurant/paged_rows.h"
+#include "ui/common/management_parts.h"
+#include "ui/common/paged_rows.h"
 
 #include <QString>
 #include <QWidget>

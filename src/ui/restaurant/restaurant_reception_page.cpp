@@ -1,5 +1,5 @@
 #include "ui/common/format.h"
-#include "ui/management/management_parts.h"
+#include "ui/common/management_parts.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/design.h"
 #include "ui/common/empty_state.h"
@@ -8,7 +8,7 @@
 #include "ui/common/page_heading.h"
 #include "ui/common/status_pill.h"
 #include "ui/common/surface_panel.h"
-#include "ui/restaurant/paged_rows.h"
+#include "ui/common/paged_rows.h"
 #include "ui/restaurant/reception_kit.h"
 #include "ui/restaurant/restaurant_reception_page.h"
 

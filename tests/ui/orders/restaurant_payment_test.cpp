@@ -3,7 +3,7 @@
 #include "ui/common/money_field.h"
 #include "ui/common/pos_field.h"
 #include "ui/common/summary_row.h"
-#include "ui/restaurant/restaurant_payment.h"
+#include "ui/common/restaurant_payment.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "ui/common/design.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
-#include "ui/management/management_area_kit.h"
+#include "ui/common/management_area_kit.h"
 #include "ui/restaurant/settings/settings_column.h"
 #include "ui/common/empty_state.h"
 #include "ui/common/page_heading.h"

@@ -1,6 +1,6 @@
 #include "pos/management.h"
 #include "ui/common/format.h"
-#include "ui/management/management_area_kit.h"
+#include "ui/common/management_area_kit.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/design.h"
 #include "ui/common/material_icons.h"

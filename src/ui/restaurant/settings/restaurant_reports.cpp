@@ -10,9 +10,9 @@
 #include "pos/management.h"
 #include "ui/common/csv.h"
 #include "pos/controller.h"
-#include "ui/register/documents.h"
+#include "ui/common/documents.h"
 #include "ui/common/format.h"
-#include "ui/management/management_area_kit.h"
+#include "ui/common/management_area_kit.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/common/screen_area.h"
-#include "ui/restaurant/select_account.h"
+#include "ui/restaurant/settings/select_account.h"
 
 #include <QDate>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "ui/management/management_area_kit.h"
+#include "ui/common/management_area_kit.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
 #include "ui/common/design.h"

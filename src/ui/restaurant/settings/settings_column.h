@@ -3,7 +3,7 @@
 // Pieces shared by the menu and delivery settings pages.
 
 #include "pos/restaurant/restaurant.h"
-#include "ui/management/management_parts.h"
+#include "ui/common/management_parts.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,5 +1,5 @@
 #include "fixture.h"
-#include "pos/common/format_error.h"
+#include "common/format_error.h"
 #include "ui/common/pos_field.h"
 #include "ui/common/surface_panel.h"
 

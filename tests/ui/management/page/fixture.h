@@ -4,7 +4,7 @@
 #include "pos/management.h"
 #include "ui/common/pos_field.h"
 #include "ui/management/management_page.h"
-#include "ui/management/management_parts.h"
+#include "ui/common/management_parts.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
 #include "ui/ui_test_support.h"

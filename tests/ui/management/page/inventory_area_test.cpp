@@ -1,5 +1,5 @@
 #include "fixture.h"
-#include "ui/register/documents.h"
+#include "ui/common/documents.h"
 #include "ui/common/format.h"
 #include "ui/common/bottom_sheet.h"
 #include "ui/management/management_inventory.h"

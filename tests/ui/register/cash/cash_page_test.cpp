@@ -1,5 +1,6 @@
 #include "fixture.h"
 
+#include "ui/common/cash_opening.h"
 #include "ui/register/cash_page.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"

@@ -2,7 +2,7 @@
 
 #include "pos/controller.h"
 #include "pos/management.h"
-#include "ui/register/documents.h"
+#include "ui/common/documents.h"
 #include "ui/common/pos_dialog.h"
 #include "ui/ui_test_support.h"
 

@@ -1,5 +1,5 @@
 #include "fixture.h"
-#include "ui/register/fiscal_dialog.h"
+#include "ui/common/fiscal_dialog.h"
 #include "ui/common/design.h"
 #include "ui/common/status_pill.h"
 

@@ -1,6 +1,6 @@
 #include "ui/register/setup_page.h"
 
-#include "storage/storage_error.h"
+#include "common/storage_error.h"
 #include "ui/ui_test_support.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "pos/controller.h"
 #include "pos/management.h"
 #include "storage/wait.h"
-#include "ui/register/register_shell.h"
+#include "ui/shell/register_shell.h"
 #include "ui/orders/orders_workspace.h"
 #include "ui/ui_test_support.h"
 

@@ -1,5 +1,5 @@
 #include "pos/restaurant/service.h"
-#include "ui/register/documents.h"
+#include "ui/common/documents.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/empty_state.h"
 #include "ui/common/pos_field.h"

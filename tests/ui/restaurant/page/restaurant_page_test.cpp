@@ -8,8 +8,8 @@
 #include "ui/common/operation_form.h"
 #include "ui/restaurant/restaurant_page.h"
 #include "storage/wait.h"
-#include "ui/register/padarias_edition.h"
-#include "ui/register/register_shell.h"
+#include "ui/shell/padarias_edition.h"
+#include "ui/shell/register_shell.h"
 #include "ui/restaurant/tables_workspace.h"
 #include "ui/ui_test_support.h"
 

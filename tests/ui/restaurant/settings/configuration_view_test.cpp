@@ -1,6 +1,6 @@
 #include "fixture.h"
 
-#include "ui/register/documents.h"
+#include "ui/common/documents.h"
 #include "ui/restaurant/settings/restaurant_settings_areas.h"
 #include "ui/restaurant/settings/restaurant_settings_page.h"
 #include "ui/common/design.h"

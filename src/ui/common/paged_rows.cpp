@@ -1,4 +1,4 @@
-#include "ui/restaurant/paged_rows.h"
+#include "ui/common/paged_rows.h"
 
 #include <QEvent>
 #include <QScrollArea>

@@ -1,6 +1,6 @@
-#include "ui/register/documents.h"
+#include "ui/common/documents.h"
 
-#include "pos/common/format_error.h"
+#include "common/format_error.h"
 #include "pos/management.h"
 #include "pos/models.h"
 #include "storage/export_native.h"
@@ -10,7 +10,7 @@
 #include "ui/common/operation_form.h"
 #include "ui/common/platform_dialogs.h"
 #include "ui/common/pos_dialog.h"
-#include "storage/when_finished.h"
+#include "common/when_finished.h"
 #include "ui/common/ui_logging.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
-#include "pos/common/logging.h"
+#include "common/logging.h"
 
-#include "pos/common/format_error.h"
+#include "common/format_error.h"
 
 Q_LOGGING_CATEGORY(lcPos, "pdv.pos")
 Q_LOGGING_CATEGORY(lcManagement, "pdv.management")

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pos/common/money.h"
+#include "common/money.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "ui/restaurant/restaurant_payment.h"
+#include "ui/common/restaurant_payment.h"
 
 #include "ui/common/design.h"
 #include "ui/common/material_icons.h"

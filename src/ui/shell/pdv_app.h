@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pos/common/json_util.h"
+#include "common/json_util.h"
 #include "setup/edition.h"
 #include "setup/profile.h"
 #include "storage/local_store.h"

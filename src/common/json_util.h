@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pos/common/format_error.h"
-#include "pos/common/moment.h"
+#include "common/format_error.h"
+#include "common/moment.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "pos/common/observable.h"
+#include "common/observable.h"
 
-#include "pos/common/logging.h"
+#include "common/logging.h"
 
 #include <algorithm>
 #include <exception>

@@ -4,7 +4,7 @@
 #include <QFutureWatcher>
 #include <QObject>
 
-#include "storage/storage_error.h"
+#include "common/storage_error.h"
 
 // Runs done(future) once the future has finished: at once when it already has, otherwise from the
 // event loop while receiver lives (an answer arriving after the receiver is gone is dropped).

@@ -1,9 +1,9 @@
-#include "ui/register/register_shell.h"
+#include "ui/shell/register_shell.h"
 
 #include "pos/controller.h"
 #include "pos/management.h"
-#include "storage/future_util.h"
-#include "storage/when_finished.h"
+#include "common/future_util.h"
+#include "common/when_finished.h"
 #include "storage/workspace_saver.h"
 #include "ui/common/operation_form.h"
 #include "ui/orders/orders_workspace.h"

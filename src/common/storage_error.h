@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pos/common/format_error.h"
+#include "common/format_error.h"
 
 // A failure of the local files or the database, as opposed to a malformed document: callers that
 // treat a bad document as empty still have to report these. Catch it before FormatError.

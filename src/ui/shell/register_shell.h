@@ -1,8 +1,8 @@
 #pragma once
 
 #include "pos/catalog.h"
-#include "pos/common/json_util.h"
-#include "pos/common/observable.h"
+#include "common/json_util.h"
+#include "common/observable.h"
 #include "setup/edition.h"
 #include "setup/profile.h"
 #include "storage/local_store.h"

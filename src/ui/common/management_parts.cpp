@@ -1,4 +1,4 @@
-#include "ui/management/management_parts.h"
+#include "ui/common/management_parts.h"
 
 #include "ui/common/design.h"
 #include "ui/common/material_icons.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pos/models.h"
-#include "pos/common/ordered_map.h"
+#include "common/ordered_map.h"
 
 #include <QList>
 #include <QString>

@@ -4,7 +4,7 @@
 #include "ui/register/history_page.h"
 #include "ui/management/management_areas.h"
 #include "ui/management/management_page.h"
-#include "ui/register/register_shell.h"
+#include "ui/shell/register_shell.h"
 #include "ui/register/sale_page.h"
 #include "ui/orders/orders_workspace.h"
 #include "ui/restaurant/tables_workspace.h"

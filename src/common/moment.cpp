@@ -1,4 +1,4 @@
-#include "pos/common/moment.h"
+#include "common/moment.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>

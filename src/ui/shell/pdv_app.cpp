@@ -1,10 +1,10 @@
-#include "ui/register/pdv_app.h"
+#include "ui/shell/pdv_app.h"
 
 #include "pos/controller.h"
-#include "storage/future_util.h"
-#include "storage/storage_error.h"
-#include "storage/when_finished.h"
-#include "ui/register/register_shell.h"
+#include "common/future_util.h"
+#include "common/storage_error.h"
+#include "common/when_finished.h"
+#include "ui/shell/register_shell.h"
 #include "ui/register/setup_page.h"
 #include "ui/common/ui_logging.h"
 

@@ -1,4 +1,4 @@
-#include "ui/register/padarias_edition.h"
+#include "ui/shell/padarias_edition.h"
 
 #include "ui/orders/orders_workspace.h"
 #include "ui/restaurant/tables_workspace.h"

@@ -7,7 +7,7 @@
 #include "ui/common/pos_viewport.h"
 #include "ui/common/status_pill.h"
 #include "ui/management/management_areas.h"
-#include "ui/register/register_shell.h"
+#include "ui/shell/register_shell.h"
 #include "ui/orders/orders_workspace.h"
 #include "ui/restaurant/tables_workspace.h"
 

@@ -1,4 +1,4 @@
-#include "pos/common/json_util.h"
+#include "common/json_util.h"
 
 #include <limits>
 
