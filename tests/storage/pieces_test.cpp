@@ -36,7 +36,7 @@ TEST_F(StoreTest, OneRowFileMovesToPiecesAtFirstOpenKeepingItsDocument) {
 
     LocalStorePtr store = openStore();
     whileClosed(store, [&] {
-        EXPECT_EQ(rawQuery(databasePath(), "PRAGMA user_version"), "3");
+        EXPECT_EQ(rawQuery(databasePath(), "PRAGMA user_version"), "4");
         EXPECT_EQ(rawEnvelope(databasePath()), envelope(data));
         return 0;
     });
@@ -201,13 +201,13 @@ TEST_F(StoreTest, AFileWithALayoutOfOneRowOpensAndSavesInRuns) {
     rawExecute(databasePath(),
                R"(CREATE TABLE one (id INTEGER PRIMARY KEY CHECK (id = 1), pieces BLOB NOT NULL);
         INSERT INTO one SELECT 1, pieces FROM layout; DROP TABLE layout; ALTER TABLE one RENAME TO layout;
-        PRAGMA user_version = 2;)");
+        DROP TABLE summary; UPDATE piece SET hash = NULL; PRAGMA user_version = 2;)");
     LocalStorePtr store = openStore();
     EXPECT_EQ(serializeJson(await(store->load()).value()), R"({"n":1})");
     await(store->save(listInBlocks(500)));
     const std::string saved = store->encode(listInBlocks(500));
     await(store->close());
-    EXPECT_EQ(rawQuery(databasePath(), "PRAGMA user_version"), "3");
+    EXPECT_EQ(rawQuery(databasePath(), "PRAGMA user_version"), "4");
     EXPECT_GT(rawQuery(databasePath(), "SELECT count(*) FROM layout").toInt(), 1);
     EXPECT_EQ(rawEnvelope(databasePath()), saved);
 }
