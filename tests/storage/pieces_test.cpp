@@ -142,18 +142,6 @@ namespace {
 
 // A long list in blocks, as the saver hands a history to the store: `[0,1,...]` with `changed` blocks
 // given new text of the same value.
-EncodedText listInBlocks(int blocks, const std::vector<int>& changed = {}) {
-    EncodedText out;
-    out.append(R"({"pos":{"list":[)");
-    for (int i = 0; i < blocks; ++i) {
-        std::string text = std::to_string(i) + (i + 1 < blocks ? "," : "");
-        if (std::find(changed.begin(), changed.end(), i) != changed.end()) text.insert(0, " ");
-        out.appendBlock(std::make_shared<const std::string>(std::move(text)));
-    }
-    out.append(R"(]},"tables":null})");
-    return out;
-}
-
 std::map<qint64, std::string> layoutRows(const QString& path) {
     std::map<qint64, std::string> rows;
     const QString all = rawQuery(path, "SELECT group_concat(id || ':' || hex(pieces), ' ') FROM layout");
