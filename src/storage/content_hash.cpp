@@ -52,7 +52,7 @@ void ContentHash::add(std::string_view bytes) {
     if (buffered_) {
         const std::size_t fill = 32 - buffered_;
         std::memcpy(buffer_ + buffered_, p, fill);
-        for (int i = 0; i < 4; ++i) lanes_[i] = round(lanes_[i], read64(buffer_ + 8 * i));
+        for (std::size_t i = 0; i < 4; ++i) lanes_[i] = round(lanes_[i], read64(buffer_ + 8 * i));
         p += fill;
         n -= fill;
         buffered_ = 0;

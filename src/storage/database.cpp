@@ -113,14 +113,16 @@ void SqlConnection::open() {
     } else {
         // Nothing in it may be a shop's file that lost its content: not taken for a new one.
         if (info.size() == 0)
-            throw StorageError(StorageError::Kind::empty, QStringLiteral("O arquivo de dados local está vazio."));
+            throw StorageError(StorageError::Kind::empty,
+                               QStringLiteral("O arquivo de dados local está vazio."));
         if (!info.isWritable())
             throw StorageError(StorageError::Kind::readOnly,
                                QStringLiteral("O arquivo de dados local não pode ser gravado."));
         checkHotJournal();
     }
     const bool hadLog = QFileInfo::exists(log);
-    const int code = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int code =
+        sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (code != SQLITE_OK) {
         const QString detail = db_ ? sqliteText(sqlite3_errmsg(db_)) : sqliteText(sqlite3_errstr(code));
         closeQuietly();
@@ -160,8 +162,9 @@ void SqlConnection::open() {
                     .arg(schema_.version));
         // A file without a version is ours only while it holds nothing.
         if (found_ == 0 && selectRow("SELECT 1 FROM sqlite_master LIMIT 1"))
-            throw StorageError(StorageError::Kind::notDatabase,
-                               QStringLiteral("O arquivo de dados local não é um banco de dados deste programa."));
+            throw StorageError(
+                StorageError::Kind::notDatabase,
+                QStringLiteral("O arquivo de dados local não é um banco de dados deste programa."));
         if (created_) prepare();
     } catch (...) {
         closeQuietly();
@@ -177,12 +180,14 @@ void SqlConnection::checkHotJournal() {
     if (sizeOf(journal) <= 0) return;
     QTemporaryDir scratch;
     const QString copy = scratch.filePath(QStringLiteral("copia.sqlite"));
-    if (!scratch.isValid() || !QFile::copy(file, copy) || !QFile::copy(journal, copy + QStringLiteral("-journal")))
+    if (!scratch.isValid() || !QFile::copy(file, copy) ||
+        !QFile::copy(journal, copy + QStringLiteral("-journal")))
         throw StorageError(StorageError::Kind::unavailable,
                            QStringLiteral("Não foi possível conferir o diário do banco de dados local."));
     sqlite3* db = nullptr;
     QString verdict;
-    if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+        SQLITE_OK) {
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &statement, nullptr) == SQLITE_OK &&
             sqlite3_step(statement) == SQLITE_ROW)
@@ -201,7 +206,8 @@ void SqlConnection::createFile() {
     const QString file = nativePath(path_);
     const QString temp = file + QStringLiteral("-novo");
     const auto removeTemp = [&temp] {
-        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) QFile::remove(temp + QLatin1String(suffix));
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(temp + QLatin1String(suffix));
     };
     removeTemp();
     sqlite3* db = nullptr;
@@ -212,7 +218,8 @@ void SqlConnection::createFile() {
                             QStringLiteral("Não foi possível criar o banco de dados local: %1.").arg(detail));
     };
     if (sqlite3_open_v2(QFile::encodeName(temp).constData(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
         throw failed(db ? sqliteText(sqlite3_errmsg(db)) : QStringLiteral("sem memória"));
     std::vector<std::string> steps{"PRAGMA synchronous = FULL", "BEGIN IMMEDIATE"};
     steps.insert(steps.end(), schema_.creation.begin(), schema_.creation.end());
@@ -469,8 +476,8 @@ SqlStatement& SqlStatement::bind(int index, qint64 value) {
 SqlStatement& SqlStatement::bindBlob(int index, std::string_view bytes) {
     // A zero-length blob still has to be a blob, not null: SQLite takes a null pointer as null.
     static const char none = 0;
-    const int code =
-        sqlite3_bind_blob64(statement_, index, bytes.empty() ? &none : bytes.data(), bytes.size(), SQLITE_STATIC);
+    const int code = sqlite3_bind_blob64(statement_, index, bytes.empty() ? &none : bytes.data(),
+                                         bytes.size(), SQLITE_STATIC);
     if (code != SQLITE_OK) fail(code);
     return *this;
 }

@@ -69,8 +69,9 @@ constexpr std::size_t packFrom = 256;
 constexpr qint64 streamFrom = 4 << 20;
 
 StorageError damaged(const char* what = "peça ausente ou ilegível") {
-    return StorageError(StorageError::Kind::damaged,
-                        QStringLiteral("O banco de dados local está danificado (%1).").arg(QString::fromUtf8(what)));
+    return StorageError(
+        StorageError::Kind::damaged,
+        QStringLiteral("O banco de dados local está danificado (%1).").arg(QString::fromUtf8(what)));
 }
 
 // ---- what the file must add up to --------------------------------------------------------------
@@ -117,7 +118,8 @@ struct Summary {
 Summary readSummary(SqlConnection& connection) {
     const auto row = connection.prepare(summaryStatement);
     if (!row->step()) throw damaged("resumo ausente");
-    return Summary{.identity = std::string(row->blob(0)), .pieces = row->integer(1), .digest = row->integer(2)};
+    return Summary{
+        .identity = std::string(row->blob(0)), .pieces = row->integer(1), .digest = row->integer(2)};
 }
 
 std::string envelopeHead(const std::string& edition) {
@@ -254,8 +256,8 @@ bool readPieces(SqlConnection& connection, Write write, Check check = Check::cur
         if (!any) return false;
     }
     const auto piece = connection.prepare("SELECT data, size, hash FROM piece WHERE id = ?");
-    const auto length = connection.prepare(
-        "SELECT length(CAST(data AS BLOB)), size IS NULL, hash FROM piece WHERE id = ?");
+    const auto length =
+        connection.prepare("SELECT length(CAST(data AS BLOB)), size IS NULL, hash FROM piece WHERE id = ?");
     // Separators and such, met again and again: checked once.
     std::unordered_map<qint64, std::pair<std::string, quint64>> repeated;
     std::string expanded;
@@ -314,7 +316,8 @@ bool readPieces(SqlConnection& connection, Write write, Check check = Check::cur
         piece->bind(1, id);
         if (!piece->step()) throw damaged();
         std::string_view text = piece->blob(0);
-        const std::optional<qint64> size = piece->isNull(1) ? std::nullopt : std::optional<qint64>(piece->integer(1));
+        const std::optional<qint64> size =
+            piece->isNull(1) ? std::nullopt : std::optional<qint64>(piece->integer(1));
         const std::optional<quint64> hash = expected(piece->isNull(2), piece->integer(2));
         if (hash) {
             const quint64 found = check == Check::current ? pieceHash(text, size) : earlierHash(text, size);
@@ -347,7 +350,8 @@ void quickCheck(SqlConnection& connection) {
 
 // Reads the whole stored text without keeping it: it must be what the file records.
 void judgeStored(SqlConnection& connection, Check check) {
-    readPieces(connection, [](std::string_view) {}, check, check == Check::earlier);
+    readPieces(
+        connection, [](std::string_view) {}, check, check == Check::earlier);
 }
 
 // The main file read alone, its log left out: its identity, when it records one.
@@ -405,7 +409,6 @@ void checkLogBelongs(SqlConnection& connection) {
     if (main ? *main != seen : mainVersion >= databaseVersion) throw damaged("registro de outro arquivo");
     quickCheck(connection);
 }
-
 
 std::optional<std::string> readEnvelope(SqlConnection& connection) {
     std::string text;
@@ -751,7 +754,8 @@ void storePieces(SqlConnection& connection, StoredPieces& pieces, const EncodedT
 // (the structure, the earlier hashes, the layout's pieces) was.
 void summarize(SqlConnection& connection, qint64) {
     std::vector<qint64> all;
-    for (const SqlRow& row : connection.select("SELECT id FROM piece")) all.push_back(std::get<qint64>(row.at(0)));
+    for (const SqlRow& row : connection.select("SELECT id FROM piece"))
+        all.push_back(std::get<qint64>(row.at(0)));
     std::unordered_map<qint64, quint64> hashes;
     const auto read = connection.prepare(pieceStatement);
     const auto update = connection.prepare("UPDATE piece SET hash = ? WHERE id = ?");
@@ -759,8 +763,8 @@ void summarize(SqlConnection& connection, qint64) {
         read->reset();
         read->bind(1, id);
         if (!read->step()) throw damaged();
-        const quint64 hash =
-            pieceHash(read->blob(0), read->isNull(1) ? std::nullopt : std::optional<qint64>(read->integer(1)));
+        const quint64 hash = pieceHash(
+            read->blob(0), read->isNull(1) ? std::nullopt : std::optional<qint64>(read->integer(1)));
         read->reset();
         update->reset();
         update->bind(1, qint64(hash));
@@ -776,7 +780,8 @@ void summarize(SqlConnection& connection, qint64) {
             if (found == hashes.end()) throw damaged();
             digest.add(found->second);
         }
-    connection.execute("UPDATE summary SET pieces = ?, digest = ? WHERE id = 1", {digest.count(), digest.value()});
+    connection.execute("UPDATE summary SET pieces = ?, digest = ? WHERE id = 1",
+                       {digest.count(), digest.value()});
 }
 
 // The first write to a file that was there waits until the file is judged good: its text read whole
@@ -873,30 +878,32 @@ QFuture<LocalStorePtr> LocalStore::open(const StoreLocation& location) {
 }
 
 QFuture<std::optional<json::object>> LocalStore::load() {
-    return database_->run([edition = edition_, pieces = pieces_](SqlConnection& connection) -> std::optional<json::object> {
-        const std::optional<std::string> text = readEnvelope(connection);
-        pieces->judged = true;
-        if (!text) return std::nullopt;
-        return decodeEnvelope(edition, *text);
-    });
+    return database_->run(
+        [edition = edition_, pieces = pieces_](SqlConnection& connection) -> std::optional<json::object> {
+            const std::optional<std::string> text = readEnvelope(connection);
+            pieces->judged = true;
+            if (!text) return std::nullopt;
+            return decodeEnvelope(edition, *text);
+        });
 }
 
 QFuture<std::optional<StoredWorkspace>> LocalStore::loadWorkspace() {
-    return database_->run([edition = edition_, pieces = pieces_](SqlConnection& connection) -> std::optional<StoredWorkspace> {
-        WorkspaceReader reader(edition);
-        bool any = false;
-        try {
-            any = readPieces(connection, [&reader](std::string_view piece) { reader.write(piece); });
-        } catch (const StorageError&) {
-            throw;
-        } catch (const FormatError&) {
-            pieces->judged = true;  // the text is as stored; it is the reader that refuses it
-            throw;
-        }
-        pieces->judged = true;
-        if (!any) return std::nullopt;
-        return reader.finish();
-    });
+    return database_->run(
+        [edition = edition_, pieces = pieces_](SqlConnection& connection) -> std::optional<StoredWorkspace> {
+            WorkspaceReader reader(edition);
+            bool any = false;
+            try {
+                any = readPieces(connection, [&reader](std::string_view piece) { reader.write(piece); });
+            } catch (const StorageError&) {
+                throw;
+            } catch (const FormatError&) {
+                pieces->judged = true;  // the text is as stored; it is the reader that refuses it
+                throw;
+            }
+            pieces->judged = true;
+            if (!any) return std::nullopt;
+            return reader.finish();
+        });
 }
 
 QFuture<void> LocalStore::save(json::object snapshot) {

@@ -19,12 +19,15 @@ struct Shop {
     WorkspaceSaver saver{engines.pos, engines.management};
 
     Shop() {
-        saver.setTables(WorkspaceSaver::sectionOf([this] { return json::value(engines.restaurant.snapshot()); }));
-        saver.setSegment(WorkspaceSaver::sectionOf([this] { return json::value(engines.orders.snapshot()); }));
+        saver.setTables(
+            WorkspaceSaver::sectionOf([this] { return json::value(engines.restaurant.snapshot()); }));
+        saver.setSegment(
+            WorkspaceSaver::sectionOf([this] { return json::value(engines.orders.snapshot()); }));
     }
     void sell(int sales) {
         for (int n = 0; n < sales; ++n) {
-            ASSERT_TRUE(start::sell(engines.pos, start::catalogue[n % 2], n % 3 ? PaymentMethod::card : PaymentMethod::cash));
+            ASSERT_TRUE(start::sell(engines.pos, start::catalogue[n % 2],
+                                    n % 3 ? PaymentMethod::card : PaymentMethod::cash));
             engines.management.addContact(QStringLiteral("Cliente %1").arg(n), "ref", n % 2);
         }
     }
@@ -52,7 +55,8 @@ Start startOn(const StoreLocation& location) {
         if (loaded->contains("management")) {
             start::Started engines;
             engines.restore(stored->map, stored->history.get());
-            if (serializeJson(engines.snapshots()) != out.state) out.state = "<load() and the streamed start differ>";
+            if (serializeJson(engines.snapshots()) != out.state)
+                out.state = "<load() and the streamed start differ>";
         }
     } catch (const StorageError& error) {
         out.refused = true;
@@ -107,7 +111,8 @@ TEST(ContentHashTest, IsXxh64FedInAnyParts) {
     const quint64 whole = ContentHash::of(text, 9);
     for (const std::size_t step : {1, 5, 31, 32, 33, 100}) {
         ContentHash parts(9);
-        for (std::size_t at = 0; at < text.size(); at += step) parts.add(std::string_view(text).substr(at, step));
+        for (std::size_t at = 0; at < text.size(); at += step)
+            parts.add(std::string_view(text).substr(at, step));
         EXPECT_EQ(parts.value(), whole) << step;
     }
 }
@@ -176,11 +181,12 @@ TEST_F(DamageTest, ALayoutRowDeletedRepeatedOrMovedIsRefused) {
         std::string damage;
     } cases[] = {
         {"deleted", "DELETE FROM layout WHERE id = " + run(3)},
-        {"repeated", "INSERT INTO layout (id, pieces) SELECT id + 1, pieces FROM layout WHERE id = " + run(3)},
-        {"moved",
-         "UPDATE layout SET pieces = CASE WHEN id = " + run(2) + " THEN (SELECT pieces FROM layout WHERE id = " +
-             run(4) + ") ELSE (SELECT pieces FROM layout WHERE id = " + run(2) + ") END WHERE id IN (" + run(2) +
-             ", " + run(4) + ")"},
+        {"repeated",
+         "INSERT INTO layout (id, pieces) SELECT id + 1, pieces FROM layout WHERE id = " + run(3)},
+        {"moved", "UPDATE layout SET pieces = CASE WHEN id = " + run(2) +
+                      " THEN (SELECT pieces FROM layout WHERE id = " + run(4) +
+                      ") ELSE (SELECT pieces FROM layout WHERE id = " + run(2) + ") END WHERE id IN (" +
+                      run(2) + ", " + run(4) + ")"},
     };
     std::string shop;
     {
@@ -296,14 +302,17 @@ TEST_F(DamageTest, AFileOfTheVersionBeforeMovesOnceCheckedAndADamagedOneStaysAsI
         const std::string_view bytes(static_cast<const char*>(sqlite3_column_blob(read, 1)),
                                      std::size_t(sqlite3_column_bytes(read, 1)));
         const qint64 size = sqlite3_column_type(read, 2) == SQLITE_NULL ? -1 : sqlite3_column_int64(read, 2);
-        hashes.emplace_back(sqlite3_column_int64(read, 0),
-                            qint64(std::hash<std::string_view>{}(bytes) ^ (quint64(size) * 0x9e3779b97f4a7c15ULL)));
+        hashes.emplace_back(sqlite3_column_int64(read, 0), qint64(std::hash<std::string_view>{}(bytes) ^
+                                                                  (quint64(size) * 0x9e3779b97f4a7c15ULL)));
     }
     sqlite3_finalize(read);
     for (const auto& [id, hash] : hashes)
-        sqlite3_exec(db, ("UPDATE piece SET hash = " + std::to_string(hash) + " WHERE id = " + std::to_string(id)).c_str(),
-                     nullptr, nullptr, nullptr);
-    ASSERT_EQ(sqlite3_exec(db, "DROP TABLE summary; PRAGMA user_version = 3;", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_exec(
+            db,
+            ("UPDATE piece SET hash = " + std::to_string(hash) + " WHERE id = " + std::to_string(id)).c_str(),
+            nullptr, nullptr, nullptr);
+    ASSERT_EQ(sqlite3_exec(db, "DROP TABLE summary; PRAGMA user_version = 3;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
     sqlite3_close(db);
     const Files earlier = filesBeside(databasePath());
 
@@ -369,7 +378,8 @@ TEST_F(DamageTest, RandomDamageLoadsAStoredStateOrIsRefusedUntouched) {
             ++refused;
         } else {
             ++loaded;
-            const std::set<std::string> stored = withLog ? std::set<std::string>{first, second} : std::set<std::string>{first};
+            const std::set<std::string> stored =
+                withLog ? std::set<std::string>{first, second} : std::set<std::string>{first};
             EXPECT_TRUE(stored.count(started.state)) << started.state.substr(0, 200);
         }
         if (HasFailure()) return;

@@ -168,7 +168,8 @@ inline void editPiece(const QString& path, const char* which, const std::functio
     sqlite3_finalize(read);
     ASSERT_TRUE(id) << "no piece to change: " << which;
     sqlite3_stmt* write = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE piece SET data = ? WHERE id = ?", -1, &write, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE piece SET data = ? WHERE id = ?", -1, &write, nullptr),
+              SQLITE_OK);
     if (text)
         sqlite3_bind_text(write, 1, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
     else
