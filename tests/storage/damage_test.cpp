@@ -94,7 +94,7 @@ QByteArray logOfOpenStore(const StoreLocation& location, const std::function<voi
     save(store);
     QFile log(location.databasePath() + QStringLiteral("-wal"));
     EXPECT_TRUE(log.open(QIODevice::ReadOnly));
-    const QByteArray bytes = log.readAll();
+    QByteArray bytes = log.readAll();
     EXPECT_GT(bytes.size(), 0);
     await(store->close());
     return bytes;
@@ -363,8 +363,10 @@ TEST_F(DamageTest, RandomDamageLoadsAStoredStateOrIsRefusedUntouched) {
         switch (trial % 4) {
             case 0:
             case 1:  // a few bits flipped
-                for (int flips = 1 + int(pick(3)); flips > 0; --flips)
-                    target[pick(target.size())] ^= char(1 << pick(8));
+                for (int flips = 1 + int(pick(3)); flips > 0; --flips) {
+                    const qsizetype at = pick(target.size());
+                    target[at] = static_cast<char>(static_cast<unsigned char>(target.at(at)) ^ (1U << pick(8)));
+                }
                 break;
             case 2:  // cut short
                 target.truncate(pick(target.size()));

@@ -106,11 +106,11 @@ QFuture<StartupData> PdvApp::open() {
     auto result = std::make_shared<QPromise<StartupData>>();
     QFuture<StartupData> future = result->future();
     result->start();
-    const auto fail = [result](std::exception_ptr error) {
+    const auto fail = [result](const std::exception_ptr& error) {
         result->setException(error);
         result->finish();
     };
-    const auto readWorkspace = [this, result, fail](std::optional<StoreProfile> profile) {
+    const auto readWorkspace = [this, result, fail](const std::optional<StoreProfile>& profile) {
         whenFinished(localStore_->loadWorkspace(), this,
                      [this, result, fail, profile](QFuture<std::optional<StoredWorkspace>> loaded) {
             try {
@@ -160,7 +160,7 @@ void PdvApp::start(QFuture<StartupData> pending) {
     const quint64 generation = ++generation_;
     showPage(progressPage(), Screen::opening);
     QPointer<PdvApp> self(this);
-    whenFinished(pending, this, [self, generation](QFuture<StartupData> done) {
+    whenFinished(std::move(pending), this, [self, generation](QFuture<StartupData> done) {
             if (!self || self->generation_ != generation) return;
             std::exception_ptr error;
             try {
@@ -228,12 +228,12 @@ QFuture<void> PdvApp::reset() {
     return afterStored(store_.clear(), StartupData{});
 }
 
-QFuture<void> PdvApp::afterStored(QFuture<void> stored, StartupData next) {
+QFuture<void> PdvApp::afterStored(QFuture<void> stored, const StartupData& next) {
     auto done = std::make_shared<QPromise<void>>();
     QFuture<void> future = done->future();
     done->start();
     QPointer<PdvApp> self(this);
-    whenFinished(stored, this, [self, done, next](QFuture<void> finished) {
+    whenFinished(std::move(stored), this, [self, done, next](QFuture<void> finished) {
         try {
             takeFinished(finished);
         } catch (...) {
