@@ -178,6 +178,13 @@ void SqlConnection::checkHotJournal() {
     const QString file = nativePath(path_);
     const QString journal = file + QStringLiteral("-journal");
     if (sizeOf(journal) <= 0) return;
+    // A file in WAL mode writes no such journal: one beside it came from elsewhere.
+    QFile main(file);
+    const QByteArray header = main.open(QIODevice::ReadOnly) ? main.read(20) : QByteArray();
+    if (header.size() < 20 || header.at(18) == 2 || header.at(19) == 2)
+        throw StorageError(
+            StorageError::Kind::damaged,
+            QStringLiteral("O banco de dados local está danificado (diário de outro arquivo)."));
     QTemporaryDir scratch;
     const QString copy = scratch.filePath(QStringLiteral("copia.sqlite"));
     if (!scratch.isValid() || !QFile::copy(file, copy) ||

@@ -165,6 +165,12 @@ TEST_F(DamageTest, ALogThatIsNotThisFilesIsRefusedAndLeftWithTheFileUntouched) {
         EXPECT_EQ(backStart.state, latestState);
     }
 
+    // A rollback journal beside a file in WAL mode is never its own: SQLite would play it in.
+    Files withJournal = good;
+    withJournal[QStringLiteral("-journal")] = foreign;
+    writeFiles(databasePath(), withJournal);
+    EXPECT_TRUE(startChecked().refused);
+
     // The file with its own log still starts, on the state the log completes.
     writeFiles(databasePath(), good);
     EXPECT_EQ(startChecked().state, shop);
@@ -365,7 +371,8 @@ TEST_F(DamageTest, RandomDamageLoadsAStoredStateOrIsRefusedUntouched) {
             case 1:  // a few bits flipped
                 for (int flips = 1 + int(pick(3)); flips > 0; --flips) {
                     const qsizetype at = pick(target.size());
-                    target[at] = static_cast<char>(static_cast<unsigned char>(target.at(at)) ^ (1U << pick(8)));
+                    target[at] =
+                        static_cast<char>(static_cast<unsigned char>(target.at(at)) ^ (1U << pick(8)));
                 }
                 break;
             case 2:  // cut short
