@@ -11,6 +11,9 @@ class StorageError : public FormatError {
         unavailable,   // a folder or file cannot be created or opened
         notDatabase,   // the database file is not an SQLite database
         otherVersion,  // the database records a schema version this program cannot use
+        damaged,       // the file does not hold what it records, or its log belongs to another file
+        empty,         // the file exists but holds nothing
+        readOnly,      // the file cannot be written
         database,      // any other database failure
         closed,        // the store was already closed
     };

@@ -2,9 +2,17 @@
 
 #include "storage/storage_logging.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <sqlite3.h>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -53,25 +61,83 @@ void SqlConnection::fail(int code, std::string_view what) {
     if ((code & 0xff) == SQLITE_NOTADB)
         throw StorageError(StorageError::Kind::notDatabase,
                            QStringLiteral("O arquivo de dados local não é um banco de dados válido."));
+    if ((code & 0xff) == SQLITE_CORRUPT)
+        throw StorageError(StorageError::Kind::damaged,
+                           QStringLiteral("O banco de dados local está danificado (%1).").arg(detail));
+    if ((code & 0xff) == SQLITE_READONLY)
+        throw StorageError(StorageError::Kind::readOnly,
+                           QStringLiteral("O arquivo de dados local não pode ser gravado."));
     throw StorageError(StorageError::Kind::database,
                        QStringLiteral("Falha no banco de dados local (%1): %2.").arg(context, detail));
 }
 
+namespace {
+
+QString nativePath(const std::string& path) {
+    return QString::fromUtf8(path.data(), qsizetype(path.size()));
+}
+
+qint64 sizeOf(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() ? info.size() : -1;
+}
+
+// What was written to `path` reaches the disk, and so does its entry in the folder.
+void syncToDisk(const QString& path, bool folder) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    Q_UNUSED(folder);
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+#endif
+}
+
+}  // namespace
+
 sqlite3* SqlConnection::handle() {
-    if (db_) return db_;
-    const int code = sqlite3_open_v2(
-        path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (!db_) open();
+    return db_;
+}
+
+void SqlConnection::open() {
+    if (db_) return;
+    const QString file = nativePath(path_);
+    const QString log = file + QStringLiteral("-wal");
+    const QFileInfo info(file);
+    if (!info.exists()) {
+        createFile();
+        created_ = true;
+    } else {
+        // Nothing in it may be a shop's file that lost its content: not taken for a new one.
+        if (info.size() == 0)
+            throw StorageError(StorageError::Kind::empty,
+                               QStringLiteral("O arquivo de dados local está vazio."));
+        if (!info.isWritable())
+            throw StorageError(StorageError::Kind::readOnly,
+                               QStringLiteral("O arquivo de dados local não pode ser gravado."));
+        checkHotJournal();
+    }
+    const bool hadLog = QFileInfo::exists(log);
+    const int code =
+        sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (code != SQLITE_OK) {
         const QString detail = db_ ? sqliteText(sqlite3_errmsg(db_)) : sqliteText(sqlite3_errstr(code));
         closeQuietly();
         throw StorageError(StorageError::Kind::unavailable,
                            QStringLiteral("Não foi possível abrir o banco de dados local: %1.").arg(detail));
     }
+    // Until the file is judged good, closing must not move its log into it.
+    if (!created_) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // SQLite's own lock as well as the lock file, taken at once and held while the connection is
-    // open: a second copy is refused even when the lock file was deleted.
+    // open: a second copy is refused even when the lock file was deleted. In this mode the log's
+    // index stays in memory: no -shm file is made. Beginning and committing nothing writes nothing.
     if (sqlite3_exec(db_, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr,
                      nullptr) != SQLITE_OK) {
         const int failed = sqlite3_errcode(db_);
+        logMade_ = !hadLog && QFileInfo::exists(log);
         if ((failed & 0xff) == SQLITE_BUSY || (failed & 0xff) == SQLITE_LOCKED) {
             closeQuietly();
             throw StorageError::lockedByOther();
@@ -83,14 +149,103 @@ sqlite3* SqlConnection::handle() {
             throw;
         }
     }
+    logMade_ = !hadLog && QFileInfo::exists(log);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     try {
-        prepareSchema();
+        found_ = userVersion();
+        const bool upgradable = found_ > 0 && found_ < schema_.version && schema_.upgrades.count(int(found_));
+        if (found_ != 0 && found_ != schema_.version && !upgradable)
+            throw StorageError(
+                StorageError::Kind::otherVersion,
+                QStringLiteral("O banco de dados local tem a versão %1; esta edição usa a versão %2.")
+                    .arg(found_)
+                    .arg(schema_.version));
+        // A file without a version is ours only while it holds nothing.
+        if (found_ == 0 && selectRow("SELECT 1 FROM sqlite_master LIMIT 1"))
+            throw StorageError(
+                StorageError::Kind::notDatabase,
+                QStringLiteral("O arquivo de dados local não é um banco de dados deste programa."));
+        if (created_) prepare();
     } catch (...) {
         closeQuietly();
         throw;
     }
-    return db_;
+}
+
+// A rollback journal beside the file would be played into it by the first read. It is tried on a copy
+// first: only a journal that leaves a sound file there may touch the original.
+void SqlConnection::checkHotJournal() {
+    const QString file = nativePath(path_);
+    const QString journal = file + QStringLiteral("-journal");
+    if (sizeOf(journal) <= 0) return;
+    // A file in WAL mode writes no such journal: one beside it came from elsewhere.
+    QFile main(file);
+    const QByteArray header = main.open(QIODevice::ReadOnly) ? main.read(20) : QByteArray();
+    if (header.size() < 20 || header.at(18) == 2 || header.at(19) == 2)
+        throw StorageError(
+            StorageError::Kind::damaged,
+            QStringLiteral("O banco de dados local está danificado (diário de outro arquivo)."));
+    QTemporaryDir scratch;
+    const QString copy = scratch.filePath(QStringLiteral("copia.sqlite"));
+    if (!scratch.isValid() || !QFile::copy(file, copy) ||
+        !QFile::copy(journal, copy + QStringLiteral("-journal")))
+        throw StorageError(StorageError::Kind::unavailable,
+                           QStringLiteral("Não foi possível conferir o diário do banco de dados local."));
+    sqlite3* db = nullptr;
+    QString verdict;
+    if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            verdict = sqliteText(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close_v2(db);
+    if (verdict != QStringLiteral("ok"))
+        throw StorageError(StorageError::Kind::damaged,
+                           QStringLiteral("O banco de dados local está danificado (diário inválido)."));
+}
+
+// Built under another name and moved into place once whole and on disk: a kill leaves either no file
+// or a complete one.
+void SqlConnection::createFile() {
+    const QString file = nativePath(path_);
+    const QString temp = file + QStringLiteral("-novo");
+    const auto removeTemp = [&temp] {
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(temp + QLatin1String(suffix));
+    };
+    removeTemp();
+    sqlite3* db = nullptr;
+    const auto failed = [&](const QString& detail) {
+        sqlite3_close_v2(db);
+        removeTemp();
+        return StorageError(StorageError::Kind::unavailable,
+                            QStringLiteral("Não foi possível criar o banco de dados local: %1.").arg(detail));
+    };
+    if (sqlite3_open_v2(QFile::encodeName(temp).constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
+        throw failed(db ? sqliteText(sqlite3_errmsg(db)) : QStringLiteral("sem memória"));
+    std::vector<std::string> steps{"PRAGMA synchronous = FULL", "BEGIN IMMEDIATE"};
+    steps.insert(steps.end(), schema_.creation.begin(), schema_.creation.end());
+    steps.push_back("PRAGMA user_version = " + std::to_string(schema_.version));
+    steps.push_back("COMMIT");
+    steps.push_back("PRAGMA journal_mode = WAL");
+    for (const std::string& step : steps)
+        if (sqlite3_exec(db, step.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw failed(sqliteText(sqlite3_errmsg(db)));
+    if (sqlite3_close(db) != SQLITE_OK) throw failed(sqliteText(sqlite3_errmsg(db)));
+    db = nullptr;
+    syncToDisk(temp, false);
+    if (!QFile::rename(temp, file)) throw failed(QStringLiteral("o arquivo não pôde ser posto no lugar"));
+    syncToDisk(QFileInfo(file).absolutePath(), true);
+}
+
+qint64 SqlConnection::foundVersion() {
+    handle();
+    return found_;
 }
 
 qint64 SqlConnection::userVersion() {
@@ -99,32 +254,34 @@ qint64 SqlConnection::userVersion() {
     return std::get<qint64>(row->front());
 }
 
-void SqlConnection::prepareSchema() {
-    // Only reads until the version is known, so a file that is not ours is never written.
-    const qint64 found = userVersion();
-    const bool upgradable = found > 0 && found < schema_.version && schema_.upgrades.count(int(found));
-    if (found != 0 && found != schema_.version && !upgradable)
-        throw StorageError(
-            StorageError::Kind::otherVersion,
-            QStringLiteral("O banco de dados local tem a versão %1; esta edição usa a versão %2.")
-                .arg(found)
-                .arg(schema_.version));
-    // A commit must be on disk before it answers: a sale confirmed to the operator survives a power
-    // cut. In WAL mode that costs one sync of the log per commit, and a commit writes only the pages
-    // it changed (a rollback journal would write each of them twice, and sync twice).
-    execute("PRAGMA journal_mode = WAL");
-    execute("PRAGMA synchronous = FULL");
-    // Some builds zero every freed page; a save frees the pieces it replaced, and zeroing them would
-    // write them once more. FAST zeroes only where that costs no extra write.
-    execute("PRAGMA secure_delete = FAST");
-    if (found == schema_.version) return;
-    if (found != 0) return upgrade(found);
-    transaction([this] {
-        if (userVersion() == 0) {
-            for (const std::string& statement : schema_.creation) execute(statement);
-            execute("PRAGMA user_version = " + std::to_string(schema_.version));
+void SqlConnection::prepare() {
+    if (prepared_) return;
+    handle();
+    prepared_ = true;
+    try {
+        // A commit must be on disk before it answers: a sale confirmed to the operator survives a power
+        // cut. In WAL mode that costs one sync of the log per commit, and a commit writes only the pages
+        // it changed (a rollback journal would write each of them twice, and sync twice).
+        execute("PRAGMA journal_mode = WAL");
+        execute("PRAGMA synchronous = FULL");
+        // Some builds zero every freed page; a save frees the pieces it replaced, and zeroing them would
+        // write them once more. FAST zeroes only where that costs no extra write.
+        execute("PRAGMA secure_delete = FAST");
+        const qint64 found = userVersion();
+        if (found == 0) {
+            transaction([this] {
+                for (const std::string& statement : schema_.creation) execute(statement);
+                execute("PRAGMA user_version = " + std::to_string(schema_.version));
+            });
+        } else if (found != schema_.version) {
+            upgrade(found);
         }
-    });
+    } catch (...) {
+        prepared_ = false;
+        throw;
+    }
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    logMade_ = false;
 }
 
 // Step by step, all in one transaction: a kill at any point leaves the old layout whole or the new one.
@@ -137,11 +294,15 @@ void SqlConnection::upgrade(qint64 from) {
                                    QStringLiteral("O banco de dados local mudou durante a atualização."));
             for (const std::string& statement : steps->second) execute(statement);
         }
+        if (schema_.afterUpgrade) schema_.afterUpgrade(*this, from);
         execute("PRAGMA user_version = " + std::to_string(schema_.version));
     });
 }
 
 void SqlConnection::transaction(const std::function<void()>& work) {
+    if (!prepared_)
+        throw StorageError(StorageError::Kind::database,
+                           QStringLiteral("O banco de dados local ainda não foi conferido para gravação."));
     execute("BEGIN IMMEDIATE");
     try {
         work();
@@ -322,8 +483,8 @@ SqlStatement& SqlStatement::bind(int index, qint64 value) {
 SqlStatement& SqlStatement::bindBlob(int index, std::string_view bytes) {
     // A zero-length blob still has to be a blob, not null: SQLite takes a null pointer as null.
     static const char none = 0;
-    const int code =
-        sqlite3_bind_blob64(statement_, index, bytes.empty() ? &none : bytes.data(), bytes.size(), SQLITE_STATIC);
+    const int code = sqlite3_bind_blob64(statement_, index, bytes.empty() ? &none : bytes.data(),
+                                         bytes.size(), SQLITE_STATIC);
     if (code != SQLITE_OK) fail(code);
     return *this;
 }
@@ -362,10 +523,19 @@ std::string_view SqlStatement::blob(int column) const {
 
 // ---- connection, continued -------------------------------------------------------------------------
 
+// The empty log that reading a file in WAL mode makes goes with the connection, so a file that was
+// only read is left with exactly the files it had.
+void SqlConnection::forgetLogWeMade() {
+    if (!std::exchange(logMade_, false) || prepared_) return;
+    const QString log = nativePath(path_) + QStringLiteral("-wal");
+    if (sizeOf(log) == 0) QFile::remove(log);
+}
+
 void SqlConnection::close() {
     if (!db_) return;
     sqlite3* db = std::exchange(db_, nullptr);
     const int code = sqlite3_close(db);
+    forgetLogWeMade();
     if (code != SQLITE_OK) {
         const QString detail = sqliteText(sqlite3_errmsg(db));
         sqlite3_close_v2(db);  // let SQLite finish it once nothing holds it
@@ -379,6 +549,7 @@ void SqlConnection::closeQuietly() {
     // Already after another failure, which the caller reports; this one only leaves a trace.
     if (const int code = sqlite3_close_v2(std::exchange(db_, nullptr)); code != SQLITE_OK)
         qCWarning(lcStorage) << "closing the database failed:" << sqliteText(sqlite3_errstr(code));
+    forgetLogWeMade();
 }
 
 // ---- database --------------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <vector>
 
 class QThread;
+class SqlConnection;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -25,19 +26,19 @@ struct sqlite3_stmt;
 using SqlValue = std::variant<std::monostate, qint64, std::string>;
 using SqlRow = std::vector<SqlValue>;
 
-// How a file is prepared when the connection opens. A new file (user version 0) gets the creation
-// statements and the version in one transaction, so it never ends up with a table but no version;
-// a file at `version` is used as it is; a file at an older version that `upgrades` covers is brought
-// up to `version` in one transaction (upgrades[v] takes version v to v + 1); any other version is
-// refused and left untouched. Files this program may write are kept in WAL mode with
-// synchronous=FULL: a commit is on disk when it answers.
+// How a file is prepared. A missing file is built beside its place, with the creation statements and
+// the version, and moved into place whole, so no start ever finds a file of ours half made or empty.
+// A file that exists is only read until its owner judges it good (prepare()): then a file at an older
+// version that `upgrades` covers is brought up to `version` in one transaction (upgrades[v] takes
+// version v to v + 1, then `afterUpgrade` runs in the same transaction). Any other version is refused
+// and left untouched. Files this program writes are kept in WAL mode with synchronous=FULL: a commit
+// is on disk when it answers.
 struct DatabaseSchema {
     int version = 1;
     std::vector<std::string> creation;
     std::map<int, std::vector<std::string>> upgrades;
+    std::function<void(SqlConnection&, qint64 from)> afterUpgrade;
 };
-
-class SqlConnection;
 
 // One prepared statement of a connection, for loops that would otherwise prepare the same SQL again
 // and again. Bound text and blobs are not copied: they must outlive the step that uses them.
@@ -66,6 +67,10 @@ class SqlStatement {
 };
 
 // The connection itself. Used only on the worker thread of its Database.
+//
+// A file that was there before this start is opened without being written: its log is read but never
+// checkpointed, and nothing is written (transaction() refuses) until prepare(). A file refused before
+// that is left byte for byte as it was found, log included.
 class SqlConnection {
   public:
     SqlConnection(std::string path, DatabaseSchema schema);
@@ -86,20 +91,38 @@ class SqlConnection {
     // Runs `work` inside BEGIN IMMEDIATE ... COMMIT; any failure rolls the whole of it back.
     void transaction(const std::function<void()>& work);
 
+    // Opens the file when it is not open yet (the first request does as well).
+    void open();
+    // The file's schema version as it was found (0 for a file without one).
+    qint64 foundVersion();
+    // True when this connection built the file: there was nothing to judge.
+    bool createdFile() const { return created_; }
+    // The file judged good: takes it to this program's settings and version. Writing is allowed after.
+    void prepare();
+    bool isPrepared() const { return prepared_; }
+    // The path of the main file, for a second look at it without its log.
+    const std::string& path() const { return path_; }
+
     void close();         // raises StorageError when SQLite refuses; the handle is gone either way
     void closeQuietly();  // for cleanup after another failure
 
   private:
     friend class SqlStatement;
-    sqlite3* handle();  // opens and prepares the file on first use
-    void prepareSchema();
+    sqlite3* handle();  // opens the file on first use
+    void createFile();
+    void checkHotJournal();
     void upgrade(qint64 from);
     qint64 userVersion();
+    void forgetLogWeMade();
     [[noreturn]] void fail(int code, std::string_view what);
 
     std::string path_;
     DatabaseSchema schema_;
     sqlite3* db_ = nullptr;
+    qint64 found_ = -1;
+    bool created_ = false;
+    bool prepared_ = false;
+    bool logMade_ = false;  // this connection made the empty log beside a file it has not written
 };
 
 // One SQLite connection served by one background thread. Requests run on that thread in the order

@@ -1,11 +1,15 @@
 #include "storage/local_store.h"
 
 #include "common/future_util.h"
+#include "storage/content_hash.h"
 
 #include <lz4.h>
+#include <sqlite3.h>
 
+#include <QFileInfo>
 #include <QtGlobal>
 
+#include <cctype>
 #include <unordered_map>
 #include <unordered_set>
 #include <limits>
@@ -14,18 +18,34 @@ namespace {
 
 // The envelope's own version, written into the text; the file's layout has a version of its own.
 constexpr int envelopeVersion = 1;
-constexpr int databaseVersion = 3;
+constexpr int databaseVersion = 4;
 
 // The envelope is kept as an ordered list of pieces: `piece` holds the text of each, LZ4 when `size`
-// (the text's length) is set, and `layout` the ids in order (LEB128), in runs whose row ids give their
-// order, so that a save rewrites only the runs around the pieces it changed. The piece table keeps the
-// name and columns that the one-row layout had, so moving a file from it rewrites no data; the single
-// layout row of version 2 becomes the first run.
+// (the text's length) is set, with the hash of its stored bytes, and `layout` the ids in order
+// (LEB128), in runs whose row ids give their order, so that a save rewrites only the runs around the
+// pieces it changed. `summary` records what the layout must add up to, written by the same
+// transaction as the pieces: their number, and a digest chained over their hashes in order and seeded
+// with the file's own random identity, so that a lost, repeated or moved run, a changed piece, or the
+// pieces of another file are told from the stored text. The piece table keeps the name and columns
+// that the one-row layout had, so moving a file from it rewrites no data; the single layout row of
+// version 2 becomes the first run.
+void summarize(SqlConnection& connection, qint64 from);
+
+const std::vector<std::string> summaryTable = {
+    "CREATE TABLE summary (id INTEGER PRIMARY KEY CHECK (id = 1), identity BLOB NOT NULL, "
+    "pieces INTEGER NOT NULL, digest INTEGER NOT NULL)",
+    "INSERT INTO summary (id, identity, pieces, digest) VALUES (1, randomblob(16), 0, 0)"};
+
+std::vector<std::string> withSummary(std::vector<std::string> statements) {
+    statements.insert(statements.end(), summaryTable.begin(), summaryTable.end());
+    return statements;
+}
+
 const DatabaseSchema schema{
     .version = databaseVersion,
-    .creation =
+    .creation = withSummary(
         {"CREATE TABLE piece (id INTEGER PRIMARY KEY, data TEXT NOT NULL, size INTEGER, hash INTEGER)",
-         "CREATE TABLE layout (id INTEGER PRIMARY KEY, pieces BLOB NOT NULL)"},
+         "CREATE TABLE layout (id INTEGER PRIMARY KEY, pieces BLOB NOT NULL)"}),
     .upgrades = {{1,
                   {"ALTER TABLE workspace RENAME TO piece", "ALTER TABLE piece ADD COLUMN size INTEGER",
                    "ALTER TABLE piece ADD COLUMN hash INTEGER",
@@ -34,11 +54,13 @@ const DatabaseSchema schema{
                  {2,
                   {"CREATE TABLE runs (id INTEGER PRIMARY KEY, pieces BLOB NOT NULL)",
                    "INSERT INTO runs (id, pieces) SELECT id, pieces FROM layout", "DROP TABLE layout",
-                   "ALTER TABLE runs RENAME TO layout"}}},
+                   "ALTER TABLE runs RENAME TO layout"}},
+                 {3, summaryTable}},
+    .afterUpgrade = summarize,
 };
-constexpr const char* probeStatement = "SELECT id FROM layout LIMIT 1";
 constexpr const char* layoutStatement = "SELECT id, pieces FROM layout ORDER BY id";
 constexpr const char* pieceStatement = "SELECT data, size FROM piece WHERE id = ?";
+constexpr const char* summaryStatement = "SELECT identity, pieces, digest FROM summary WHERE id = 1";
 
 // Pieces shorter than this are stored as they are: compressing them saves nothing.
 constexpr std::size_t packFrom = 256;
@@ -46,9 +68,58 @@ constexpr std::size_t packFrom = 256;
 // the one-row file holds the whole envelope in one piece).
 constexpr qint64 streamFrom = 4 << 20;
 
-StorageError damaged() {
-    return StorageError(StorageError::Kind::database,
-                        QStringLiteral("O banco de dados local está danificado (peça ausente ou ilegível)."));
+StorageError damaged(const char* what = "peça ausente ou ilegível") {
+    return StorageError(
+        StorageError::Kind::damaged,
+        QStringLiteral("O banco de dados local está danificado (%1).").arg(QString::fromUtf8(what)));
+}
+
+// ---- what the file must add up to --------------------------------------------------------------
+
+// The hash of a piece as stored: its bytes, and whether and to what length they expand.
+quint64 pieceHash(std::string_view bytes, std::optional<qint64> size) {
+    return ContentHash::of(bytes, size ? quint64(*size) + 1 : 0);
+}
+
+// The hash that earlier versions wrote; it depends on the build, so it is only checked before such a
+// file is moved to this version, by the build that wrote it.
+quint64 earlierHash(std::string_view bytes, std::optional<qint64> size) {
+    const quint64 h = std::hash<std::string_view>{}(bytes);
+    return h ^ (quint64(size.value_or(-1)) * 0x9e3779b97f4a7c15ULL);
+}
+
+// The digest of the whole layout, one piece's hash at a time.
+class LayoutDigest {
+  public:
+    explicit LayoutDigest(std::string_view identity) : state_(ContentHash::of(identity)) {}
+    void add(quint64 pieceHash) {
+        char bytes[16];
+        for (int i = 0; i < 8; ++i) {
+            bytes[i] = char(state_ >> (8 * i));
+            bytes[8 + i] = char(pieceHash >> (8 * i));
+        }
+        state_ = ContentHash::of(std::string_view(bytes, sizeof bytes));
+        ++count_;
+    }
+    qint64 count() const { return count_; }
+    qint64 value() const { return qint64(ContentHash::of({}, state_ ^ quint64(count_))); }
+
+  private:
+    quint64 state_;
+    qint64 count_ = 0;
+};
+
+struct Summary {
+    std::string identity;
+    qint64 pieces = 0;
+    qint64 digest = 0;
+};
+
+Summary readSummary(SqlConnection& connection) {
+    const auto row = connection.prepare(summaryStatement);
+    if (!row->step()) throw damaged("resumo ausente");
+    return Summary{
+        .identity = std::string(row->blob(0)), .pieces = row->integer(1), .digest = row->integer(2)};
 }
 
 std::string envelopeHead(const std::string& edition) {
@@ -156,9 +227,22 @@ std::vector<qint64> decodeLayout(std::string_view bytes) {
 
 // ---- reading ---------------------------------------------------------------------------------------
 
+// How a read checks what it reads: a file of this version against its summary and the hash of every
+// piece; an earlier file, before it is moved, against what it has (the hashes it wrote, the layout).
+enum class Check { current, earlier };
+
 // Hands the stored envelope to `write` a piece at a time, in order. False when nothing is stored.
+// Every piece is checked against its hash and the whole against the summary; a mismatch raises, so a
+// caller that kept what it was handed lets it go. Without `expand` the compressed pieces are checked
+// but not expanded, and nothing is written.
 template <class Write>
-bool readPieces(SqlConnection& connection, Write write) {
+bool readPieces(SqlConnection& connection, Write write, Check check = Check::current, bool expand = true) {
+    std::optional<Summary> summary;
+    std::optional<LayoutDigest> digest;
+    if (check == Check::current) {
+        summary = readSummary(connection);
+        digest.emplace(summary->identity);
+    }
     std::vector<qint64> ids;
     {
         const auto layout = connection.prepare(layoutStatement);
@@ -168,16 +252,38 @@ bool readPieces(SqlConnection& connection, Write write) {
             const std::vector<qint64> run = decodeLayout(layout->blob(1));
             ids.insert(ids.end(), run.begin(), run.end());
         }
+        if (summary && qint64(ids.size()) != summary->pieces) throw damaged("disposição incompleta");
         if (!any) return false;
     }
-    const auto piece = connection.prepare(pieceStatement);
+    const auto piece = connection.prepare("SELECT data, size, hash FROM piece WHERE id = ?");
     const auto length =
-        connection.prepare("SELECT length(CAST(data AS BLOB)), size IS NULL FROM piece WHERE id = ?");
-    std::unordered_map<qint64, std::string> repeated;  // separators and such, met again and again
+        connection.prepare("SELECT length(CAST(data AS BLOB)), size IS NULL, hash FROM piece WHERE id = ?");
+    // Separators and such, met again and again: checked once.
+    std::unordered_map<qint64, std::pair<std::string, quint64>> repeated;
     std::string expanded;
+    // What the reader refuses is kept until the whole is checked: text out of order is damage first.
+    std::exception_ptr refused;
+    const auto hand = [&](std::string_view text) {
+        if (refused) return;
+        try {
+            write(text);
+        } catch (const StorageError&) {
+            throw;
+        } catch (const FormatError&) {
+            refused = std::current_exception();
+        }
+    };
+    const auto expected = [check](bool isNull, qint64 hash) -> std::optional<quint64> {
+        if (isNull) {
+            if (check == Check::current) throw damaged("peça sem conferência");
+            return std::nullopt;
+        }
+        return quint64(hash);
+    };
     for (const qint64 id : ids) {
         if (const auto known = repeated.find(id); known != repeated.end()) {
-            write(std::string_view(known->second));
+            if (digest) digest->add(known->second.second);
+            if (expand) hand(std::string_view(known->second.first));
             continue;
         }
         length->reset();
@@ -185,25 +291,123 @@ bool readPieces(SqlConnection& connection, Write write) {
         if (!length->step()) throw damaged();
         // Only a raw piece is streamed; a compressed one, however long, is expanded whole.
         if (length->integer(0) > streamFrom && length->integer(1) != 0) {
-            if (!connection.readCell("piece", "data", id, write)) throw damaged();
+            const std::optional<quint64> hash = expected(length->isNull(2), length->integer(2));
+            // Checked whole before any of it is handed on.
+            ContentHash streamed(0);
+            std::string whole;  // only for an earlier file's hash, which is not made in parts
+            if (!connection.readCell("piece", "data", id, [&](std::string_view part) {
+                    if (check == Check::current)
+                        streamed.add(part);
+                    else if (hash)
+                        whole.append(part);
+                }))
+                throw damaged();
+            if (hash) {
+                const quint64 found =
+                    check == Check::current ? streamed.value() : earlierHash(whole, std::nullopt);
+                if (found != *hash) throw damaged("peça alterada");
+            }
+            std::string().swap(whole);
+            if (digest) digest->add(*hash);
+            if (expand && !connection.readCell("piece", "data", id, hand)) throw damaged();
             continue;
         }
         piece->reset();
         piece->bind(1, id);
         if (!piece->step()) throw damaged();
         std::string_view text = piece->blob(0);
-        if (!piece->isNull(1)) {
-            const qint64 size = piece->integer(1);
-            if (size < 0 || size > std::numeric_limits<int>::max()) throw damaged();
-            expanded.resize(std::size_t(size));
-            const int n = LZ4_decompress_safe(text.data(), expanded.data(), int(text.size()), int(size));
-            if (n != size) throw damaged();
+        const std::optional<qint64> size =
+            piece->isNull(1) ? std::nullopt : std::optional<qint64>(piece->integer(1));
+        const std::optional<quint64> hash = expected(piece->isNull(2), piece->integer(2));
+        if (hash) {
+            const quint64 found = check == Check::current ? pieceHash(text, size) : earlierHash(text, size);
+            if (found != *hash) throw damaged("peça alterada");
+        }
+        if (digest) digest->add(*hash);
+        if (size) {
+            if (*size < 0 || *size > std::numeric_limits<int>::max()) throw damaged();
+            if (!expand && check == Check::current) continue;
+            expanded.resize(std::size_t(*size));
+            const int n = LZ4_decompress_safe(text.data(), expanded.data(), int(text.size()), int(*size));
+            if (n != *size) throw damaged();
             text = expanded;
         }
-        if (text.size() <= 64) repeated.emplace(id, std::string(text));
-        write(text);
+        if (text.size() <= 64) repeated.emplace(id, std::make_pair(std::string(text), hash.value_or(0)));
+        if (expand) hand(text);
     }
+    if (digest && digest->value() != summary->digest) throw damaged("disposição alterada");
+    if (refused) std::rethrow_exception(refused);
     return true;
+}
+
+// ---- judging a file before anything is written to it -----------------------------------------------
+
+void quickCheck(SqlConnection& connection) {
+    const std::vector<SqlRow> rows = connection.select("PRAGMA quick_check");
+    const auto* verdict = rows.size() == 1 ? std::get_if<std::string>(&rows.front().front()) : nullptr;
+    if (!verdict || *verdict != "ok") throw damaged("estrutura");
+}
+
+// Reads the whole stored text without keeping it: it must be what the file records.
+void judgeStored(SqlConnection& connection, Check check) {
+    readPieces(
+        connection, [](std::string_view) {}, check, check == Check::earlier);
+}
+
+// The main file read alone, its log left out: its identity, when it records one.
+std::optional<std::string> identityWithoutLog(const std::string& path, qint64& version) {
+    // A URI, so that SQLite reads the file as it is: no lock, no log, nothing written beside it.
+    std::string uri = "file:";
+    QString native = QString::fromUtf8(path.data(), qsizetype(path.size()));
+    native.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (native.size() > 1 && native.at(1) == QLatin1Char(':')) uri += '/';
+    for (const char c : native.toUtf8()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '/' || c == '-' || c == '_' || c == '.' || c == ':' || c == '~') {
+            uri += c;
+        } else {
+            static const char digits[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += digits[byte >> 4];
+            uri += digits[byte & 15];
+        }
+    }
+    uri += "?immutable=1";
+    sqlite3* db = nullptr;
+    std::optional<std::string> identity;
+    version = 0;
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            version = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+        statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT identity FROM summary WHERE id = 1", -1, &statement, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, 0));
+            identity.emplace(bytes ? bytes : "", std::size_t(sqlite3_column_bytes(statement, 0)));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close_v2(db);
+    return identity;
+}
+
+// A log beside the file is played by SQLite whatever file wrote it, as long as its frames agree with
+// its own header. The file's identity is read twice, from the main file alone and through the log:
+// a log that carries another identity, or any log over a file of this version without one, belongs
+// elsewhere. A log of this very file laid over an older copy of it keeps the identity; that is
+// caught by the summary and the pieces' hashes, which must hold for the text read through it.
+void checkLogBelongs(SqlConnection& connection) {
+    const QString log = QString::fromStdString(connection.path()) + QStringLiteral("-wal");
+    if (QFileInfo(log).size() <= 0) return;
+    qint64 mainVersion = 0;
+    const std::optional<std::string> main = identityWithoutLog(connection.path(), mainVersion);
+    const std::string seen = readSummary(connection).identity;
+    if (main ? *main != seen : mainVersion >= databaseVersion) throw damaged("registro de outro arquivo");
+    quickCheck(connection);
 }
 
 std::optional<std::string> readEnvelope(SqlConnection& connection) {
@@ -245,6 +449,9 @@ struct StoredPieces {
 
     // The pieces and layout runs of the file, read at the first save.
     bool read = false;
+    std::string identity;
+    // Set once a read found the whole stored text as the file records it.
+    bool judged = false;
     std::unordered_map<qint64, Stored> stored;
     std::unordered_multimap<quint64, qint64> byHash;
     std::vector<Run> runs;
@@ -379,8 +586,7 @@ LayoutChange changeLayout(const std::vector<StoredPieces::Run>& old, std::vector
 }
 
 quint64 hashOf(const StoredForm& form) {
-    const quint64 h = std::hash<std::string_view>{}(form.bytes);
-    return h ^ (quint64(form.size.value_or(-1)) * 0x9e3779b97f4a7c15ULL);
+    return pieceHash(form.bytes, form.size);
 }
 
 // Writes the envelope's pieces that the file does not hold, drops those it no longer uses and records
@@ -405,6 +611,7 @@ void storePieces(SqlConnection& connection, StoredPieces& pieces, const EncodedT
                 pieces.stored[id].hash = hash ? std::optional<quint64>(quint64(*hash)) : std::nullopt;
                 if (hash) pieces.byHash.emplace(quint64(*hash), id);
             }
+            pieces.identity = readSummary(connection).identity;
             pieces.runs.clear();
             const auto layout = connection.prepare(layoutStatement);
             while (layout->step())
@@ -500,6 +707,19 @@ void storePieces(SqlConnection& connection, StoredPieces& pieces, const EncodedT
             write->bindBlob(2, layout.runs[j].ids);
             write->step();
         }
+        std::unordered_map<qint64, quint64> addedHashes(added.begin(), added.end());
+        LayoutDigest digest(pieces.identity);
+        for (const qint64 id : order) {
+            if (const auto fresh = addedHashes.find(id); fresh != addedHashes.end()) {
+                digest.add(fresh->second);
+                continue;
+            }
+            const auto entry = pieces.stored.find(id);
+            if (entry == pieces.stored.end() || !entry->second.hash) throw damaged("peça sem conferência");
+            digest.add(*entry->second.hash);
+        }
+        connection.execute("UPDATE summary SET pieces = ?, digest = ? WHERE id = 1",
+                           {digest.count(), digest.value()});
     });
     pieces.runs = std::move(layout.runs);
 
@@ -529,6 +749,70 @@ void storePieces(SqlConnection& connection, StoredPieces& pieces, const EncodedT
     std::erase_if(pieces.texts, [save](const auto& entry) { return entry.second.seen != save; });
 }
 
+// An earlier file moved to this version: every piece gets the hash that is checked from now on, and
+// the summary what the layout holds now. Runs in the moving transaction, after what could be checked
+// (the structure, the earlier hashes, the layout's pieces) was.
+void summarize(SqlConnection& connection, qint64) {
+    std::vector<qint64> all;
+    for (const SqlRow& row : connection.select("SELECT id FROM piece"))
+        all.push_back(std::get<qint64>(row.at(0)));
+    std::unordered_map<qint64, quint64> hashes;
+    const auto read = connection.prepare(pieceStatement);
+    const auto update = connection.prepare("UPDATE piece SET hash = ? WHERE id = ?");
+    for (const qint64 id : all) {
+        read->reset();
+        read->bind(1, id);
+        if (!read->step()) throw damaged();
+        const quint64 hash = pieceHash(
+            read->blob(0), read->isNull(1) ? std::nullopt : std::optional<qint64>(read->integer(1)));
+        read->reset();
+        update->reset();
+        update->bind(1, qint64(hash));
+        update->bind(2, id);
+        update->step();
+        hashes.emplace(id, hash);
+    }
+    LayoutDigest digest(readSummary(connection).identity);
+    const auto layout = connection.prepare(layoutStatement);
+    while (layout->step())
+        for (const qint64 id : decodeLayout(layout->blob(1))) {
+            const auto found = hashes.find(id);
+            if (found == hashes.end()) throw damaged();
+            digest.add(found->second);
+        }
+    connection.execute("UPDATE summary SET pieces = ?, digest = ? WHERE id = 1",
+                       {digest.count(), digest.value()});
+}
+
+// The first write to a file that was there waits until the file is judged good: its text read whole
+// as it records it (by the start, or here), and its structure sound, since a save allocates pages
+// from lists that no read of the text walks.
+void makeWritable(SqlConnection& connection, StoredPieces& pieces) {
+    if (connection.isPrepared()) return;
+    if (!pieces.judged) judgeStored(connection, Check::current);
+    pieces.judged = true;
+    quickCheck(connection);
+    connection.prepare();
+}
+
+// What a file holds when the store opens it: nothing is written before it is judged.
+void judgeAtOpen(SqlConnection& connection, StoredPieces& pieces) {
+    const qint64 version = connection.foundVersion();  // a missing file is built, whole, here
+    if (connection.createdFile() || version == 0) {
+        connection.prepare();
+        pieces.judged = true;
+        return;
+    }
+    if (version < databaseVersion) {
+        quickCheck(connection);
+        if (version > 1) judgeStored(connection, Check::earlier);
+        connection.prepare();
+        pieces.judged = true;
+        return;
+    }
+    checkLogBelongs(connection);
+}
+
 #ifdef PDV_CHECK_SAVES
 // Test builds: what is about to be stored must be what the start and load() accept, and what is
 // stored must read back as the same text.
@@ -552,6 +836,7 @@ void saveEnvelope(SqlConnection& connection, StoredPieces& pieces, const std::st
     const std::string text = envelope.text();
     if (checkReader) checkBeforeStoring(edition, text);
 #endif
+    makeWritable(connection, pieces);
     storePieces(connection, pieces, envelope);
 #ifdef PDV_CHECK_SAVES
     checkStored(connection, text);
@@ -576,10 +861,10 @@ QFuture<LocalStorePtr> LocalStore::open(const StoreLocation& location) {
         auto database = std::make_unique<Database>(platform.databasePath, schema);
         LocalStorePtr store(
             new LocalStore(location.storageId, std::move(platform.lock), std::move(database)));
-        // The probe is the first request, so it is what opens the file and prepares the schema.
+        // The first request: it opens the file and judges what can be judged before reading it.
         return store->database_->run([store](SqlConnection& connection) mutable -> LocalStorePtr {
             try {
-                connection.select(probeStatement);
+                judgeAtOpen(connection, *store->pieces_);
             } catch (...) {
                 connection.closeQuietly();
                 store->lock_.release();
@@ -593,20 +878,32 @@ QFuture<LocalStorePtr> LocalStore::open(const StoreLocation& location) {
 }
 
 QFuture<std::optional<json::object>> LocalStore::load() {
-    return database_->run([edition = edition_](SqlConnection& connection) -> std::optional<json::object> {
-        const std::optional<std::string> text = readEnvelope(connection);
-        if (!text) return std::nullopt;
-        return decodeEnvelope(edition, *text);
-    });
+    return database_->run(
+        [edition = edition_, pieces = pieces_](SqlConnection& connection) -> std::optional<json::object> {
+            const std::optional<std::string> text = readEnvelope(connection);
+            pieces->judged = true;
+            if (!text) return std::nullopt;
+            return decodeEnvelope(edition, *text);
+        });
 }
 
 QFuture<std::optional<StoredWorkspace>> LocalStore::loadWorkspace() {
-    return database_->run([edition = edition_](SqlConnection& connection) -> std::optional<StoredWorkspace> {
-        WorkspaceReader reader(edition);
-        if (!readPieces(connection, [&reader](std::string_view piece) { reader.write(piece); }))
-            return std::nullopt;
-        return reader.finish();
-    });
+    return database_->run(
+        [edition = edition_, pieces = pieces_](SqlConnection& connection) -> std::optional<StoredWorkspace> {
+            WorkspaceReader reader(edition);
+            bool any = false;
+            try {
+                any = readPieces(connection, [&reader](std::string_view piece) { reader.write(piece); });
+            } catch (const StorageError&) {
+                throw;
+            } catch (const FormatError&) {
+                pieces->judged = true;  // the text is as stored; it is the reader that refuses it
+                throw;
+            }
+            pieces->judged = true;
+            if (!any) return std::nullopt;
+            return reader.finish();
+        });
 }
 
 QFuture<void> LocalStore::save(json::object snapshot) {
@@ -627,9 +924,11 @@ QFuture<void> LocalStore::save(EncodedText workspace) {
 
 QFuture<void> LocalStore::clear() {
     return database_->run([pieces = pieces_](SqlConnection& connection) {
+        makeWritable(connection, *pieces);
         connection.transaction([&connection] {
             connection.execute("DELETE FROM layout");
             connection.execute("DELETE FROM piece");
+            connection.execute("UPDATE summary SET pieces = 0, digest = 0 WHERE id = 1");
         });
         pieces->forget();
     });

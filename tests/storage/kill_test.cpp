@@ -169,8 +169,9 @@ void checkLayoutWhole(const QString& folder, const std::string& oneRow, const st
         EXPECT_NE(value("SELECT sql FROM sqlite_master WHERE name = 'layout'").find("CHECK"),
                   std::string::npos);
     } else {
-        EXPECT_EQ(version, "3");
-        EXPECT_EQ(value("SELECT group_concat(name) FROM sqlite_master WHERE type = 'table'"), "piece,layout");
+        EXPECT_EQ(version, "4");
+        EXPECT_EQ(value("SELECT group_concat(name) FROM sqlite_master WHERE type = 'table'"),
+                  "piece,layout,summary");
         EXPECT_EQ(value("SELECT sql FROM sqlite_master WHERE name = 'layout'").find("CHECK"),
                   std::string::npos);
     }

@@ -1,5 +1,6 @@
 #include "store_fixture.h"
 
+#include <QDir>
 #include <QThread>
 
 namespace {
@@ -29,10 +30,10 @@ TEST_F(StoreTest, FirstOpenCreatesFolderFilesTableAndVersion) {
     EXPECT_FALSE(await(store->load()).has_value());
     await(store->close());
 
-    EXPECT_EQ(rawQuery(databasePath(), "PRAGMA user_version"), "3");
+    EXPECT_EQ(rawQuery(databasePath(), "PRAGMA user_version"), "4");
     EXPECT_EQ(
         rawQuery(databasePath(), "SELECT group_concat(name, ' ') FROM sqlite_master WHERE type = 'table'"),
-        "piece layout");
+        "piece layout summary");
     EXPECT_EQ(rawQuery(databasePath(), "PRAGMA journal_mode"), "wal");
     EXPECT_EQ(QFile(location().lockPath()).size(), 0);
 
@@ -96,12 +97,12 @@ TEST_F(StoreTest, EnvelopeEncodesInKeyOrderAndDecodesOnlyThisEdition) {
 }
 
 TEST_F(StoreTest, StoredTextOfAnotherEditionLoadsAsFormatErrorNotStorageError) {
-    LocalStorePtr store = openStore();
+    // Saved whole by another edition's store, then put in this edition's place.
+    LocalStorePtr store = openStore(QStringLiteral("x"));
     await(store->save(sample(1)));
     await(store->close());
-    rawExecute(databasePath(), R"(DELETE FROM piece;
-        INSERT INTO piece (id, data) VALUES (1, '{"version":1,"edition":"x","data":{}}');
-        DELETE FROM layout; INSERT INTO layout (id, pieces) VALUES (1, X'01'))");
+    ASSERT_TRUE(QFile::remove(databasePath()) || !QFile::exists(databasePath()));
+    ASSERT_TRUE(QFile::rename(location(QStringLiteral("x")).databasePath(), databasePath()));
     store = openStore();
     try {
         await(store->load());
@@ -188,8 +189,9 @@ TEST_F(StoreTest, NewFileGetsItsTablesAndVersionTogetherOrNotAtAll) {
                           DatabaseSchema{.version = 1, .creation = {"CREATE TABLE a (x)", "CREATE TABLE ("}});
         EXPECT_THROW(await(database.select("SELECT 1")), StorageError);
     }
-    EXPECT_EQ(rawQuery(path, "PRAGMA user_version"), "0");
-    EXPECT_EQ(rawQuery(path, "SELECT count(*) FROM sqlite_master"), "0");
+    // Built aside and never moved into place: no file is left that a later start would take for one.
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::Files).isEmpty());
 
     // The next open starts over on the same file.
     Database database(path, DatabaseSchema{.version = 1, .creation = {"CREATE TABLE a (x)"}});

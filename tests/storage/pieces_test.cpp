@@ -36,7 +36,7 @@ TEST_F(StoreTest, OneRowFileMovesToPiecesAtFirstOpenKeepingItsDocument) {
 
     LocalStorePtr store = openStore();
     whileClosed(store, [&] {
-        EXPECT_EQ(rawQuery(databasePath(), "PRAGMA user_version"), "3");
+        EXPECT_EQ(rawQuery(databasePath(), "PRAGMA user_version"), "4");
         EXPECT_EQ(rawEnvelope(databasePath()), envelope(data));
         return 0;
     });
@@ -142,18 +142,6 @@ namespace {
 
 // A long list in blocks, as the saver hands a history to the store: `[0,1,...]` with `changed` blocks
 // given new text of the same value.
-EncodedText listInBlocks(int blocks, const std::vector<int>& changed = {}) {
-    EncodedText out;
-    out.append(R"({"pos":{"list":[)");
-    for (int i = 0; i < blocks; ++i) {
-        std::string text = std::to_string(i) + (i + 1 < blocks ? "," : "");
-        if (std::find(changed.begin(), changed.end(), i) != changed.end()) text.insert(0, " ");
-        out.appendBlock(std::make_shared<const std::string>(std::move(text)));
-    }
-    out.append(R"(]},"tables":null})");
-    return out;
-}
-
 std::map<qint64, std::string> layoutRows(const QString& path) {
     std::map<qint64, std::string> rows;
     const QString all = rawQuery(path, "SELECT group_concat(id || ':' || hex(pieces), ' ') FROM layout");
@@ -201,13 +189,13 @@ TEST_F(StoreTest, AFileWithALayoutOfOneRowOpensAndSavesInRuns) {
     rawExecute(databasePath(),
                R"(CREATE TABLE one (id INTEGER PRIMARY KEY CHECK (id = 1), pieces BLOB NOT NULL);
         INSERT INTO one SELECT 1, pieces FROM layout; DROP TABLE layout; ALTER TABLE one RENAME TO layout;
-        PRAGMA user_version = 2;)");
+        DROP TABLE summary; UPDATE piece SET hash = NULL; PRAGMA user_version = 2;)");
     LocalStorePtr store = openStore();
     EXPECT_EQ(serializeJson(await(store->load()).value()), R"({"n":1})");
     await(store->save(listInBlocks(500)));
     const std::string saved = store->encode(listInBlocks(500));
     await(store->close());
-    EXPECT_EQ(rawQuery(databasePath(), "PRAGMA user_version"), "3");
+    EXPECT_EQ(rawQuery(databasePath(), "PRAGMA user_version"), "4");
     EXPECT_GT(rawQuery(databasePath(), "SELECT count(*) FROM layout").toInt(), 1);
     EXPECT_EQ(rawEnvelope(databasePath()), saved);
 }

@@ -156,7 +156,7 @@ TEST_F(StoreTest, FileThatIsNotOursIsRefusedUntouchedAndTheLockFreed) {
          [](const QString& path) {
              rawExecute(path,
                         "CREATE TABLE workspace (id INTEGER PRIMARY KEY, data TEXT NOT NULL);"
-                        "INSERT INTO workspace VALUES (1, 'kept'); PRAGMA user_version = 4;");
+                        "INSERT INTO workspace VALUES (1, 'kept'); PRAGMA user_version = 5;");
          },
          StorageError::Kind::otherVersion},
     };

@@ -6,11 +6,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <lz4.h>
 #include <sqlite3.h>
 
+#include <map>
 #include <optional>
 
 inline const QString testEdition = QStringLiteral("quamira.pdv.padarias.v1");
@@ -118,5 +122,73 @@ inline std::optional<std::string> rawEnvelope(const QString& path) {
     sqlite3_finalize(layout);
     sqlite3_finalize(piece);
     sqlite3_close(db);
+    return out;
+}
+
+// The database file and whatever lies beside it, by suffix ("" for the file itself); what is missing
+// is left out, so a file made or removed shows as a difference.
+inline std::map<QString, QByteArray> filesBeside(const QString& path) {
+    std::map<QString, QByteArray> out;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        QFile file(path + QLatin1String(suffix));
+        if (file.open(QIODevice::ReadOnly)) out[QLatin1String(suffix)] = file.readAll();
+    }
+    return out;
+}
+
+inline void writeFiles(const QString& path, const std::map<QString, QByteArray>& files) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(path + QLatin1String(suffix));
+    for (const auto& [suffix, bytes] : files) {
+        QFile file(path + suffix);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+}
+
+// Changes the stored bytes of the first piece (of those `which` selects) that `edit` changes,
+// straight in the file.
+inline void editPiece(const QString& path, const char* which, const std::function<void(std::string&)>& edit) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_stmt* read = nullptr;
+    const std::string select = std::string("SELECT id, data, typeof(data) FROM piece WHERE ") + which;
+    ASSERT_EQ(sqlite3_prepare_v2(db, select.c_str(), -1, &read, nullptr), SQLITE_OK);
+    std::optional<sqlite3_int64> id;
+    std::string bytes;
+    bool text = false;
+    while (!id && sqlite3_step(read) == SQLITE_ROW) {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(read, 1));
+        bytes.assign(data ? data : "", std::size_t(sqlite3_column_bytes(read, 1)));
+        const std::string before = bytes;
+        edit(bytes);
+        if (bytes == before) continue;
+        id = sqlite3_column_int64(read, 0);
+        text = std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(read, 2))) == "text";
+    }
+    sqlite3_finalize(read);
+    ASSERT_TRUE(id) << "no piece to change: " << which;
+    sqlite3_stmt* write = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE piece SET data = ? WHERE id = ?", -1, &write, nullptr),
+              SQLITE_OK);
+    if (text)
+        sqlite3_bind_text(write, 1, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
+    else
+        sqlite3_bind_blob(write, 1, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(write, 2, *id);
+    EXPECT_EQ(sqlite3_step(write), SQLITE_DONE);
+    sqlite3_finalize(write);
+    sqlite3_close(db);
+}
+
+// A list in `blocks` blocks of its own, so the stored layout has many runs.
+inline EncodedText listInBlocks(int blocks, const std::vector<int>& changed = {}) {
+    EncodedText out;
+    out.append(R"({"pos":{"list":[)");
+    for (int i = 0; i < blocks; ++i) {
+        std::string text = std::to_string(i) + (i + 1 < blocks ? "," : "");
+        if (std::find(changed.begin(), changed.end(), i) != changed.end()) text.insert(0, " ");
+        out.appendBlock(std::make_shared<const std::string>(std::move(text)));
+    }
+    out.append(R"(]},"tables":null})");
     return out;
 }

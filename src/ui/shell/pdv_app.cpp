@@ -40,6 +40,39 @@ QWidget* progressPage() {
     return page;
 }
 
+// What the unavailable screen says: a file in use is the other window's; any other failure says what
+// is wrong, and that the file was left as it was (a refused file is never written).
+QString unavailableText(const std::exception_ptr& error) {
+    const QString untouched = QStringLiteral(" O arquivo foi deixado como estava.");
+    try {
+        std::rethrow_exception(error);
+    } catch (const StorageError& failure) {
+        switch (failure.kind()) {
+            case StorageError::Kind::locked:
+                return QStringLiteral(
+                    "Dados locais indisponíveis. Confira se esta edição está aberta em outra janela.");
+            case StorageError::Kind::damaged:
+                return QStringLiteral("O arquivo de dados local está danificado e não foi aberto.") +
+                       untouched;
+            case StorageError::Kind::empty:
+                return QStringLiteral("O arquivo de dados local está vazio e não foi aberto.") + untouched;
+            case StorageError::Kind::readOnly:
+                return QStringLiteral("O arquivo de dados local não pode ser gravado.") + untouched;
+            case StorageError::Kind::otherVersion:
+                return QStringLiteral("O arquivo de dados local é de outra versão do programa.") + untouched;
+            case StorageError::Kind::notDatabase:
+                return QStringLiteral("O arquivo de dados local não é um banco de dados deste programa.") +
+                       untouched;
+            default:
+                return failure.message() + untouched;
+        }
+    } catch (const FormatError& failure) {
+        return failure.message() + untouched;
+    } catch (...) {
+        return QStringLiteral("Não foi possível ler os dados locais.") + untouched;
+    }
+}
+
 }  // namespace
 
 PdvApp::PdvApp(PdvEdition edition, StoreLocation location, std::shared_ptr<QSettings> settings,
@@ -73,17 +106,20 @@ QFuture<StartupData> PdvApp::open() {
     auto result = std::make_shared<QPromise<StartupData>>();
     QFuture<StartupData> future = result->future();
     result->start();
-    const auto fail = [result](std::exception_ptr error) {
+    const auto fail = [result](const std::exception_ptr& error) {
         result->setException(error);
         result->finish();
     };
-    const auto readWorkspace = [this, result, fail](std::optional<StoreProfile> profile) {
+    const auto readWorkspace = [this, result, fail](const std::optional<StoreProfile>& profile) {
         whenFinished(localStore_->loadWorkspace(), this,
-                     [result, fail, profile](QFuture<std::optional<StoredWorkspace>> loaded) {
+                     [this, result, fail, profile](QFuture<std::optional<StoredWorkspace>> loaded) {
             try {
                 result->addResult(StartupData{profile, takeFinished(loaded)});
                 result->finish();
             } catch (const StorageError&) {
+                // Refused: let go of it, which writes nothing to a file the store has not judged good,
+                // so that a retry looks at the file afresh.
+                localStore_.reset();
                 fail(std::current_exception());
             } catch (const FormatError&) {
                 qCWarning(lcUiRegister) << "the stored workspace is unreadable:" << caughtError();
@@ -124,20 +160,21 @@ void PdvApp::start(QFuture<StartupData> pending) {
     const quint64 generation = ++generation_;
     showPage(progressPage(), Screen::opening);
     QPointer<PdvApp> self(this);
-    whenFinished(pending, this, [self, generation](QFuture<StartupData> done) {
+    whenFinished(std::move(pending), this, [self, generation](QFuture<StartupData> done) {
             if (!self || self->generation_ != generation) return;
+            std::exception_ptr error;
             try {
                 self->showData(takeFinished(done));
                 return;
             } catch (...) {
+                error = std::current_exception();
                 qCWarning(lcUiRegister) << "the local data are unavailable:" << caughtError();
             }
             auto* page = new QWidget;
             page->setObjectName(QStringLiteral("app-unavailable"));
             auto* layout = new QVBoxLayout(page);
             layout->addStretch();
-            auto* text = new QLabel(QStringLiteral(
-                "Dados locais indisponíveis. Confira se esta edição está aberta em outra janela."));
+            auto* text = new QLabel(unavailableText(error));
             text->setObjectName(QStringLiteral("app-unavailable-text"));
             text->setAlignment(Qt::AlignCenter);
             text->setWordWrap(true);
@@ -191,12 +228,12 @@ QFuture<void> PdvApp::reset() {
     return afterStored(store_.clear(), StartupData{});
 }
 
-QFuture<void> PdvApp::afterStored(QFuture<void> stored, StartupData next) {
+QFuture<void> PdvApp::afterStored(QFuture<void> stored, const StartupData& next) {
     auto done = std::make_shared<QPromise<void>>();
     QFuture<void> future = done->future();
     done->start();
     QPointer<PdvApp> self(this);
-    whenFinished(stored, this, [self, done, next](QFuture<void> finished) {
+    whenFinished(std::move(stored), this, [self, done, next](QFuture<void> finished) {
         try {
             takeFinished(finished);
         } catch (...) {

@@ -42,7 +42,7 @@ class PdvApp : public QWidget {
     QFuture<void> saveProfile(const StoreProfile& profile);
     QFuture<void> reset();
     // Completes with stored; then shows next on the following event.
-    QFuture<void> afterStored(QFuture<void> stored, StartupData next);
+    QFuture<void> afterStored(QFuture<void> stored, const StartupData& next);
     void start(QFuture<StartupData> pending);
     void showPage(QWidget* page, Screen screen);
     void showData(StartupData data);

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 namespace {
 
 class EmptyWorkspace : public SegmentWorkspace {
@@ -85,6 +87,77 @@ TEST_F(AppTest, ASecondWindowOfTheEditionIsToldAndCanRetry) {
     first.reset();
     clickButton(second.get(), QStringLiteral("Tentar novamente"));
     EXPECT_TRUE(waitUntil([&] { return second->screen() == PdvApp::Screen::setup; }));
+}
+
+// Any other failure says what is wrong and that the file was left as it was, and leaves it so.
+TEST_F(AppTest, AFileThatIsRefusedIsToldForWhatItIsAndLeftAsItWas) {
+    {
+        auto app = makeApp();
+        ASSERT_TRUE(waitUntil([&] { return app->screen() == PdvApp::Screen::setup; }));
+        app->setupPage()->submit();
+        ASSERT_TRUE(waitUntil([&] { return app->screen() == PdvApp::Screen::reg; }));
+        ASSERT_TRUE(app->shell()->pos().openCash(5000));
+        ASSERT_TRUE(await(app->shell()->pos().persist()));
+    }
+    const QString path = location().databasePath();
+    QFile stored(path);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    const QByteArray good = stored.readAll();
+    stored.close();
+    const auto sql = [&path](const char* statement) {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.toUtf8().constData(), &db);
+        EXPECT_EQ(sqlite3_exec(db, statement, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        QString text;
+    } cases[] = {
+        {"damaged",
+         [&] { sql("UPDATE layout SET pieces = pieces || pieces WHERE id = (SELECT max(id) FROM layout)"); },
+         QStringLiteral("O arquivo de dados local está danificado e não foi aberto. O arquivo foi deixado "
+                        "como estava.")},
+        {"empty", [&] { QFile(path).resize(0); },
+         QStringLiteral(
+             "O arquivo de dados local está vazio e não foi aberto. O arquivo foi deixado como estava.")},
+        {"newer", [&] { sql("PRAGMA user_version = 9"); },
+         QStringLiteral(
+             "O arquivo de dados local é de outra versão do programa. O arquivo foi deixado como estava.")},
+        {"not a database",
+         [&] {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             file.write(QByteArray("notas da loja\n").repeated(400));
+         },
+         QStringLiteral(
+             "O arquivo de dados local não é um banco de dados deste programa. O arquivo foi deixado como "
+             "estava.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(good);
+        }
+        c.make();
+        QFile damaged(path);
+        ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+        const QByteArray before = damaged.readAll();
+        damaged.close();
+        {
+            auto app = makeApp();
+            ASSERT_TRUE(waitUntil([&] { return app->screen() == PdvApp::Screen::unavailable; }));
+            auto* text = app->findChild<QLabel*>(QStringLiteral("app-unavailable-text"));
+            ASSERT_TRUE(text);
+            EXPECT_EQ(text->text(), c.text);
+        }
+        ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+        EXPECT_EQ(damaged.readAll(), before);
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+    }
 }
 
 TEST_F(AppTest, AStoredWorkspaceSurvivesALostProfile) {
