@@ -8,6 +8,7 @@
 #include "ui/common/format.h"
 #include "ui/management/management_page.h"
 #include "ui/common/operation_form.h"
+#include "ui/common/user_text_label.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -29,9 +30,7 @@ class ProductActionSheet : public BottomSheet {
         auto* layout = new QVBoxLayout(panel());
         layout->setContentsMargins(16, 20, 16, 16);
         layout->setSpacing(4);
-        auto* name = new QLabel(product.name, panel());
-        name->setTextFormat(Qt::PlainText);
-        name->setWordWrap(true);
+        auto* name = new UserTextLabel(product.name, UserTextLabel::Fit::wrap, panel());
         QFont font = name->font();
         font.setPixelSize(18);
         font.setWeight(QFont::DemiBold);

@@ -17,7 +17,9 @@ RestaurantLine::RestaurantLine(const TableItemPtr& item, bool priced, QWidget* p
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, priced ? 0 : 8);
     column->setSpacing(2);
-    column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    // Not aligned left: the column would then take its preferred width rather than the line's, and
+    // the wrapped note, laid out narrower than the height asked for, would be cut.
+    column->setAlignment(Qt::AlignTop);
     if (!item) return;
     if (priced)
         column->addWidget(new SummaryRow(quantityAndName(*item), item->subtotalCents(), false, this));
