@@ -33,6 +33,11 @@ inline QString longText(const QString& start) {
            QStringLiteral("de nome comprido ").repeated(16).trimmed();
 }
 
+// Readable places in failures.
+inline void PrintTo(const QRect& rect, std::ostream* out) {
+    *out << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
+}
+
 inline QString describe(const QWidget* widget) {
     QString text;
     if (const auto* label = qobject_cast<const QLabel*>(widget)) text = label->text();
@@ -131,7 +136,6 @@ class LongTexts : public ::testing::Test {
     }
 
     void expectOnScreen(QWidget* window, const QString& where, bool scrolls) {
-        window->resize(window->size().boundedTo(screen));
         settle();
         const QStringList found = overflows(window, scrolls);
         EXPECT_TRUE(found.isEmpty()) << where.toStdString() << ":\n  " << found.join("\n  ").toStdString();
