@@ -171,6 +171,9 @@ void PosDialog::fitContent() {
         size = size.expandedTo(steadySize_);
         if (isVisible() && size == steadySize_) return;
         steadySize_ = size;
+        // An explicit minimum, which the layout leaves alone: a passing arrangement while the
+        // dialog changes sections (a button shown before another is hidden) must not widen it.
+        setMinimumSize(size);
     }
     resize(size);
     if (QWidget* parent = parentWidget()) {

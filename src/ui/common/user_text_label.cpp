@@ -18,9 +18,9 @@ QString laidOutText(QString text) {
 }
 
 // Lays text out at width; answers its height. Paints it when painter is given.
-qreal layOut(const QString& text, const QFont& font, Qt::Alignment alignment, qreal width,
+qreal layOut(const QWidget* label, const QString& text, const QFont& font, Qt::Alignment alignment, qreal width,
              QPainter* painter = nullptr, QPointF origin = {}) {
-    QTextLayout layout(laidOutText(text), font);
+    QTextLayout layout(laidOutText(text), font, label);
     QTextOption option(alignment & Qt::AlignHorizontal_Mask);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -34,6 +34,22 @@ qreal layOut(const QString& text, const QFont& font, Qt::Alignment alignment, qr
     layout.endLayout();
     if (painter) layout.draw(painter, origin);
     return height;
+}
+
+// The widest line as typed, measured as it is laid out, so that this width never wraps it.
+int naturalWidth(const QWidget* label, const QString& text, const QFont& font) {
+    QTextLayout layout(laidOutText(text), font, label);
+    QTextOption option;
+    option.setWrapMode(QTextOption::ManualWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal widest = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(QWIDGETSIZE_MAX);
+        widest = qMax(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return qCeil(widest);
 }
 
 }  // namespace
@@ -60,12 +76,8 @@ QSize UserTextLabel::chrome() const {
 }
 
 int UserTextLabel::textWidth() const {
-    if (fit() == Fit::elide) return fontMetrics().horizontalAdvance(oneLine());
-    // The widest line of the text as typed.
-    int widest = 0;
-    for (const QString& line : laidOutText(text()).split(QChar::LineSeparator))
-        widest = qMax(widest, fontMetrics().horizontalAdvance(line));
-    return widest;
+    if (fit() == Fit::elide) return qCeil(QFontMetricsF(font(), this).horizontalAdvance(oneLine()));
+    return naturalWidth(this, text(), font());
 }
 
 QString UserTextLabel::oneLine() const {
@@ -79,7 +91,7 @@ QSize UserTextLabel::sizeHint() const {
     const int width = qMin(textWidth(), fontMetrics().averageCharWidth() * preferredChars);
     const QSize extra = chrome();
     if (fit() == Fit::elide) return {width + extra.width(), fontMetrics().height() + extra.height()};
-    const int height = qCeil(layOut(text(), font(), alignment(), width));
+    const int height = qCeil(layOut(this, text(), font(), alignment(), width));
     return {width + extra.width(), qMax(height, fontMetrics().height()) + extra.height()};
 }
 
@@ -94,7 +106,7 @@ QSize UserTextLabel::minimumSizeHint() const {
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     int widest = 0;
     for (const QString& word : text().split(blanks, Qt::SkipEmptyParts))
-        widest = qMax(widest, fontMetrics().horizontalAdvance(word));
+        widest = qMax(widest, qCeil(QFontMetricsF(font(), this).horizontalAdvance(word)) + 1);
     const int cap = fontMetrics().averageCharWidth() * unbrokenChars;
     return {qMin(widest, cap) + extra.width(), fontMetrics().height() + extra.height()};
 }
@@ -102,7 +114,7 @@ QSize UserTextLabel::minimumSizeHint() const {
 int UserTextLabel::heightForWidth(int width) const {
     if (fit() == Fit::elide) return sizeHint().height();
     const QSize extra = chrome();
-    const int height = qCeil(layOut(text(), font(), alignment(), width - extra.width()));
+    const int height = qCeil(layOut(this, text(), font(), alignment(), width - extra.width()));
     return qMax(height, fontMetrics().height()) + extra.height();
 }
 
@@ -150,7 +162,7 @@ void UserTextLabel::paintEvent(QPaintEvent*) {
         painter.drawText(area, int(align | Qt::TextSingleLine), shown);
         return;
     }
-    const qreal height = layOut(text(), font(), align, area.width());
+    const qreal height = layOut(this, text(), font(), align, area.width());
     qreal top = area.top();
     if (align & Qt::AlignBottom)
         top = area.bottom() + 1 - height;
@@ -159,7 +171,7 @@ void UserTextLabel::paintEvent(QPaintEvent*) {
     // Taller than the label: the first lines show rather than the middle ones.
     top = qMax<qreal>(top, area.top());
     painter.setClipRect(area);
-    layOut(text(), font(), align, area.width(), &painter, QPointF(area.left(), top));
+    layOut(this, text(), font(), align, area.width(), &painter, QPointF(area.left(), top));
 }
 
 void elideButtonText(QAbstractButton* button, const QString& text, int width) {

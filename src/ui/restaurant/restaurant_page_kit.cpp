@@ -61,7 +61,10 @@ QPushButton* listRow(const QString& icon, const QString& title, const QString& s
     titleLabel->setFont(bold);
     titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(titleLabel);
-    QLabel* sub = mutedLine(subtitle);
+    // One line: the row is as tall as its lines when built. A long customer or address is cut.
+    auto* sub = new UserTextLabel(subtitle, UserTextLabel::Fit::elide);
+    sub->setStyleSheet(QStringLiteral("color: #5f6368;"));
+    sub->setAttribute(Qt::WA_TransparentForMouseEvents);
     sub->setObjectName(QStringLiteral("row-subtitle"));
     texts->addWidget(sub);
     layout->addLayout(texts, 1);

@@ -48,7 +48,8 @@ inline QString describe(const QWidget* widget) {
 
 // Where a window breaks: wider than the screen (taller too, for a dialog, which cannot scroll as a
 // whole), a shown label or button reaching past the window's edge, or a label's text cut without
-// an ellipsis (a plain label narrower than its line, a wrapped one narrower than its longest word).
+// an ellipsis (a plain label narrower than its line, a wrapped one narrower than its longest word
+// or shorter than its lines).
 inline QStringList overflows(QWidget* window, bool scrolls) {
     QStringList found;
     if (window->width() > screen.width() || window->minimumSizeHint().width() > screen.width())
@@ -64,7 +65,15 @@ inline QStringList overflows(QWidget* window, bool scrolls) {
             found << QStringLiteral("past the edge at %1: %2").arg(place.right()).arg(describe(widget));
             continue;
         }
-        if (!label || label->text().isEmpty() || qobject_cast<UserTextLabel*>(label)) continue;
+        if (!label || label->text().isEmpty()) continue;
+        if (auto* text = qobject_cast<UserTextLabel*>(label)) {
+            if (text->fit() == UserTextLabel::Fit::wrap && text->height() < text->heightForWidth(text->width()))
+                found << QStringLiteral("lines cut (%1 of %2 px tall): %3")
+                             .arg(text->height())
+                             .arg(text->heightForWidth(text->width()))
+                             .arg(describe(text));
+            continue;
+        }
         const int needed = label->wordWrap() ? label->minimumSizeHint().width() : label->sizeHint().width();
         if (needed > label->width())
             found << QStringLiteral("cut (%1 of %2 px): %3").arg(label->width()).arg(needed).arg(describe(label));

@@ -3,6 +3,11 @@
 
 #include "long_texts.h"
 
+#include "ui/common/row_list.h"
+
+#include <QHelpEvent>
+#include <QToolTip>
+
 namespace {
 
 TEST_F(LongTexts, EveryAreaStaysOnTheScreen) {
@@ -35,6 +40,26 @@ TEST_F(LongTexts, EveryAreaStaysOnTheScreen) {
     restaurant->select(shell.tables()->controller().tables().first());
     settle();
     expectOnScreen(&shell, QStringLiteral("mesa-aberta"), true);
+}
+
+TEST_F(LongTexts, CutNamesAreWholeInTheirTooltips) {
+    shell.select(RegisterShell::Area::management);
+    settle();
+    auto* store = shell.findChild<UserTextLabel*>(QStringLiteral("header-store"));
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(store->isElided());
+    EXPECT_EQ(store->toolTip(), longProfile().name);
+
+    // The finance area lists the title with its long name and category.
+    RowListView* list = nullptr;
+    for (RowListView* view : shell.findChildren<RowListView*>())
+        if (view->isVisible() && view->model()->rowCount() > 0) list = view;
+    ASSERT_TRUE(list);
+    const QRect first = list->visualRect(list->model()->index(0, 0));
+    QHelpEvent help(QEvent::ToolTip, first.center(), list->viewport()->mapToGlobal(first.center()));
+    QCoreApplication::sendEvent(list->viewport(), &help);
+    EXPECT_TRUE(QToolTip::text().contains(longText(QStringLiteral("Conta")))) << QToolTip::text().toStdString();
+    QToolTip::hideText();
 }
 
 TEST_F(LongTexts, TheKitchenCardShowsTheWholeNote) {
@@ -91,6 +116,9 @@ TEST_F(LongTexts, DialogsWithLongNamesStayOnTheScreen) {
 
 // The dialog's place on the screen now; the tests compare it across changes of state.
 QRect placeOf(QWidget* dialog) {
+    // In a real window system the frame arrives a moment after the window shows.
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) QTest::qWait(100);
     settle();
     return dialog->frameGeometry();
 }
