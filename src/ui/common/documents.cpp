@@ -4,6 +4,7 @@
 #include "pos/management.h"
 #include "pos/models.h"
 #include "storage/export_native.h"
+#include "ui/common/user_text_label.h"
 #include "ui/common/design.h"
 #include "ui/common/status_pill.h"
 #include "ui/common/format.h"
@@ -190,11 +191,8 @@ class DocumentDialog : public PosDialog {
         lines->setContentsMargins(0, 0, 0, 0);
         lines->setSpacing(4);
         for (const QString& text : document_.lines) {
-            auto* line = new QLabel(text, body);
-            line->setTextFormat(Qt::PlainText);
-            line->setWordWrap(true);
-            line->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            line->setMinimumHeight(line->fontMetrics().height());
+            // Wrapped as on paper: a long name breaks even inside a word.
+            auto* line = new UserTextLabel(text, UserTextLabel::Fit::wrap, body);
             lines->addWidget(line);
         }
         contentLayout()->addWidget(body);

@@ -4,6 +4,7 @@
 #include "ui/common/material_icons.h"
 #include "ui/common/pos_heading_label.h"
 #include "ui/common/surface_panel.h"
+#include "ui/common/user_text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,9 +36,7 @@ void fillRow(QWidget* row, const QString& first, const QString& second, QWidget*
 }  // namespace
 
 QLabel* plainLabel(const QString& text, QWidget* parent, bool muted, bool bold) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    auto* label = new UserTextLabel(text, UserTextLabel::Fit::wrap, parent);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     // A style sheet rather than the palette: labels inside a tappable row take the row's colours.
     if (muted) label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(PosColors::muted).name()));

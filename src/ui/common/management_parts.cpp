@@ -4,6 +4,7 @@
 #include "ui/common/material_icons.h"
 #include "ui/common/pos_heading_label.h"
 #include "ui/common/surface_panel.h"
+#include "ui/common/user_text_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -111,9 +112,7 @@ QWidget* officeButtonRow(const QList<QWidget*>& buttons, QWidget* parent) {
 }
 
 QLabel* officeLine(const QString& text, QWidget* parent, bool muted) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    auto* label = new UserTextLabel(text, UserTextLabel::Fit::wrap, parent);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     // A style sheet rather than the palette: labels inside a tappable row take the row's colours.
     if (muted) label->setStyleSheet(QStringLiteral("color: %1;").arg(hexColour(PosColors::muted)));

@@ -5,6 +5,7 @@
 #include "ui/common/pos_field.h"
 #include "ui/common/pos_viewport.h"
 #include "ui/common/pos_dialog.h"
+#include "ui/common/user_text_label.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -200,11 +201,8 @@ bool confirmPosAction(QWidget* context, const QString& confirmLabel, const QStri
                       const QString& title, bool destructive) {
     PosDialog dialog(context, title, 380);
     dialog.setObjectName(QStringLiteral("pos-confirm"));
-    auto* text = new QLabel(message, dialog.content());
+    auto* text = new UserTextLabel(message, UserTextLabel::Fit::wrap, dialog.content());
     text->setObjectName(QStringLiteral("confirm-message"));
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QPalette palette = text->palette();
     palette.setColor(QPalette::WindowText, QColor(PosColors::muted));
     text->setPalette(palette);
@@ -240,10 +238,8 @@ PosMessageArea::PosMessageArea(QWidget* window) : QFrame(window) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 6, 6, 6);
     layout->setSpacing(8);
-    text_ = new QLabel(this);
+    text_ = new UserTextLabel(QString(), UserTextLabel::Fit::wrap, this);
     text_->setObjectName(QStringLiteral("pos-message-text"));
-    text_->setTextFormat(Qt::PlainText);
-    text_->setWordWrap(true);
     text_->setMinimumHeight(32);
     QPalette palette = text_->palette();
     palette.setColor(QPalette::WindowText, QColor(0xFFF2F6F4));

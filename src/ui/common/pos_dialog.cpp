@@ -26,7 +26,8 @@ class FittedScrollArea : public QScrollArea {
     int maxHeight = 600;
     QSize sizeHint() const override {
         if (!widget()) return QScrollArea::sizeHint();
-        QSize hint = widget()->sizeHint().expandedTo(widget()->minimumSize());
+        // The content's width is fixed: a wide child is cut or wrapped there and must not widen the dialog.
+        QSize hint = widget()->sizeHint().expandedTo(widget()->minimumSize()).boundedTo(widget()->maximumSize());
         if (widget()->hasHeightForWidth()) hint.setHeight(widget()->heightForWidth(hint.width()));
         hint.setHeight(qMin(hint.height(), maxHeight));
         return hint + QSize(2 * frameWidth(), 2 * frameWidth());
@@ -66,7 +67,8 @@ PosDialog::PosDialog(QWidget* context, const QString& title, int contentWidth)
 
     title_ = new PosHeadingLabel(title, this);
     title_->setObjectName(QStringLiteral("dialog-title"));
-    title_->setWordWrap(true);
+    // Titles often name a customer or a product: they wrap within the width the content sets.
+    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont titleFont = title_->font();
     titleFont.setPixelSize(viewport.compactChrome() ? 19 : 21);
     titleFont.setWeight(QFont::DemiBold);
@@ -161,10 +163,17 @@ void PosDialog::fitContent() {
     layout()->activate();
     // Not adjustSize(): it caps windows at two thirds of the screen.
     QSize size = sizeHint().expandedTo(minimumSizeHint());
+    // A wrapped title may need more lines at the width the content sets than at its own.
+    if (layout()->hasHeightForWidth()) size.setHeight(qMax(size.height(), layout()->totalHeightForWidth(size.width())));
     if (steady_) {
+        // Kept taller than a later arrangement needs: the room left goes below the content.
+        contentLayout_->setAlignment(Qt::AlignTop);
         size = size.expandedTo(steadySize_);
         if (isVisible() && size == steadySize_) return;
         steadySize_ = size;
+        // An explicit minimum, which the layout leaves alone: a passing arrangement while the
+        // dialog changes sections (a button shown before another is hidden) must not widen it.
+        setMinimumSize(size);
     }
     resize(size);
     if (QWidget* parent = parentWidget()) {

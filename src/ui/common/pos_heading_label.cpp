@@ -23,8 +23,7 @@ void ensureHeadingFactory() {
 
 }  // namespace
 
-PosHeadingLabel::PosHeadingLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+PosHeadingLabel::PosHeadingLabel(const QString& text, QWidget* parent) : UserTextLabel(text, Fit::wrap, parent) {
     ensureHeadingFactory();
-    setTextFormat(Qt::PlainText);
     setAccessibleName(text);
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QLabel>
+#include "ui/common/user_text_label.h"
 
-// A label that screen readers announce as a heading.
-class PosHeadingLabel : public QLabel {
+// A label that screen readers announce as a heading. Headings often carry names the store typed,
+// so a long one wraps.
+class PosHeadingLabel : public UserTextLabel {
     Q_OBJECT
   public:
     explicit PosHeadingLabel(const QString& text, QWidget* parent = nullptr);

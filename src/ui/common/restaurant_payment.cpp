@@ -6,6 +6,7 @@
 #include "ui/common/pos_field.h"
 #include "ui/common/status_pill.h"
 #include "ui/common/summary_row.h"
+#include "ui/common/user_text_label.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
@@ -122,6 +123,15 @@ class ItemChooser : public PosDialog {
         connect(use_, &QPushButton::clicked, this, [this] {
             if (usable()) accept();
         });
+        // Sized once with every item ticked (each then shows its actions), so that ticking one
+        // neither moves nor resizes the dialog under the pointer.
+        setSteadySize(true);
+        const Selection chosen = selection_;
+        for (const RestaurantPaymentItem& item : items_)
+            if (item.amount > 0) selection_.insert(item.id, item.amount);
+        rebuild();
+        fitContent();
+        selection_ = chosen;
         rebuild();
     }
 
@@ -169,8 +179,9 @@ class ItemChooser : public PosDialog {
         for (const RestaurantPaymentItem& item : items_) {
             const bool settled = item.amount == 0;
             const bool selected = selection_.contains(item.id);
-            auto* check = new QCheckBox(item.label, body_);
+            auto* check = new QCheckBox(body_);
             check->setObjectName(QStringLiteral("service-item-%1").arg(item.id));
+            elideButtonText(check, item.label, contentWidth());
             check->setChecked(selected || settled);
             check->setEnabled(!settled);
             const qint64 id = item.id;
@@ -372,6 +383,24 @@ class RestaurantPaymentDialog : public PosDialog {
         confirm_ = addAction(QString(), ActionStyle::filled);
         confirm_->setObjectName(QStringLiteral("confirm-service-payment"));
         connect(confirm_, &QPushButton::clicked, this, [this] { submit(false); });
+
+        // Sized once to the largest of its arrangements (each method, refused or not, cash with its
+        // change, a person charged), so that choosing a method moves nothing under the operator's hand.
+        setSteadySize(true);
+        if (!options_.shares.isEmpty()) person_ = options_.shares.size();
+        for (const PaymentMethod method : offeredMethods) {
+            for (const bool refused : {false, true}) {
+                method_ = method;
+                refused_ = refused;
+                tendered_->setText(method == PaymentMethod::cash ? amount_->text() : QString());
+                refresh();
+                fitContent();
+            }
+        }
+        method_ = PaymentMethod::pix;
+        refused_ = false;
+        person_.reset();
+        tendered_->setText(QString());
         refresh();
     }
 

@@ -3,9 +3,11 @@
 #include "ui/common/design.h"
 #include "ui/common/material_icons.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 
 // ---- RowListModel -------------------------------------------------------------------------------
 
@@ -83,6 +85,16 @@ QFont boldOf(QFont font) {
     return font;
 }
 
+// The width the two lines have once the trailing text or icon took its place, as painted.
+int linesWidth(const QStyleOptionViewItem& option, const ListRow& row) {
+    int width = option.rect.width() - 2 * padding;
+    if (!row.icon.isEmpty())
+        width -= iconSize + gap;
+    else if (!row.trailing.isEmpty())
+        width -= QFontMetrics(boldOf(option.font)).horizontalAdvance(row.trailing) + gap;
+    return width;
+}
+
 }  // namespace
 
 void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -134,6 +146,24 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, c
         }
     }
     painter->restore();
+}
+
+bool RowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) {
+    const auto* model = qobject_cast<const RowListModel*>(index.model());
+    if (!model || event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const ListRow row = model->rowAt(index.row());
+    const int width = linesWidth(option, row);
+    bool cut = QFontMetrics(boldOf(option.font)).horizontalAdvance(row.first) > width;
+    const QStringList second = row.second.isEmpty() ? QStringList() : row.second.split(QLatin1Char('\n'));
+    for (const QString& line : second) cut = cut || QFontMetrics(option.font).horizontalAdvance(line) > width;
+    if (!cut) {
+        QToolTip::hideText();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), (QStringList{row.first} + second).join(QLatin1Char('\n')), view,
+                       option.rect);
+    return true;
 }
 
 QSize RowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -4,6 +4,7 @@
 
 #include "ui/common/design.h"
 #include "ui/common/material_icons.h"
+#include "ui/common/user_text_label.h"
 
 #include <QColor>
 #include <QFont>
@@ -16,10 +17,7 @@
 
 namespace sale_ui {
 
-inline QLabel* textLabel(const QString& text, int pixelSize, QFont::Weight weight, QRgb color,
-                         QWidget* parent = nullptr) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+inline QLabel* styleLabel(QLabel* label, int pixelSize, QFont::Weight weight, QRgb color) {
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     font.setWeight(weight);
@@ -28,6 +26,19 @@ inline QLabel* textLabel(const QString& text, int pixelSize, QFont::Weight weigh
     palette.setColor(QPalette::WindowText, QColor(color));
     label->setPalette(palette);
     return label;
+}
+
+inline QLabel* textLabel(const QString& text, int pixelSize, QFont::Weight weight, QRgb color,
+                         QWidget* parent = nullptr) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return styleLabel(label, pixelSize, weight, color);
+}
+
+// A name or note the store typed: wrapped, a word longer than the line broken.
+inline QLabel* nameLabel(const QString& text, int pixelSize, QFont::Weight weight, QRgb color,
+                         QWidget* parent = nullptr) {
+    return styleLabel(new UserTextLabel(text, UserTextLabel::Fit::wrap, parent), pixelSize, weight, color);
 }
 
 inline QLabel* iconLabel(const QString& icon, QRgb color, int pixelSize, QWidget* parent = nullptr) {

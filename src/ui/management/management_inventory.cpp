@@ -8,6 +8,7 @@
 #include "ui/common/format.h"
 #include "ui/management/management_page.h"
 #include "ui/common/operation_form.h"
+#include "ui/common/user_text_label.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -29,9 +30,7 @@ class ProductActionSheet : public BottomSheet {
         auto* layout = new QVBoxLayout(panel());
         layout->setContentsMargins(16, 20, 16, 16);
         layout->setSpacing(4);
-        auto* name = new QLabel(product.name, panel());
-        name->setTextFormat(Qt::PlainText);
-        name->setWordWrap(true);
+        auto* name = new UserTextLabel(product.name, UserTextLabel::Fit::wrap, panel());
         QFont font = name->font();
         font.setPixelSize(18);
         font.setWeight(QFont::DemiBold);
@@ -226,13 +225,11 @@ void InventoryArea::productActions(const Product& product) {
 }
 
 void InventoryArea::editProduct(const std::optional<Product>& product) {
-    const std::optional<Product> kept = product;
-    guarded([this, kept] { productForm(kept); });
+    guarded([this, kept = product] { productForm(kept); });
 }
 
 void InventoryArea::stockMove(const Product& product, bool purchase) {
-    const Product kept = product;
-    guarded([this, kept, purchase] { stockForm(kept, purchase); });
+    guarded([this, kept = product, purchase] { stockForm(kept, purchase); });
 }
 
 void InventoryArea::addContact() {

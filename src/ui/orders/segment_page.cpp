@@ -19,6 +19,7 @@
 #include "ui/common/pos_dialog.h"
 #include "ui/common/restaurant_payment.h"
 #include "ui/common/flow_layout.h"
+#include "ui/common/user_text_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -111,9 +112,7 @@ QString orderLabel(const CounterOrder& order) {
 }
 
 QLabel* textLabel(const QString& text, QWidget* parent, bool muted = false) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    auto* label = new UserTextLabel(text, UserTextLabel::Fit::wrap, parent);
     if (muted) label->setStyleSheet(QStringLiteral("color: #4D6258;"));
     return label;
 }

@@ -22,6 +22,7 @@
 #include "common/when_finished.h"
 #include "ui/common/ui_logging.h"
 #include "ui/register/list_rows.h"
+#include "ui/common/user_text_label.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -48,9 +49,7 @@ void clearLayout(QLayout* layout) {
 }
 
 QLabel* textLabel(const QString& text, QWidget* parent, const PosTextStyle& style = {}) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    auto* label = new UserTextLabel(text, UserTextLabel::Fit::wrap, parent);
     if (style.pixelSize || style.weight) {
         QFont font = label->font();
         if (style.pixelSize) font.setPixelSize(*style.pixelSize);
@@ -127,6 +126,17 @@ class CashClosingDialog : public PosDialog {
         confirm_ = addAction(QStringLiteral("Confirmar fechamento"), ActionStyle::filled);
         confirm_->setObjectName(QStringLiteral("closing-confirm"));
         connect(confirm_, &QPushButton::clicked, this, [this] { closeTill(); });
+
+        // Sized once as with a difference (its pill and reason shown), so that typing the count
+        // moves nothing.
+        setSteadySize(true);
+        auto* sample = new StatusPill(cashDifference(-1), StatusTone::caution, difference_);
+        row->insertWidget(0, sample);
+        for (QWidget* section : {static_cast<QWidget*>(sample), difference_, static_cast<QWidget*>(reason_)})
+            section->show();
+        confirm_->setText(QStringLiteral("Fechar com diferença"));
+        fitContent();
+        delete sample;
         refresh();
     }
 

@@ -223,8 +223,7 @@ QWidget* SalePage::basketLine(const SaleLine& line, bool editable) {
     layout->setSpacing(2);
 
     auto* first = new QHBoxLayout;
-    auto* name = textLabel(product.name, 14, QFont::DemiBold, PosColors::onSurface, widget);
-    name->setWordWrap(true);
+    auto* name = nameLabel(product.name, 14, QFont::DemiBold, PosColors::onSurface, widget);
     first->addWidget(name, 1);
     auto* net = new MoneyText(line.subtotalCents(), {.weight = QFont::Bold}, widget);
     net->setObjectName(QStringLiteral("line-total"));

@@ -12,9 +12,7 @@
 namespace item_text {
 
 QLabel* textLine(const QString& text, QWidget* parent, QRgb colour, int pixelSize, QFont::Weight weight) {
-    QLabel* label = sale_ui::textLabel(text, pixelSize, weight, colour, parent);
-    label->setWordWrap(true);
-    return label;
+    return sale_ui::nameLabel(text, pixelSize, weight, colour, parent);
 }
 
 QLabel* mutedLine(const QString& text, QWidget* parent) {

@@ -13,6 +13,7 @@
 #include "ui/common/status_pill.h"
 #include "ui/common/summary_row.h"
 #include "ui/common/surface_panel.h"
+#include "ui/common/user_text_label.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -62,7 +63,7 @@ MenuAvailabilityPage::MenuAvailabilityPage(RestaurantController& controller, std
                 rowLayout->setContentsMargins(0, 4, 0, 4);
                 auto* texts = new QVBoxLayout;
                 texts->setSpacing(2);
-                texts->addWidget(new QLabel(item->name));
+                texts->addWidget(new UserTextLabel(item->name, UserTextLabel::Fit::elide));
                 texts->addWidget(
                     mutedLine(money(item->price) + QStringLiteral(" · ") +
                               (available ? QStringLiteral("Disponível") : QStringLiteral("Indisponível"))));

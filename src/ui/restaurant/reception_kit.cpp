@@ -8,6 +8,7 @@
 #include "ui/common/page_heading.h"
 #include "ui/common/status_pill.h"
 #include "ui/common/surface_panel.h"
+#include "ui/common/user_text_label.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -28,8 +29,7 @@ QString tableLabel(const RestaurantController& controller, std::optional<qint64>
 }
 
 QLabel* titleLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    auto* label = new UserTextLabel(text, UserTextLabel::Fit::wrap, parent);
     label->setObjectName(QStringLiteral("title"));
     QFont font = label->font();
     font.setPixelSize(16);

@@ -17,7 +17,9 @@ RestaurantLine::RestaurantLine(const TableItemPtr& item, bool priced, QWidget* p
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, priced ? 0 : 8);
     column->setSpacing(2);
-    column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    // No alignment on the column: an aligned layout keeps its preferred height even when its wrapped
+    // note needs more lines at the width it is given, and the note was cut. A stretch at the end
+    // keeps the lines at the top instead.
     if (!item) return;
     if (priced)
         column->addWidget(new SummaryRow(quantityAndName(*item), item->subtotalCents(), false, this));
@@ -30,4 +32,5 @@ RestaurantLine::RestaurantLine(const TableItemPtr& item, bool priced, QWidget* p
     if (item->canceled())
         column->addWidget(
             textLine(QStringLiteral("Cancelado · ") + *item->reason, this, PosColors::error, 13));
+    column->addStretch(1);
 }

@@ -18,6 +18,7 @@
 #include "ui/restaurant/restaurant_summary_page.h"
 #include "ui/restaurant/settings/restaurant_settings_page.h"
 #include "ui/restaurant/restaurant_account_actions.h"
+#include "ui/common/user_text_label.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -74,8 +75,7 @@ StatusTone tableTone(TableStatus status) {
 
 QLabel* textLabel(const QString& text, QWidget* parent, QRgb color = PosColors::onSurface, int size = 0,
                   bool bold = false) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
+    auto* label = new UserTextLabel(text, UserTextLabel::Fit::wrap, parent);
     QFont font = label->font();
     if (size > 0) font.setPixelSize(size);
     if (bold) font.setWeight(QFont::DemiBold);

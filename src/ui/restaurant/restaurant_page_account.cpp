@@ -20,6 +20,7 @@
 #include "ui/restaurant/kitchen_page.h"
 #include "ui/restaurant/restaurant_line.h"
 #include "ui/restaurant/restaurant_account_actions.h"
+#include "ui/common/user_text_label.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -40,8 +41,7 @@ constexpr int noteLimit = 120;
 
 QLabel* plain(const QString& text, QWidget* parent, QRgb color = PosColors::onSurface, bool bold = false,
               int size = 0) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
+    auto* label = new UserTextLabel(text, UserTextLabel::Fit::wrap, parent);
     QFont font = label->font();
     if (bold) font.setWeight(QFont::DemiBold);
     if (size > 0) font.setPixelSize(size);

@@ -10,6 +10,7 @@
 #include "ui/common/status_pill.h"
 #include "ui/common/summary_row.h"
 #include "ui/common/surface_panel.h"
+#include "ui/common/user_text_label.h"
 
 #include <QFont>
 #include <QFrame>
@@ -30,8 +31,7 @@ QScrollArea* scrolling(QWidget* content) {
 }
 
 QLabel* mutedLine(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
+    auto* label = new UserTextLabel(text, UserTextLabel::Fit::wrap);
     label->setStyleSheet(QStringLiteral("color: #5f6368;"));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
@@ -54,14 +54,17 @@ QPushButton* listRow(const QString& icon, const QString& title, const QString& s
     }
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* titleLabel = new QLabel(title);
+    auto* titleLabel = new UserTextLabel(title, UserTextLabel::Fit::elide);
     titleLabel->setObjectName(QStringLiteral("row-title"));
     QFont bold = titleLabel->font();
     bold.setWeight(QFont::DemiBold);
     titleLabel->setFont(bold);
     titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(titleLabel);
-    QLabel* sub = mutedLine(subtitle);
+    // One line: the row is as tall as its lines when built. A long customer or address is cut.
+    auto* sub = new UserTextLabel(subtitle, UserTextLabel::Fit::elide);
+    sub->setStyleSheet(QStringLiteral("color: #5f6368;"));
+    sub->setAttribute(Qt::WA_TransparentForMouseEvents);
     sub->setObjectName(QStringLiteral("row-subtitle"));
     texts->addWidget(sub);
     layout->addLayout(texts, 1);

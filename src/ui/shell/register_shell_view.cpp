@@ -1,5 +1,6 @@
 #include "pos/controller.h"
 #include "pos/management.h"
+#include "ui/common/user_text_label.h"
 #include "ui/common/announce.h"
 #include "ui/common/brand_mark.h"
 #include "ui/common/design.h"
@@ -177,14 +178,13 @@ class RegisterHeader : public QWidget {
         titleFont.setPixelSize(data.compact ? 16 : 18);
         titleFont.setWeight(QFont::DemiBold);
         title->setFont(titleFont);
-        auto* store = new QLabel(data.storeName);
+        auto* store = new UserTextLabel(data.storeName, UserTextLabel::Fit::elide);
         store->setObjectName(QStringLiteral("header-store"));
-        store->setTextFormat(Qt::PlainText);
         QFont storeFont = store->font();
         if (data.compact) storeFont.setPixelSize(12);
         store->setFont(storeFont);
         store->setStyleSheet(QStringLiteral("color:#4D6258;"));
-        for (QLabel* label : {title, store}) {
+        for (QLabel* label : {title, static_cast<QLabel*>(store)}) {
             label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             label->setMinimumWidth(20);
         }
@@ -213,7 +213,12 @@ class RegisterHeader : public QWidget {
             auto* pillLayout = new QHBoxLayout(button);
             pillLayout->setContentsMargins(0, 0, 0, 0);
             pillLayout->addWidget(pill);
-            button->setMinimumSize(pill->sizeHint());
+            // The terminal's name is typed by the store: a long one is cut in the pill, whole in the tooltip.
+            const int width = qMin(pill->sizeHint().width(),
+                                   pill->fontMetrics().averageCharWidth() * UserTextLabel::preferredChars / 2);
+            button->setMinimumSize(width, pill->hasHeightForWidth() ? pill->heightForWidth(width)
+                                                                    : pill->sizeHint().height());
+            if (width < pill->sizeHint().width()) button->setToolTip(pill->label());
             button->setAccessibleName(pill->label());
             QObject::connect(button, &QPushButton::clicked, button, [open = data.openCash] {
                 if (open) open();
