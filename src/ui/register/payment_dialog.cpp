@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QFuture>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -519,6 +520,47 @@ void PaymentDialog::finish(const SaleRecordPtr& record, bool saved) {
     done(result_ ? Accepted : Rejected);
 }
 
+// While the confirmation shows, the next customer's first scan may already come: a printable key
+// closes it and goes on, with every key behind it (the scan's Enter too), to the next sale's search.
+// It closes once the keys already sent are in, so that no key of a scan falls between two windows.
+class TypingPassesOn : public QObject {
+  public:
+    TypingPassesOn(QDialog* dialog, QWidget* target) : QObject(dialog), dialog_(dialog), target_(target) {
+        qApp->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || !target_ || (widget != dialog_ && !dialog_->isAncestorOf(widget))) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!passing_) {
+            if (event->type() != QEvent::KeyPress || !printable(*key)) return false;
+            passing_ = true;
+            // The field takes the keyboard once its window is active again.
+            target_->setFocus(Qt::OtherFocusReason);
+            QMetaObject::invokeMethod(dialog_, &QDialog::accept, Qt::QueuedConnection);
+        }
+        QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                       key->count());
+        QApplication::sendEvent(target_, &copy);
+        return true;
+    }
+
+  private:
+    // Space still presses the focused button, and shortcuts stay shortcuts.
+    static bool printable(const QKeyEvent& key) {
+        if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+        const QString text = key.text();
+        return !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace();
+    }
+
+    QDialog* dialog_;
+    QPointer<QWidget> target_;
+    bool passing_ = false;
+};
+
 }  // namespace
 
 SaleRecordPtr showPaymentDialog(QWidget* context, const CheckoutPtr& checkout,
@@ -529,7 +571,8 @@ SaleRecordPtr showPaymentDialog(QWidget* context, const CheckoutPtr& checkout,
     return dialog.result();
 }
 
-void showSaleConfirmation(QWidget* context, const SaleRecordPtr& record, ManagementController& management) {
+void showSaleConfirmation(QWidget* context, const SaleRecordPtr& record, ManagementController& management,
+                          QWidget* typingTarget) {
     if (!record) return;
     const PosViewport viewport = PosViewport::of(context);
     PosDialog dialog(context, QStringLiteral("Venda concluída"), 360);
@@ -572,5 +615,6 @@ void showSaleConfirmation(QWidget* context, const SaleRecordPtr& record, Managem
     QPushButton* next = dialog.addAction(QStringLiteral("Nova venda"), PosDialog::ActionStyle::filled);
     QObject::connect(next, &QPushButton::clicked, &dialog, &QDialog::accept);
     if (!viewport.isPhone()) next->setFocus();
+    if (typingTarget) new TypingPassesOn(&dialog, typingTarget);
     dialog.exec();
 }
