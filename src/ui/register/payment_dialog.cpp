@@ -30,6 +30,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -521,11 +522,17 @@ void PaymentDialog::finish(const SaleRecordPtr& record, bool saved) {
 }
 
 // While the confirmation shows, the next customer's first scan may already come: a printable key
-// closes it and goes on, with every key behind it (the scan's Enter too), to the next sale's search.
-// It closes once the keys already sent are in, so that no key of a scan falls between two windows.
+// and every key behind it go to the next sale's search. The confirmation stays up, holding the
+// keyboard, until the scan's Enter (which closes it and is then handed on) or a pause in typing:
+// keys sent while the window system moves the keyboard from one window to the other are lost.
 class TypingPassesOn : public QObject {
   public:
+    static constexpr int pauseMs = 400;
+
     TypingPassesOn(QDialog* dialog, QWidget* target) : QObject(dialog), dialog_(dialog), target_(target) {
+        pause_.setSingleShot(true);
+        pause_.setInterval(pauseMs);
+        connect(&pause_, &QTimer::timeout, dialog_, &QDialog::accept);
         qApp->installEventFilter(this);
     }
 
@@ -540,10 +547,16 @@ class TypingPassesOn : public QObject {
             passing_ = true;
             // The field takes the keyboard once its window is active again.
             target_->setFocus(Qt::OtherFocusReason);
-            QMetaObject::invokeMethod(dialog_, &QDialog::accept, Qt::QueuedConnection);
         }
         QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
                        key->count());
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && event->type() == QEvent::KeyPress) {
+            pause_.stop();
+            dialog_->accept();
+        } else {
+            pause_.start();
+        }
         QApplication::sendEvent(target_, &copy);
         return true;
     }
@@ -558,6 +571,7 @@ class TypingPassesOn : public QObject {
 
     QDialog* dialog_;
     QPointer<QWidget> target_;
+    QTimer pause_;
     bool passing_ = false;
 };
 

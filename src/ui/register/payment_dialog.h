@@ -13,6 +13,6 @@ SaleRecordPtr showPaymentDialog(QWidget* context, const CheckoutPtr& checkout,
                                 ManagementController& management, PosController& pos);
 
 // The confirmation of a completed sale, with its details and its receipt; returns when it closes.
-// With a typing target, a printable key closes it and goes, with the keys behind it, to the target.
+// With a typing target, printable keys go to the target, and it closes at their Enter or at a pause.
 void showSaleConfirmation(QWidget* context, const SaleRecordPtr& record, ManagementController& management,
                           QWidget* typingTarget = nullptr);
