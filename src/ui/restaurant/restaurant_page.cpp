@@ -319,6 +319,8 @@ QWidget* diningRoomBody(RestaurantController& controller, const SelectAccount& s
     auto* scroll = new QScrollArea(room);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Tab goes from the header straight to the tiles, which scroll themselves into view.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* sections = new QWidget(scroll);
     auto* sectionColumn = new QVBoxLayout(sections);
     sectionColumn->setContentsMargins(0, 0, 0, 0);
@@ -560,6 +562,7 @@ QWidget* RestaurantPage::buildOverview() {
     chipScroll->setWidget(chips);
     chipScroll->setWidgetResizable(true);
     chipScroll->setFrameShape(QFrame::NoFrame);
+    chipScroll->setFocusPolicy(Qt::NoFocus);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     chipScroll->setFixedHeight(chips->sizeHint().height() + 4);

@@ -13,6 +13,7 @@
 #include "ui/restaurant/tables_workspace.h"
 #include "ui/ui_test_support.h"
 
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -199,8 +200,11 @@ TEST_F(RestaurantScreen, AWaiterServesATableByKeyboardAlone) {
     EXPECT_TRUE(below.startsWith(QStringLiteral("table-")) && below != QStringLiteral("table-1")) << below.toStdString();
     keyPress(Qt::Key_Up);
     EXPECT_EQ(focused()->objectName(), QStringLiteral("table-1"));
+    // Before the first table comes a control, not an invisible stop on the floor's scroll area.
+    keyPress(Qt::Key_Backtab);
+    EXPECT_FALSE(qobject_cast<QAbstractScrollArea*>(focused())) << focused()->metaObject()->className();
     keyPress(Qt::Key_Tab);
-    ASSERT_TRUE(tabTo(QStringLiteral("table-1")));
+    ASSERT_EQ(focused()->objectName(), QStringLiteral("table-1"));
 
     keyPress(Qt::Key_Return);
     const RestaurantAccountPtr account = page->selected();
