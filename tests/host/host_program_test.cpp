@@ -135,7 +135,7 @@ TEST(HostProgram, ExitsWithOneWhenTheApplicationCannotBeHad) {
 QString findFile(const QString& folder, const QString& suffix) {
     QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (files.hasNext()) {
-        const QString path = files.next();
+        QString path = files.next();
         if (path.endsWith(suffix)) return path;
     }
     return {};

@@ -33,8 +33,8 @@ class PaymentTest : public ::testing::Test {
         checkout = pos.beginPayment();
         ASSERT_TRUE(checkout);
     }
-    SaleRecordPtr pay(std::function<void(QWidget*)> drive) {
-        onNextModal(std::move(drive));
+    SaleRecordPtr pay(const std::function<void(QWidget*)>& drive) {
+        onNextModal(drive);
         return showPaymentDialog(&window, checkout, management, pos);
     }
     static QPushButton* chip(QWidget* modal, const char* method) {

@@ -98,7 +98,7 @@ TEST_F(ScriptedRun, EverySaleOfScansAndKeysKeepsAllItsLines) {
         // One to four scans; a code that finds nothing now and then, just before a real one.
         const int count = 1 + sale % 4;
         for (int i = 0; i < count; ++i) {
-            const QString code = codes[(sale * 3 + i * 2) % codes.size()];
+            const QString& code = codes[(qsizetype(sale) * 3 + i * 2) % codes.size()];
             expected[static_cast<size_t>(sale)][productOf[code]] += code == bread ? 350 : 1;
             // The first scan of every other sale was typed into the last one's confirmation.
             if (i == 0 && sale % 2 == 1) continue;
@@ -114,7 +114,7 @@ TEST_F(ScriptedRun, EverySaleOfScansAndKeysKeepsAllItsLines) {
                              keys.press(Qt::Key_Return);
                          }});
         if (sale + 1 < salesCount && (sale + 1) % 2 == 1)
-            steps.push_back({QStringLiteral("sale-confirmation"), scan(codes[((sale + 1) * 3) % codes.size()])});
+            steps.push_back({QStringLiteral("sale-confirmation"), scan(codes[(qsizetype(sale) + 1) * 3 % codes.size()])});
         else
             steps.push_back({QStringLiteral("sale-confirmation"), [this] { keys.press(Qt::Key_Return); }});
     }
