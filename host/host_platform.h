@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,12 @@ void prepareProcess();
 
 // Ends the main thread's COM apartment; call after the event loop has run.
 void releaseProcess();
+
+// Runs quit on the event loop's thread when the system asks the program to end: SIGTERM, SIGINT or
+// SIGHUP (a shutdown, a closed terminal). A second such signal ends the process at once. On Windows
+// the session's end reaches the main window instead (host_window_win.cpp); call once the event
+// loop's application exists.
+void quitOnTermination(std::function<void()> quit);
 
 // The arguments after the program name, as UTF-8, in order. Windows reads the process's wide
 // command line and ignores argc/argv; elsewhere argv already holds the bytes as given.

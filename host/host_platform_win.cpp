@@ -46,6 +46,10 @@ void releaseProcess() {
     CoUninitialize();
 }
 
+// The session's end reaches the main window (WM_QUERYENDSESSION, WM_ENDSESSION), which ends the
+// application there.
+void quitOnTermination(std::function<void()>) {}
+
 std::vector<std::string> applicationArguments(int, char**) {
     int count = 0;
     LPWSTR* elements = CommandLineToArgvW(GetCommandLineW(), &count);

@@ -2,6 +2,7 @@
 
 #include "win32_window_win.h"
 
+#include <QCoreApplication>
 #include <QPoint>
 #include <QSize>
 #include <QString>
@@ -56,6 +57,16 @@ class MainWindow : public Win32Window, public HostWindow {
         // Font broadcasts reach top-level windows only; the content is a child window.
         if (message == WM_FONTCHANGE && content_) {
             SendMessageW(reinterpret_cast<HWND>(content_->winId()), message, wparam, lparam);
+        }
+        // The session may end the process as soon as WM_ENDSESSION is answered, so the
+        // application's widgets, and the store with them, close here, as after the window's close.
+        if (message == WM_QUERYENDSESSION) return TRUE;
+        if (message == WM_ENDSESSION) {
+            if (wparam) {
+                releaseContent();
+                QCoreApplication::exit(0);
+            }
+            return 0;
         }
         return Win32Window::HandleMessage(window, message, wparam, lparam);
     }

@@ -1,9 +1,16 @@
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <csignal>
 
 namespace {
 
@@ -54,6 +61,8 @@ class InstalledHost {
         }
         return result;
     }
+
+    QString program() const { return folder_.filePath(QStringLiteral("quamira_pdv")); }
 
   private:
     QTemporaryDir folder_;
@@ -119,6 +128,76 @@ TEST(HostProgram, ExitsWithOneWhenTheApplicationCannotBeHad) {
         const RunResult result = host.run({QStringLiteral("--x")}, c.environment);
         EXPECT_EQ(result.exitCode, 1) << c.name;
         EXPECT_FALSE(result.probe.contains(QStringLiteral("shown=1"))) << c.name;
+    }
+}
+
+// The first file under folder whose name ends so, or an empty text.
+QString findFile(const QString& folder, const QString& suffix) {
+    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QString path = files.next();
+        if (path.endsWith(suffix)) return path;
+    }
+    return {};
+}
+
+QString integrityOf(const QString& path) {
+    sqlite3* db = nullptr;
+    QString answer;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            answer = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return answer;
+}
+
+// A shutdown, a closed terminal or Ctrl+C ends the real program as closing its window does: exit
+// code 0, and the store closed, its log folded into the file.
+TEST(HostProgram, EndsCleanlyOnASignalToEnd) {
+    const QString library = QFileInfo(QStringLiteral(PDV_HOST_EXECUTABLE)).dir().filePath(QStringLiteral("data/app.so"));
+    ASSERT_TRUE(QFile::exists(library));
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(number);
+        InstalledHost host(library);
+        QTemporaryDir home;
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(home.path());
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(host.program(), {});
+        ASSERT_TRUE(process.waitForStarted());
+
+        // Once the store is open and the first screen shows.
+        QElapsedTimer waited;
+        waited.start();
+        QString store;
+        while ((store = findFile(home.path(), QStringLiteral(".sqlite"))).isEmpty() && waited.elapsed() < 30000 &&
+               process.state() == QProcess::Running)
+            QThread::msleep(20);
+        ASSERT_FALSE(store.isEmpty()) << "the store was never created";
+        QThread::msleep(500);
+        ASSERT_EQ(process.state(), QProcess::Running);
+
+        ::kill(static_cast<pid_t>(process.processId()), number);
+        if (!process.waitForFinished(30000)) {
+            process.kill();
+            process.waitForFinished();
+            FAIL() << "the program did not end";
+        }
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+        const QFileInfo log(store + QStringLiteral("-wal"));
+        EXPECT_TRUE(!log.exists() || log.size() == 0) << log.size();
+        EXPECT_EQ(integrityOf(store), QStringLiteral("ok"));
     }
 }
 

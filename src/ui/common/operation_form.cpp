@@ -10,6 +10,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -114,6 +115,24 @@ class OperationForm : public PosDialog {
 
     std::optional<QStringList> answer() const { return answer_; }
 
+  protected:
+    // Enter moves on from a closed drop-down as from a field (the box itself leaves it unanswered),
+    // but never confirms: the first field takes the keyboard, a drop-down too.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                for (qsizetype i = 0; i < inputs_.size(); ++i) {
+                    if (inputs_[i]->editor() != watched) continue;
+                    if (!key->isAutoRepeat()) moveOn(i);
+                    return true;
+                }
+            }
+        }
+        return PosDialog::eventFilter(watched, event);
+    }
+
   private:
     PosField* buildField(qsizetype index) {
         const OperationField& field = fields_[index];
@@ -134,6 +153,7 @@ class OperationForm : public PosDialog {
             connect(combo, &QComboBox::currentIndexChanged, this, [this, index](int chosen) {
                 if (chosen >= 0) values_[index] = fields_[index].options[chosen];
             });
+            combo->installEventFilter(this);
         }
         input->setObjectName(QStringLiteral("operation-field-%1").arg(index));
         contentLayout()->addWidget(input);
@@ -145,8 +165,12 @@ class OperationForm : public PosDialog {
             submit();
             return;
         }
-        // In a longer form Enter only moves on: to the next field, and from the last one to the
-        // confirm button, where a second Enter confirms.
+        moveOn(index);
+    }
+
+    // In a longer form Enter only moves on: to the next field, and from the last one to the
+    // confirm button, where a second Enter confirms.
+    void moveOn(qsizetype index) {
         if (index + 1 < inputs_.size())
             inputs_[index + 1]->editor()->setFocus(Qt::TabFocusReason);
         else

@@ -3,11 +3,9 @@
 #include "ui/common/pos_heading_label.h"
 #include "ui/common/pos_viewport.h"
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -96,38 +94,6 @@ PosDialog::PosDialog(QWidget* context, const QString& title, int contentWidth)
     actions_->setSpacing(8);
     actions_->addStretch(1);
     layout->addLayout(actions_);
-
-    // Buttons that a dialog adds or rebuilds after it opened are watched once they take the focus.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (auto* button = qobject_cast<QAbstractButton*>(now); button && isAncestorOf(button))
-            button->installEventFilter(this);
-    });
-}
-
-void PosDialog::watchButtons() {
-    // Installing a filter again does not install it twice.
-    for (QAbstractButton* button : findChildren<QAbstractButton*>()) button->installEventFilter(this);
-}
-
-bool PosDialog::eventFilter(QObject* watched, QEvent* event) {
-    // No button is auto-default, so that Enter in a field presses nothing; a button with the
-    // focus still answers Enter and Return, as Space.
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        auto* button = qobject_cast<QAbstractButton*>(watched);
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (button && enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            // A held key confirms once.
-            if (!key->isAutoRepeat() && button->isEnabled() && button->isVisible()) button->click();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void PosDialog::showEvent(QShowEvent* event) {
-    watchButtons();
-    QDialog::showEvent(event);
 }
 
 void PosDialog::hideEvent(QHideEvent* event) {

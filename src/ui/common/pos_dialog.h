@@ -14,7 +14,7 @@ class QVBoxLayout;
 // window with a title, a scrollable content column and a row of actions at the end.
 // Its outer margin follows posDialogInsets of the calling screen. Buttons are never default
 // or auto-default, so Enter in a field presses nothing unless the dialog wires it; Enter, Return
-// and Space press the button that has the focus. Escape and closing the window reject it, and the
+// and Space press the button that has the focus (installButtonKeys). Escape and closing the window reject it, and the
 // window it was opened over gets the keyboard back.
 class PosDialog : public QDialog {
     Q_OBJECT
@@ -44,13 +44,9 @@ class PosDialog : public QDialog {
     int exec() override;
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
   private:
-    void watchButtons();
-
     QPointer<QWidget> context_;
     QLabel* title_;
     QScrollArea* scroll_;

@@ -1,5 +1,6 @@
 #include "ui/common/pos_theme.h"
 
+#include "ui/common/button_keys.h"
 #include "ui/common/design.h"
 #include "ui/common/material_icons.h"
 #include "ui/common/pos_style.h"
@@ -152,4 +153,5 @@ void installPosTheme(QApplication& app) {
     app.setPalette(theme.palette);
     app.setFont(theme.font);
     app.setStyleSheet(theme.styleSheet);
+    installButtonKeys(app);
 }

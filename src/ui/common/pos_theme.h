@@ -14,5 +14,6 @@ struct PosTheme {
 };
 
 PosTheme buildPosTheme();
-// Installs the theme on the application, with the pt_BR locale and the embedded icon font.
+// Installs the theme on the application, with the pt_BR locale, the embedded icon font and Enter
+// on the focused button (installButtonKeys).
 void installPosTheme(QApplication& app);

@@ -24,6 +24,7 @@
 #include "ui/register/list_rows.h"
 #include "ui/common/user_text_label.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -122,10 +123,14 @@ class CashClosingDialog : public PosDialog {
 
         auto* back = addAction(QStringLiteral("Voltar"), ActionStyle::text);
         back->setObjectName(QStringLiteral("closing-back"));
-        connect(back, &QPushButton::clicked, this, &QDialog::reject);
+        connect(back, &QPushButton::clicked, this, [this] { leave(); });
         confirm_ = addAction(QStringLiteral("Confirmar fechamento"), ActionStyle::filled);
         confirm_->setObjectName(QStringLiteral("closing-confirm"));
         connect(confirm_, &QPushButton::clicked, this, [this] { closeTill(); });
+        // From the last field Tab goes to the confirming button, and "Voltar" comes after it.
+        setTabOrder(counted_->lineEdit(), reasonEdit);
+        setTabOrder(reasonEdit, confirm_);
+        setTabOrder(confirm_, back);
 
         // Sized once as with a difference (its pill and reason shown), so that typing the count
         // moves nothing.
@@ -140,7 +145,40 @@ class CashClosingDialog : public PosDialog {
         refresh();
     }
 
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            leave();
+            return;
+        }
+        PosDialog::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        if (!mayLeave()) {
+            event->ignore();
+            return;
+        }
+        PosDialog::closeEvent(event);
+    }
+
   private:
+    void leave() {
+        if (mayLeave()) reject();
+    }
+    // A count typed is not lost to one stray key: "Voltar", Escape and the window's close ask first.
+    bool mayLeave() {
+        if (busy_ || counted_->text().trimmed().isEmpty()) return true;
+        if (asking_) return false;
+        asking_ = true;
+        QPointer<CashClosingDialog> self(this);
+        const bool discard = confirmPosAction(this, QStringLiteral("Descartar contagem"),
+                                              QStringLiteral("O dinheiro contado não será guardado."),
+                                              QStringLiteral("Sair sem fechar o caixa?"), true);
+        if (!self) return false;
+        asking_ = false;
+        return discard;
+    }
+
     std::optional<qint64> difference() const {
         const std::optional<qint64> counted = parseMoney(counted_->text());
         if (!counted) return std::nullopt;
@@ -201,6 +239,7 @@ class CashClosingDialog : public PosDialog {
     PosField* reason_;
     QPushButton* confirm_;
     bool busy_ = false;
+    bool asking_ = false;
 };
 
 void showCashClosing(QWidget* context, PosController& pos, const CashTotals& totals) {

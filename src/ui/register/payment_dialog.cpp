@@ -25,10 +25,12 @@
 #include <QComboBox>
 #include <QFuture>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -519,6 +521,60 @@ void PaymentDialog::finish(const SaleRecordPtr& record, bool saved) {
     done(result_ ? Accepted : Rejected);
 }
 
+// While the confirmation shows, the next customer's first scan may already come: a printable key
+// and every key behind it go to the next sale's search. The confirmation stays up, holding the
+// keyboard, until the scan's Enter (which closes it and is then handed on) or a pause in typing:
+// keys sent while the window system moves the keyboard from one window to the other are lost.
+class TypingPassesOn : public QObject {
+  public:
+    static constexpr int pauseMs = 400;
+
+    TypingPassesOn(QDialog* dialog, QWidget* target) : QObject(dialog), dialog_(dialog), target_(target) {
+        pause_.setSingleShot(true);
+        pause_.setInterval(pauseMs);
+        connect(&pause_, &QTimer::timeout, dialog_, &QDialog::accept);
+        qApp->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || !target_ || (widget != dialog_ && !dialog_->isAncestorOf(widget))) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!passing_) {
+            if (event->type() != QEvent::KeyPress || !printable(*key)) return false;
+            passing_ = true;
+            // The field takes the keyboard once its window is active again.
+            target_->setFocus(Qt::OtherFocusReason);
+        }
+        QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                       key->count());
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && event->type() == QEvent::KeyPress) {
+            pause_.stop();
+            dialog_->accept();
+        } else {
+            pause_.start();
+        }
+        QApplication::sendEvent(target_, &copy);
+        return true;
+    }
+
+  private:
+    // Space still presses the focused button, and shortcuts stay shortcuts.
+    static bool printable(const QKeyEvent& key) {
+        if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+        const QString text = key.text();
+        return !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace();
+    }
+
+    QDialog* dialog_;
+    QPointer<QWidget> target_;
+    QTimer pause_;
+    bool passing_ = false;
+};
+
 }  // namespace
 
 SaleRecordPtr showPaymentDialog(QWidget* context, const CheckoutPtr& checkout,
@@ -529,7 +585,8 @@ SaleRecordPtr showPaymentDialog(QWidget* context, const CheckoutPtr& checkout,
     return dialog.result();
 }
 
-void showSaleConfirmation(QWidget* context, const SaleRecordPtr& record, ManagementController& management) {
+void showSaleConfirmation(QWidget* context, const SaleRecordPtr& record, ManagementController& management,
+                          QWidget* typingTarget) {
     if (!record) return;
     const PosViewport viewport = PosViewport::of(context);
     PosDialog dialog(context, QStringLiteral("Venda concluída"), 360);
@@ -572,5 +629,6 @@ void showSaleConfirmation(QWidget* context, const SaleRecordPtr& record, Managem
     QPushButton* next = dialog.addAction(QStringLiteral("Nova venda"), PosDialog::ActionStyle::filled);
     QObject::connect(next, &QPushButton::clicked, &dialog, &QDialog::accept);
     if (!viewport.isPhone()) next->setFocus();
+    if (typingTarget) new TypingPassesOn(&dialog, typingTarget);
     dialog.exec();
 }

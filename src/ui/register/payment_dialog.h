@@ -13,4 +13,6 @@ SaleRecordPtr showPaymentDialog(QWidget* context, const CheckoutPtr& checkout,
                                 ManagementController& management, PosController& pos);
 
 // The confirmation of a completed sale, with its details and its receipt; returns when it closes.
-void showSaleConfirmation(QWidget* context, const SaleRecordPtr& record, ManagementController& management);
+// With a typing target, printable keys go to the target, and it closes at their Enter or at a pause.
+void showSaleConfirmation(QWidget* context, const SaleRecordPtr& record, ManagementController& management,
+                          QWidget* typingTarget = nullptr);

@@ -494,8 +494,13 @@ void SalePage::receive() {
     if (record) {
         search_->clear();
         setShowingBasket(false);
-        showSaleConfirmation(this, record, management_);
+        showSaleConfirmation(this, record, management_, search_);
         if (!self) return;
+        // The next customer's keys, typed while it showed, went on to the search: left as they are.
+        if (!search_->text().isEmpty() && search_->isVisible()) {
+            search_->setFocus(Qt::OtherFocusReason);
+            return;
+        }
     }
     returnToSearch();
 }

@@ -149,7 +149,10 @@ SalePage::SalePage(PosController& pos, CatalogIndex products, ManagementControll
             if (resultsQueued_) rebuildResults();
         });
     });
-    connect(search_, &QLineEdit::returnPressed, this, action([this] { submitSearch(search_->text()); }));
+    // A submission that adds nothing leaves its text selected, so that the next scan replaces it.
+    connect(search_, &QLineEdit::returnPressed, this, action([this] {
+        if (!submitSearch(search_->text())) search_->selectAll();
+    }));
     search_->installEventFilter(this);
 
     caption_ = new QWidget(catalog);
@@ -449,27 +452,21 @@ void SalePage::openCash() {
     if (opened && !PosViewport::of(this).isPhone()) focusSearch();
 }
 
-void SalePage::submitSearch(const QString& text) {
+bool SalePage::submitSearch(const QString& text) {
     const QString query = text.trimmed();
-    if (query.isEmpty() || !pos_.canEditSale()) return;
-    if (auto label = products_.readWeightLabel(query)) {
-        add(label->first, true, label->second);
-        return;
-    }
-    if (const auto exact = products_.exactMatch(text)) {
-        add(Product(products_.product(*exact)), true);
-        return;
-    }
+    if (query.isEmpty() || !pos_.canEditSale()) return false;
+    if (auto label = products_.readWeightLabel(query)) return add(label->first, true, label->second);
+    if (const auto exact = products_.exactMatch(text)) return add(Product(products_.product(*exact)), true);
     // A code nothing has is not taken for the one product whose name holds its digits.
-    if (digitsOnly(query)) return;
+    if (digitsOnly(query)) return false;
     const QList<qsizetype> found = products_.search(text);
-    if (found.size() == 1) add(Product(products_.product(found.first())), true);
+    return found.size() == 1 && add(Product(products_.product(found.first())), true);
 }
 
-void SalePage::add(const Product& product, bool fromSearchSubmission, std::optional<qint64> scannedQuantity) {
+bool SalePage::add(const Product& product, bool fromSearchSubmission, std::optional<qint64> scannedQuantity) {
     if (!pos_.draft() && counterAccepts_ && !counterAccepts_()) {
         posMessage(this, QStringLiteral("Novas vendas de balcão estão pausadas ou fora do horário."));
-        return;
+        return false;
     }
     std::optional<qint64> quantity = scannedQuantity;
     if (!scannedQuantity && product.scale() > 1) {
@@ -500,24 +497,24 @@ void SalePage::add(const Product& product, bool fromSearchSubmission, std::optio
         }
         QPointer<SalePage> self(this);
         const auto answers = showOperationForm(this, product.name, fields, QStringLiteral("Adicionar"));
-        if (!self) return;
+        if (!self) return false;
         returnToSearch();
-        if (!answers) return;
+        if (!answers) return false;
         const auto gross = parseQuantity(answers->at(0), unit);
-        if (!gross) return;
+        if (!gross) return false;
         qint64 net = *gross;
         if (weighed) {
             const auto tare = parseQuantity(answers->at(1), ProductUnit::kilogram);
-            if (!tare) return;
+            if (!tare) return false;
             net = *gross - *tare;
             if (net < 1) {
                 posMessage(this, QStringLiteral("A tara precisa ser menor que o peso."));
-                return;
+                return false;
             }
         }
         quantity = net;
     }
-    if (!pos_.addCounterProduct(product, quantity)) return;
+    if (!pos_.addCounterProduct(product, quantity)) return false;
     if (fromSearchSubmission) search_->clear();
     if (PosViewport::of(this).isPhone()) {
         search_->clearFocus();
@@ -525,4 +522,5 @@ void SalePage::add(const Product& product, bool fromSearchSubmission, std::optio
         search_->selectAll();
         focusSearch();
     }
+    return true;
 }

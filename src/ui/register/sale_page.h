@@ -59,8 +59,9 @@ class SalePage : public ScreenArea {
     QSize minimumSizeHint() const override { return {0, 0}; }
 
     // Operations behind the screen's controls and shortcuts.
-    void submitSearch(const QString& text);
-    void add(const Product& product, bool fromSearchSubmission = false,
+    // Both answer whether a product went into the sale.
+    bool submitSearch(const QString& text);
+    bool add(const Product& product, bool fromSearchSubmission = false,
              std::optional<qint64> scannedQuantity = std::nullopt);
     void focusSearch();
     void receive();

@@ -1,5 +1,7 @@
 #include "ui/restaurant/restaurant_page.h"
 
+#include "ui/common/catalog_quantity_control.h"
+#include "ui/common/focus_spot.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
@@ -8,6 +10,7 @@
 #include "ui/common/material_icons.h"
 #include "ui/common/page_heading.h"
 #include "ui/common/pos_heading_label.h"
+#include "ui/common/quantity_stepper.h"
 #include "ui/common/status_pill.h"
 #include "ui/common/paged_rows.h"
 #include "ui/restaurant/kitchen_page.h"
@@ -20,7 +23,9 @@
 #include "ui/restaurant/restaurant_account_actions.h"
 #include "ui/common/user_text_label.h"
 
+#include <QAbstractButton>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -30,6 +35,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -93,6 +99,8 @@ class TableTile : public QWidget {
         : QWidget(parent), onTap_(std::move(onTap)) {
         setObjectName(QStringLiteral("table-%1").arg(account->number));
         setCursor(Qt::PointingHandCursor);
+        // Tab and the arrows reach the tiles; Space and Enter open them, as a tap does.
+        setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_OpaquePaintEvent, false);
         const bool available = account->status == TableStatus::available;
         statusColour_ = QColor(
@@ -122,6 +130,11 @@ class TableTile : public QWidget {
         painter.setPen(QPen(QColor(PosColors::border), 1));
         painter.setBrush(QColor(PosColors::surface));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        if (hasFocus()) {
+            painter.setPen(QPen(QColor(PosColors::primary), 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+        }
         int y = 10;
         const int width = this->width() - 24;
         for (int i = 0; i < lines_.size(); ++i) {
@@ -142,7 +155,77 @@ class TableTile : public QWidget {
             onTap_();
     }
 
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            switch (event->key()) {
+                case Qt::Key_Space:
+                case Qt::Key_Return:
+                case Qt::Key_Enter:
+                    if (!event->isAutoRepeat() && onTap_) onTap_();
+                    return;
+                case Qt::Key_Left:
+                case Qt::Key_Right:
+                case Qt::Key_Up:
+                case Qt::Key_Down:
+                    if (QWidget* next = neighbour(Qt::Key(event->key()))) next->setFocus(Qt::TabFocusReason);
+                    return;
+                default:
+                    break;
+            }
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+    void focusInEvent(QFocusEvent* event) override {
+        QWidget::focusInEvent(event);
+        for (QWidget* above = parentWidget(); above; above = above->parentWidget()) {
+            if (auto* scroll = qobject_cast<QScrollArea*>(above)) {
+                scroll->ensureWidgetVisible(this, 0, 8);
+                break;
+            }
+        }
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QWidget::focusOutEvent(event);
+        update();
+    }
+
   private:
+    // The tile the arrow leads to on the floor: the one before or after in reading order, or the
+    // nearest in the row above or below, across the dining areas.
+    QWidget* neighbour(Qt::Key key) {
+        QWidget* floor = parentWidget() ? parentWidget()->parentWidget() : nullptr;
+        if (!floor) return nullptr;
+        QList<QWidget*> tiles;
+        for (QWidget* widget : floor->findChildren<QWidget*>())
+            if (dynamic_cast<const TableTile*>(widget) && widget->isVisible()) tiles.append(widget);
+        const qsizetype at = tiles.indexOf(static_cast<QWidget*>(this));
+        if (at < 0) return nullptr;
+        QWidget* found = nullptr;
+        if (key == Qt::Key_Left || key == Qt::Key_Right) {
+            const qsizetype next = key == Qt::Key_Left ? at - 1 : at + 1;
+            if (next >= 0 && next < tiles.size()) found = tiles[next];
+        } else {
+            // The nearest row in that direction, then the nearest column in it.
+            const QPoint here = mapTo(floor, rect().center());
+            const int slack = height() / 2;
+            int bestRow = 0, bestColumn = 0;
+            for (QWidget* tile : tiles) {
+                const QPoint there = tile->mapTo(floor, tile->rect().center());
+                const int row = key == Qt::Key_Down ? there.y() - here.y() : here.y() - there.y();
+                if (row < slack) continue;
+                const int column = std::abs(there.x() - here.x());
+                if (!found || row < bestRow - slack || (std::abs(row - bestRow) <= slack && column < bestColumn)) {
+                    found = tile;
+                    bestRow = row;
+                    bestColumn = column;
+                }
+            }
+        }
+        return found;
+    }
+
     // The table's name, its status, then muted details.
     QFont lineFont(int index) const {
         QFont font = this->font();
@@ -236,6 +319,8 @@ QWidget* diningRoomBody(RestaurantController& controller, const SelectAccount& s
     auto* scroll = new QScrollArea(room);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Tab goes from the header straight to the tiles, which scroll themselves into view.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* sections = new QWidget(scroll);
     auto* sectionColumn = new QVBoxLayout(sections);
     sectionColumn->setContentsMargins(0, 0, 0, 0);
@@ -279,6 +364,7 @@ class DiningRoom : public ScreenArea {
   protected:
     void refresh() override {
         int scrolled = 0;
+        const FocusSpot focus = FocusSpot::inside(body_);
         if (body_) {
             if (auto* scroll = body_->findChild<QScrollArea*>())
                 scrolled = scroll->verticalScrollBar()->value();
@@ -287,6 +373,11 @@ class DiningRoom : public ScreenArea {
         }
         body_ = diningRoomBody(controller_, select_, configureFloor_, this);
         layout_->addWidget(body_);
+        if (focus.held()) {
+            body_->show();
+            if (!focus.restoreIn(body_))
+                if (QWidget* first = firstFocusable(body_)) first->setFocus(Qt::OtherFocusReason);
+        }
         if (auto* scroll = body_->findChild<QScrollArea*>())
             QTimer::singleShot(0, scroll,
                                [bar = scroll->verticalScrollBar(), scrolled] { bar->setValue(scrolled); });
@@ -401,10 +492,41 @@ AccountActionsHost RestaurantPage::host() {
 
 void RestaurantPage::refresh() {
     builtKey_ = overviewKey();
+    const FocusSpot focus = FocusSpot::inside(content_);
+    const RestaurantAccountPtr left = builtFor_;
     // The old content may hold the button whose signal got us here.
     retire(content_);
     content_ = selected_ ? buildAccountView() : buildOverview();
+    builtFor_ = selected_;
     layout_->addWidget(content_);
+    // The keyboard stays in the page: on the same control when the new content has it, else on
+    // the first thing to do there, never on the window's first control.
+    if (focus.held() && (left != selected_ || !focus.restoreIn(content_))) {
+        content_->show();
+        if (QWidget* first = firstControl(left)) first->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+QWidget* RestaurantPage::firstControl(const RestaurantAccountPtr& left) const {
+    QWidget* found = nullptr;
+    if (selected_) {
+        // Opening the table, else the menu's first item, else the way back.
+        found = content_->findChild<QWidget*>(QStringLiteral("open-table"));
+        if (QWidget* menu = content_->findChild<QWidget*>(QStringLiteral("menu-pane")); !found && menu) {
+            for (auto* control : menu->findChildren<CatalogQuantityControl*>()) {
+                QAbstractButton* add = control->addButton() ? static_cast<QAbstractButton*>(control->addButton())
+                                                            : control->stepper()->increaseButton();
+                if (add && add->isEnabled()) {
+                    found = add;
+                    break;
+                }
+            }
+        }
+    } else if (left && left->isTable()) {
+        // Back on the floor, on the table just left.
+        found = content_->findChild<QWidget*>(QStringLiteral("table-%1").arg(left->number));
+    }
+    return found ? found : firstFocusable(content_);
 }
 
 void RestaurantPage::resizeEvent(QResizeEvent* event) {
@@ -440,6 +562,7 @@ QWidget* RestaurantPage::buildOverview() {
     chipScroll->setWidget(chips);
     chipScroll->setWidgetResizable(true);
     chipScroll->setFrameShape(QFrame::NoFrame);
+    chipScroll->setFocusPolicy(Qt::NoFocus);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     chipScroll->setFixedHeight(chips->sizeHint().height() + 4);

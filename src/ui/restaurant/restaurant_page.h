@@ -51,6 +51,8 @@ class RestaurantPage : public ScreenArea {
     QWidget* buildMenuPane(const RestaurantAccountPtr& account);
     QWidget* buildTabPane(const RestaurantAccountPtr& account);
     bool wideLayout() const;
+    // Where the keyboard goes in content just built for another account or the overview.
+    QWidget* firstControl(const RestaurantAccountPtr& left) const;
     AccountActionsHost host();
 
     void configureFloor(RestaurantSettingsArea area = RestaurantSettingsArea::floor);
@@ -73,6 +75,7 @@ class RestaurantPage : public ScreenArea {
     QString section_;
     QVBoxLayout* layout_;
     QPointer<QWidget> content_;
+    RestaurantAccountPtr builtFor_;  // the account content_ shows, none for the overview
     bool builtWide_ = false;
     QString builtKey_;
 };

@@ -72,6 +72,8 @@ QScrollArea* scrolling(QWidget* content, QWidget* parent) {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No stop of its own in the Tab order: the controls inside scroll themselves into view.
+    scroll->setFocusPolicy(Qt::NoFocus);
     return scroll;
 }
 

@@ -79,6 +79,33 @@ TEST_F(OperationFormTest, LongerFormsAndChoiceFieldsNeverSubmitOnEnter) {
               QStringList("58 mm"));
 }
 
+// Enter goes on past a drop-down as past a field, from the last one to the confirm button.
+TEST_F(OperationFormTest, EnterMovesOnPastADropDown) {
+    onNextModal([](QWidget* modal) {
+        auto* combo = qobject_cast<QComboBox*>(field(modal, 1)->editor());
+        edit(modal, 0)->setFocus();
+        QTest::keyClick(edit(modal, 0), Qt::Key_Return);
+        ASSERT_EQ(modal->focusWidget(), combo);
+        QTest::keyClick(combo, Qt::Key_Down);  // the closed box takes the next option
+        QTest::keyClick(combo, Qt::Key_Return);
+        EXPECT_FALSE(combo->view()->isVisible());
+        ASSERT_EQ(modal->focusWidget(), edit(modal, 2));
+        QTest::keyClick(edit(modal, 2), Qt::Key_Return);
+        auto* last = qobject_cast<QComboBox*>(field(modal, 3)->editor());
+        ASSERT_EQ(modal->focusWidget(), last);
+        QTest::keyClick(last, Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_TRUE(modal->isVisible());
+        ASSERT_EQ(modal->focusWidget(), buttonWithText(modal, "Salvar"));
+        QTest::keyClick(modal->focusWidget(), Qt::Key_Return);
+    });
+    EXPECT_EQ(showOperationForm(&window, "Editar",
+                                {textField("Nome"),
+                                 {.label = "Perfil", .options = {"Operador", "Gerente"}},
+                                 textField("Documento"),
+                                 {.label = "Bobina", .options = {"58 mm", "80 mm"}}}),
+              QStringList({"", "Gerente", "", "58 mm"}));
+}
+
 // Enter and Space press the button that has the focus; Enter in a field of a longer form only
 // moves on, from the last field to the confirm button.
 TEST_F(OperationFormTest, EnterAndSpacePressTheFocusedButton) {

@@ -103,8 +103,10 @@ TEST(RestaurantPayment, InstallmentsOnlyForCard) {
                            auto* box = child(dialog, "service-installments")->findChild<QComboBox*>();
                            EXPECT_EQ(box->count(), 12);
                            EXPECT_EQ(box->itemText(5), "6×");
-                           box->setCurrentIndex(5);
-                           emit box->activated(5);
+                           // As the waiter does: Down on the closed box, one count at a time.
+                           box->setFocus();
+                           for (int i = 0; i < 5; ++i) QTest::keyClick(box, Qt::Key_Down);
+                           EXPECT_EQ(box->currentIndex(), 5);
                            child<QPushButton>(dialog, QStringLiteral("service-pay-") + last)->click();
                            clickButton(dialog, "Simular aprovação");
                        }});

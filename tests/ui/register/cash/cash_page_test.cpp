@@ -330,6 +330,48 @@ TEST_F(CashPageTest, ClosingWithADifferenceAsksForItsReason) {
     EXPECT_EQ(pos.closings().first().reason, "Troco dado a mais");
 }
 
+// Tab from the reason reaches the confirming button first; leaving a typed count asks, whether by
+// "Voltar" or by Escape, and the count is still there when the operator stays.
+TEST_F(CashPageTest, ClosingKeepsATypedCountFromOneStrayKey) {
+    ASSERT_TRUE(pos.openCash(5000));
+    showPage();
+    onNextModal([&](QWidget* modal) {
+        QLineEdit* counted = moneyField(modal, "counted-cash")->lineEdit();
+        typeText(counted, "47,50");
+        QLineEdit* reason = modal->findChild<PosField*>("closing-reason")->lineEdit();
+        QTest::keyClick(counted, Qt::Key_Tab);
+        ASSERT_EQ(modal->focusWidget(), reason);
+        QTest::keyClick(reason, Qt::Key_Tab);
+        ASSERT_EQ(modal->focusWidget(), modal->findChild<QPushButton*>("closing-confirm"));
+        QTest::keyClick(modal->focusWidget(), Qt::Key_Tab);
+        QPushButton* back = modal->findChild<QPushButton*>("closing-back");
+        ASSERT_EQ(modal->focusWidget(), back);
+
+        for (const bool escape : {false, true}) {
+            onNextModal([](QWidget* ask) {
+                EXPECT_EQ(ask->objectName(), "pos-confirm");
+                clickButton(ask, "Voltar");
+            });
+            if (escape)
+                QTest::keyClick(counted, Qt::Key_Escape);
+            else
+                QTest::keyClick(back, Qt::Key_Return);
+            EXPECT_TRUE(modal->isVisible());
+            EXPECT_EQ(counted->text(), "47,50");
+        }
+        onNextModal([](QWidget* ask) { clickButton(ask, "Descartar contagem"); });
+        QTest::keyClick(back, Qt::Key_Return);
+    });
+    clickButton(page, "Fechar caixa");
+    EXPECT_TRUE(pos.session());
+    EXPECT_TRUE(pos.closings().isEmpty());
+
+    // Nothing typed: "Voltar" leaves at once.
+    onNextModal([&](QWidget* modal) { clickButton(modal, "Voltar"); });
+    clickButton(page, "Fechar caixa");
+    EXPECT_TRUE(pos.session());
+}
+
 TEST_F(CashPageTest, ClosingDifferenceIsAnnouncedAsTheCountChanges) {
     ASSERT_TRUE(pos.openCash(5000));
     showPage();

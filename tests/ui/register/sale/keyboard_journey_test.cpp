@@ -123,6 +123,67 @@ TEST_F(KeyboardJourney, ASaleByKeyboardAndScannerAlone) {
     EXPECT_TRUE(searchField()->text().isEmpty());
 }
 
+// A code that finds nothing is left selected, so the next scan replaces it; and the next customer's
+// scan, read while "Venda concluída" still shows, closes it and goes into the next sale.
+TEST_F(KeyboardJourney, NoScanIsLost) {
+    keys.scan(QStringLiteral("7890000000001"));
+    EXPECT_FALSE(pos.draft());
+    EXPECT_EQ(searchField()->selectedText(), QStringLiteral("7890000000001"));
+    keys.scan(QStringLiteral("7891000100103"));
+    EXPECT_EQ(quantityOf("2001"), 1);
+    // A name that lists several products adds none: the results stay, the text is selected.
+    keys.type(QStringLiteral("ca"));
+    keys.press(Qt::Key_Return);
+    EXPECT_EQ(searchField()->selectedText(), QStringLiteral("ca"));
+    EXPECT_GT(sale_->productList()->model()->rowCount(), 1);
+    keys.scan(QStringLiteral("7891000100110"));
+    EXPECT_EQ(quantityOf("2002"), 1);
+
+    onNextModal([&](QWidget* payment) {
+        settle();
+        keys.press(Qt::Key_Return);
+        keys.type(QStringLiteral("50"));
+        keys.press(Qt::Key_Tab);
+        onNextModal([&](QWidget* confirmation) {
+            settle();
+            ASSERT_EQ(confirmation->objectName(), QStringLiteral("sale-confirmation"));
+            keys.scan(QStringLiteral("7891000100110"));
+            EXPECT_FALSE(confirmation->isVisible());
+        });
+        keys.press(Qt::Key_Return);
+        EXPECT_FALSE(payment->isVisible());
+    });
+    keys.press(Qt::Key_F4);
+    settle();
+    ASSERT_EQ(pos.sales().size(), 1);
+    EXPECT_EQ(pos.sales().first()->sale.lines.size(), 2);
+    ASSERT_TRUE(pos.draft());
+    EXPECT_EQ(pos.draft()->lines.size(), 1);
+    EXPECT_EQ(quantityOf("2002"), 1);
+    EXPECT_EQ(QApplication::focusWidget(), searchField());
+    EXPECT_TRUE(searchField()->text().isEmpty());
+
+    // Typed into the confirmation and left there: it stays in the field, to be finished.
+    onNextModal([&](QWidget*) {
+        settle();
+        keys.press(Qt::Key_Return);
+        keys.type(QStringLiteral("50"));
+        keys.press(Qt::Key_Tab);
+        onNextModal([&](QWidget*) {
+            settle();
+            keys.type(QStringLiteral("bol"));
+        });
+        keys.press(Qt::Key_Return);
+    });
+    keys.press(Qt::Key_F4);
+    settle();
+    ASSERT_EQ(pos.sales().size(), 2);
+    EXPECT_EQ(searchField()->text(), QStringLiteral("bol"));
+    keys.type(QStringLiteral("o"));
+    keys.press(Qt::Key_Return);
+    EXPECT_EQ(quantityOf("4001"), 1);
+}
+
 // F2 from anywhere gives the field with its text selected, so the keys right behind it replace a
 // search left there; Down goes from the field into the results, and Enter adds the row.
 TEST_F(KeyboardJourney, F2SelectsTheLeftTextAndDownEntersTheResults) {

@@ -5,6 +5,7 @@
 #include "ui/common/status_pill.h"
 #include "ui/common/summary_row.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QPushButton>
 
@@ -32,8 +33,8 @@ class PaymentTest : public ::testing::Test {
         checkout = pos.beginPayment();
         ASSERT_TRUE(checkout);
     }
-    SaleRecordPtr pay(std::function<void(QWidget*)> drive) {
-        onNextModal(std::move(drive));
+    SaleRecordPtr pay(const std::function<void(QWidget*)>& drive) {
+        onNextModal(drive);
         return showPaymentDialog(&window, checkout, management, pos);
     }
     static QPushButton* chip(QWidget* modal, const char* method) {
@@ -245,6 +246,23 @@ TEST_F(PaymentTest, InstalmentsReachTheCardReceiptOnly) {
     ASSERT_EQ(record->receipts.size(), 2);
     EXPECT_EQ(record->receipts[0].installments, 3);
     EXPECT_EQ(record->receipts[1].installments, 1);
+}
+
+// The closed "Parcelas" box takes the next and previous counts from Down and Up.
+TEST_F(PaymentTest, ArrowsOnTheClosedInstallmentsBoxChangeTheCount) {
+    beginSale(2);
+    const SaleRecordPtr record = pay([&](QWidget* modal) {
+        clickButton(modal, "Cartão");
+        auto* combo = modal->findChild<QComboBox*>("installments");
+        combo->setFocus();
+        for (int i = 0; i < 3; ++i) QTest::keyClick(combo, Qt::Key_Down);
+        QTest::keyClick(combo, Qt::Key_Up);
+        EXPECT_FALSE(combo->view()->isVisible());
+        EXPECT_EQ(combo->currentIndex(), 2);
+        clickButton(modal, "Simular aprovação");
+    });
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->receipts.first().installments, 3);
 }
 
 TEST_F(PaymentTest, VoucherPaysUpToItsBalanceCheckedAgainAtApproval) {

@@ -142,6 +142,15 @@ TEST_F(SetupFixture, EnterInTheNameSubmitsAndAFailedSaveSaysSo) {
     EXPECT_EQ(saved.size(), 1);
 }
 
+// "Começar" reached by the keyboard starts with Enter, as with Space, outside any dialog.
+TEST_F(SetupFixture, EnterOnTheFocusedStartButtonStarts) {
+    auto* start = find<QPushButton>("setup-start");
+    start->setFocus();
+    QTest::keyClick(start, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(saved.size(), 1);
+}
+
 TEST_F(SetupFixture, EachErrorShownIsAnnounced) {
     AnnouncementLog log;
     find<QLineEdit>("store-state")->setText(QStringLiteral("s"));

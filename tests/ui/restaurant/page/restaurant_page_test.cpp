@@ -13,6 +13,7 @@
 #include "ui/restaurant/tables_workspace.h"
 #include "ui/ui_test_support.h"
 
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -48,7 +49,7 @@ class RestaurantScreen : public ::testing::Test {
   protected:
     RestaurantScreen() : pos("Ana"), management(pos, seedProducts()), r(pos, management) {}
 
-    void show(QSize size, RestaurantAccountPtr first = nullptr) {
+    void show(QSize size, const RestaurantAccountPtr& first = nullptr) {
         page = std::make_unique<RestaurantPage>(r, first);
         page->resize(size);
         page->show();
@@ -80,7 +81,7 @@ class RestaurantScreen : public ::testing::Test {
         settle();
     }
     RestaurantAccountPtr openTable(qint64 id) {
-        const RestaurantAccountPtr account = r.floor().tableAccount(id);
+        RestaurantAccountPtr account = r.floor().tableAccount(id);
         r.open(account);
         return account;
     }
@@ -163,6 +164,71 @@ TEST_F(RestaurantScreen, ServesATableFromOpeningToPayment) {
     EXPECT_EQ(receipts[1].method, PaymentMethod::card);
     EXPECT_EQ(receipts[0].amount + receipts[1].amount, total);
     saveShot(page.get(), QStringLiteral("restaurant-after-payment-1280"));
+}
+
+// A waiter at the keyboard: Tab and the arrows reach the tables, Enter opens one, Space adds an item
+// again and again (the keyboard stays on it as the page is rebuilt), Enter sends the order.
+TEST_F(RestaurantScreen, AWaiterServesATableByKeyboardAlone) {
+    ASSERT_TRUE(pos.openCash(0));
+    show({1280, 720});
+    page->activateWindow();
+    settle();
+    const auto focused = [&]() -> QWidget* { return page->window()->focusWidget(); };
+    const auto keyPress = [&](Qt::Key key) {
+        QWidget* target = focused();
+        QTest::keyClick(target ? target : page.get(), key);
+        settle();
+    };
+    const auto tabTo = [&](const QString& name) {
+        for (int i = 0; i < 60 && !(focused() && focused()->objectName() == name); ++i) keyPress(Qt::Key_Tab);
+        return focused() && focused()->objectName() == name;
+    };
+
+    // A click on a table leaves the keyboard on what comes next, not on an area chip.
+    tap(QStringLiteral("table-2"));
+    ASSERT_TRUE(page->selected());
+    ASSERT_TRUE(focused());
+    EXPECT_EQ(focused()->objectName(), QStringLiteral("open-table"));
+    tap(QStringLiteral("back"));
+    ASSERT_TRUE(focused());
+    EXPECT_EQ(focused()->objectName(), QStringLiteral("table-2")) << "back on the table just left";
+
+    keyPress(Qt::Key_Left);
+    EXPECT_EQ(focused()->objectName(), QStringLiteral("table-1"));
+    keyPress(Qt::Key_Down);
+    const QString below = focused()->objectName();
+    EXPECT_TRUE(below.startsWith(QStringLiteral("table-")) && below != QStringLiteral("table-1")) << below.toStdString();
+    keyPress(Qt::Key_Up);
+    EXPECT_EQ(focused()->objectName(), QStringLiteral("table-1"));
+    // Before the first table comes a control, not an invisible stop on the floor's scroll area.
+    keyPress(Qt::Key_Backtab);
+    EXPECT_FALSE(qobject_cast<QAbstractScrollArea*>(focused())) << focused()->metaObject()->className();
+    keyPress(Qt::Key_Tab);
+    ASSERT_EQ(focused()->objectName(), QStringLiteral("table-1"));
+
+    keyPress(Qt::Key_Return);
+    const RestaurantAccountPtr account = page->selected();
+    ASSERT_TRUE(account);
+    ASSERT_EQ(focused()->objectName(), QStringLiteral("open-table"));
+    keyPress(Qt::Key_Return);
+    EXPECT_EQ(account->status, TableStatus::open);
+    ASSERT_TRUE(focused());
+    const QWidget* item = focused()->parentWidget();
+    ASSERT_TRUE(item && item->objectName().startsWith(QStringLiteral("menu-"))) << "the menu's first item";
+    const QString itemName = item->objectName();
+    keyPress(Qt::Key_Space);
+    keyPress(Qt::Key_Space);
+    ASSERT_EQ(account->draftLines().size(), 1);
+    EXPECT_EQ(account->draftLines().first()->quantity, 2);
+    EXPECT_EQ(focused()->objectName(), QStringLiteral("quantity-increase"));
+    EXPECT_EQ(focused()->parentWidget()->parentWidget()->objectName(), itemName);
+
+    ASSERT_TRUE(tabTo(QStringLiteral("send-order")));
+    keyPress(Qt::Key_Return);
+    EXPECT_EQ(account->draftCount(), 0);
+    EXPECT_EQ(account->orders.size(), 1);
+    ASSERT_TRUE(focused());
+    EXPECT_TRUE(page->isAncestorOf(focused())) << "the keyboard stays in the page";
 }
 
 TEST_F(RestaurantScreen, ATableSettledAfterItsOrdersWereServedSaysSo) {
