@@ -48,9 +48,6 @@ class KitchenPageTest : public ServiceTest {
         window.show();
         settle();
     }
-    void settle() {
-        for (int i = 0; i < 3; ++i) QApplication::processEvents();
-    }
 
     QWidget* card(qint64 sequence) const {
         return page->findChild<QWidget*>(QStringLiteral("kitchen-card-%1").arg(sequence));

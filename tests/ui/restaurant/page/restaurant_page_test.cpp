@@ -33,13 +33,6 @@ QList<Product> seedProducts() {
     return products;
 }
 
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
 QString shownMessage(QWidget* page) {
     PosMessageArea* area = PosMessageArea::of(page, false);
     return area ? area->currentText() : QString();

@@ -1,5 +1,4 @@
 #include "pos/restaurant/fixture.h"
-#include "support.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/empty_state.h"
 #include "ui/common/pos_field.h"

@@ -1,5 +1,4 @@
 #include "pos/restaurant/fixture.h"
-#include "support.h"
 #include "ui/common/money_text.h"
 #include "ui/common/pos_field.h"
 #include "ui/common/format.h"
