@@ -219,12 +219,18 @@ class AnnouncementLog {
     }
 };
 
-// When PDV_SHOTS is set (to a folder, or to 1 for /tmp/pdv-shots), saves the widget as
-// NAME.png there, so the looks can be reviewed.
-inline void saveShot(QWidget* widget, const QString& name) {
+// The folder PDV_SHOTS names (1 means /tmp/pdv-shots), made if missing; empty when it is not set.
+inline QString shotsFolder() {
     const QString setting = qEnvironmentVariable("PDV_SHOTS");
-    if (setting.isEmpty()) return;
-    const QString folder = setting == QLatin1String("1") ? QStringLiteral("/tmp/pdv-shots") : setting;
+    if (setting.isEmpty()) return {};
+    QString folder = setting == QLatin1String("1") ? QStringLiteral("/tmp/pdv-shots") : setting;
     QDir().mkpath(folder);
+    return folder;
+}
+
+// When PDV_SHOTS is set, saves the widget as NAME.png in its folder, so the looks can be reviewed.
+inline void saveShot(QWidget* widget, const QString& name) {
+    const QString folder = shotsFolder();
+    if (folder.isEmpty()) return;
     widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
