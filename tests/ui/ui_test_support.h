@@ -109,6 +109,36 @@ inline void onNextModal(const std::function<void(QWidget* modal)>& action, int t
     poll->start();
 }
 
+// Counts the dialogs shown while it lives and closes each as soon as its own loop runs, so a test
+// can tell that an action opened none, at once or from a later turn (settle() runs those), with no
+// timer to outwait.
+class DialogWatch : public QObject {
+  public:
+    DialogWatch() { qApp->installEventFilter(this); }
+    ~DialogWatch() override { qApp->removeEventFilter(this); }
+    DialogWatch(const DialogWatch&) = delete;
+    DialogWatch& operator=(const DialogWatch&) = delete;
+
+    int shown() const { return int(titles_.size()); }
+    const QStringList& titles() const { return titles_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() != QEvent::Show || !widget || !widget->isWindow()) return false;
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (!dialog && !widget->isModal()) return false;
+        titles_.append(widget->windowTitle().isEmpty() ? widget->objectName() : widget->windowTitle());
+        // Queued: a dialog closed while exec() is still showing it would leave exec() waiting.
+        QMetaObject::invokeMethod(
+            widget, [widget, dialog] { dialog ? dialog->reject() : void(widget->close()); }, Qt::QueuedConnection);
+        return false;
+    }
+
+  private:
+    QStringList titles_;
+};
+
 // The visible push button of root with exactly this text, or null.
 inline QPushButton* buttonWithText(QWidget* root, const QString& text) {
     for (QPushButton* button : root->findChildren<QPushButton*>()) {
