@@ -42,7 +42,7 @@ class RestaurantScreen : public ::testing::Test {
   protected:
     RestaurantScreen() : pos("Ana"), management(pos, seedProducts()), r(pos, management) {}
 
-    void show(QSize size, RestaurantAccountPtr first = nullptr) {
+    void show(QSize size, const RestaurantAccountPtr& first = nullptr) {
         page = std::make_unique<RestaurantPage>(r, first);
         page->resize(size);
         page->show();
@@ -74,7 +74,7 @@ class RestaurantScreen : public ::testing::Test {
         settle();
     }
     RestaurantAccountPtr openTable(qint64 id) {
-        const RestaurantAccountPtr account = r.floor().tableAccount(id);
+        RestaurantAccountPtr account = r.floor().tableAccount(id);
         r.open(account);
         return account;
     }

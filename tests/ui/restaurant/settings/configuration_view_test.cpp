@@ -279,13 +279,14 @@ TEST_F(PrepSettingsTest, TestTicketOfTheItemsStationAtItsWidth) {
         const qint64 expected = config.destination(*item);
         ASSERT_EQ(expected, 2);
         bool previewed = false;
+        const int shownLines = lines;  // a structured binding cannot be captured before clang 16
         onNextModal([&](QWidget* form) {
-            onNextModal([&, lines](QWidget* preview) {
+            onNextModal([&, shownLines](QWidget* preview) {
                 EXPECT_EQ(preview->objectName(), "document-preview");
                 EXPECT_TRUE(preview->findChild<QPushButton*>("document-width-58")->isChecked());
                 EXPECT_EQ(preview->findChild<QWidget*>("document-lines")->findChildren<QLabel*>().size(),
-                          lines);
-                if (lines == 3) saveShot(preview, "settings-prep-test-ticket");
+                          shownLines);
+                if (shownLines == 3) saveShot(preview, "settings-prep-test-ticket");
                 // Printing goes through the system dialog, never straight to the named printer.
                 QTest::mouseClick(preview->findChild<QPushButton*>("document-print"), Qt::LeftButton);
                 previewed = true;
