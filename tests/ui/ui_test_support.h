@@ -1,8 +1,9 @@
 #pragma once
 
-// Helpers for widget tests on the offscreen platform: the test main, a driver for modal dialogs
-// opened by the code under test, typed text, fakes of the platform dialogs and screenshots.
-// Header-only so that every tests/ui_* folder can include "ui/ui_test_support.h".
+// Helpers for widget tests on the offscreen platform: the test main, readable Qt values in failure
+// messages, waiting for what the screens queued, a driver for modal dialogs opened by the code under
+// test, typed text, fakes of the platform dialogs and screenshots. Header-only so that every folder
+// under tests/ui can include "ui/ui_test_support.h"; waiting for a future is await (storage/wait.h).
 
 #include "ui/common/announce.h"
 #include "ui/common/pos_theme.h"
@@ -12,19 +13,24 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QByteArray>
 #include <QDialog>
 #include <QDir>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QPageLayout>
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <functional>
 #include <optional>
+#include <ostream>
 
 // The main of a widget test folder: QApplication on the offscreen platform with the theme.
 inline int runUiTests(int argc, char** argv) {
@@ -33,6 +39,37 @@ inline int runUiTests(int argc, char** argv) {
     QApplication app(argc, argv);
     installPosTheme(app);
     return RUN_ALL_TESTS();
+}
+
+// Readable failure output for Qt texts.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& texts, std::ostream* out) {
+    *out << '{' << texts.join(" | ").toStdString() << '}';
+}
+inline void PrintTo(const QByteArray& bytes, std::ostream* out) {
+    *out << '"' << QString::fromUtf8(bytes).replace("\r", "\\r").replace("\n", "\\n").toStdString() << '"';
+}
+
+// Runs what the screens queued, so that lookups see the screen as shown: posted events (queued
+// refreshes and continuations), the shared pool's workers (reports, exports) and the deletion of
+// replaced widgets. A refresh queued from inside a pass, or a result posted back by a worker, runs
+// in a later pass, hence several. With ms, timers of up to that long fire first.
+inline void settle(int ms = 0) {
+    if (ms > 0) QTest::qWait(ms);
+    for (int pass = 0; pass < 8; ++pass) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Spins the event loop, timers and deferred deletes included, until done answers true or timeoutMs
+// passes; answers done(). Done is asked first, so a condition that already holds spins nothing. The
+// time allowed is generous: a sanitized start on a loaded machine takes seconds.
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
+    return QTest::qWaitFor(done, timeoutMs);
 }
 
 // Runs action on the next modal dialog that becomes active (other than the one active now), from
@@ -71,6 +108,36 @@ inline void onNextModal(const std::function<void(QWidget* modal)>& action, int t
     });
     poll->start();
 }
+
+// Counts the dialogs shown while it lives and closes each as soon as its own loop runs, so a test
+// can tell that an action opened none, at once or from a later turn (settle() runs those), with no
+// timer to outwait.
+class DialogWatch : public QObject {
+  public:
+    DialogWatch() { qApp->installEventFilter(this); }
+    ~DialogWatch() override { qApp->removeEventFilter(this); }
+    DialogWatch(const DialogWatch&) = delete;
+    DialogWatch& operator=(const DialogWatch&) = delete;
+
+    int shown() const { return int(titles_.size()); }
+    const QStringList& titles() const { return titles_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() != QEvent::Show || !widget || !widget->isWindow()) return false;
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (!dialog && !widget->isModal()) return false;
+        titles_.append(widget->windowTitle().isEmpty() ? widget->objectName() : widget->windowTitle());
+        // Queued: a dialog closed while exec() is still showing it would leave exec() waiting.
+        QMetaObject::invokeMethod(
+            widget, [widget, dialog] { dialog ? dialog->reject() : void(widget->close()); }, Qt::QueuedConnection);
+        return false;
+    }
+
+  private:
+    QStringList titles_;
+};
 
 // The visible push button of root with exactly this text, or null.
 inline QPushButton* buttonWithText(QWidget* root, const QString& text) {
@@ -182,12 +249,18 @@ class AnnouncementLog {
     }
 };
 
-// When PDV_SHOTS is set (to a folder, or to 1 for /tmp/pdv-shots), saves the widget as
-// NAME.png there, so the looks can be reviewed.
-inline void saveShot(QWidget* widget, const QString& name) {
+// The folder PDV_SHOTS names (1 means /tmp/pdv-shots), made if missing; empty when it is not set.
+inline QString shotsFolder() {
     const QString setting = qEnvironmentVariable("PDV_SHOTS");
-    if (setting.isEmpty()) return;
-    const QString folder = setting == QLatin1String("1") ? QStringLiteral("/tmp/pdv-shots") : setting;
+    if (setting.isEmpty()) return {};
+    QString folder = setting == QLatin1String("1") ? QStringLiteral("/tmp/pdv-shots") : setting;
     QDir().mkpath(folder);
+    return folder;
+}
+
+// When PDV_SHOTS is set, saves the widget as NAME.png in its folder, so the looks can be reviewed.
+inline void saveShot(QWidget* widget, const QString& name) {
+    const QString folder = shotsFolder();
+    if (folder.isEmpty()) return;
     widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }

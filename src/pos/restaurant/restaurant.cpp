@@ -135,7 +135,7 @@ void RestaurantController::setGuests(const RestaurantAccountPtr& account, qint64
 
 void RestaurantController::setServiceFee(const RestaurantAccountPtr& account, qint64 percent) {
     if (!isCurrent(account) || !account->isTable()) return;
-    if (paymentUnderway(*account) || percent < 0 || percent > 30) return;
+    if (paymentUnderway(*account) || !validServicePercent(percent)) return;
     account->servicePercent = percent;
     account->equal.clear();
     changed();

@@ -296,7 +296,7 @@ bool RestaurantConfiguration::authorize(const QString& action, const QString& de
 
 bool RestaurantConfiguration::setChannel(SaleMode mode, const ChannelRule& rule) {
     if (!canManage() || mode == SaleMode::service) return false;
-    if (rule.service < 0 || rule.service > 30) return false;
+    if (!validServicePercent(rule.service)) return false;
     c_.state_.rules_.insert(mode, rule);
     c_.changed();
     return true;

@@ -302,6 +302,27 @@ qint64 RestaurantBillLine::dueCents() const {
     return addSaturated(saleLine.subtotalCents(), -paid);
 }
 
+qint64 BillLineUnits::paid() const {
+    const qint64 units = std::max<qint64>(1, quantity);
+    const qint64 unit = total / units;
+    const qint64 odd = total % units;
+    const qint64 settled = total - due;
+    if (settled < odd * (unit + 1)) return settled / (unit + 1);
+    return unit > 0 ? odd + (settled - odd * (unit + 1)) / unit : odd;
+}
+
+qint64 BillLineUnits::left() const {
+    return std::max<qint64>(1, quantity) - paid();
+}
+
+qint64 BillLineUnits::value(qint64 units) const {
+    const qint64 count = std::max<qint64>(1, quantity);
+    const qint64 unit = total / count;
+    const qint64 odd = total % count;
+    const qint64 upTo = paid() + units;
+    return unit * upTo + std::min(upTo, odd) - (total - due);
+}
+
 RestaurantAccountPtr RestaurantAccount::create(qint64 number, SaleMode origin, RestaurantAccountNamed named) {
     auto account = std::make_shared<RestaurantAccount>();
     account->number = number;

@@ -157,12 +157,18 @@ struct PrepStation {
     OrderedSet<QString> categories;  // section names routed here
 };
 
+// The service fee is a whole percent of the items not exempt from it, from 0 up to this.
+constexpr qint64 kMaxServicePercent = 30;
+constexpr bool validServicePercent(qint64 percent) {
+    return percent >= 0 && percent <= kMaxServicePercent;
+}
+
 struct ChannelRule {
     bool enabled = true;
     bool paused = false;
     std::optional<qint64> opens;  // minutes after local midnight
     std::optional<qint64> closes;
-    qint64 service = 0;  // percent 0..30
+    qint64 service = 0;  // percent, validServicePercent
 
     bool operator==(const ChannelRule&) const = default;
 };
@@ -267,6 +273,18 @@ struct RestaurantBillLine {
     std::optional<qint64> seat;
 
     qint64 dueCents() const;
+};
+
+// A bill line charged by whole units when its total does not divide evenly: the first
+// total % quantity units carry one centavo more, so the units always add up to the total.
+struct BillLineUnits {
+    qint64 quantity = 1;  // whole units; 1 for lines sold by weight or volume
+    qint64 total = 0;     // centavos of the line
+    qint64 due = 0;       // centavos still due
+
+    qint64 paid() const;               // units that earlier payments settled
+    qint64 left() const;               // units still to charge
+    qint64 value(qint64 units) const;  // what charging that many more units costs
 };
 
 // The optional values a new account is created with.

@@ -1,5 +1,7 @@
 #include "ui/common/restaurant_payment.h"
 
+#include "pos/restaurant/restaurant_records.h"
+
 #include "ui/common/design.h"
 #include "ui/common/material_icons.h"
 #include "ui/common/money_field.h"
@@ -25,27 +27,13 @@
 #include <algorithm>
 #include <set>
 
-qint64 paidUnitsOf(const RestaurantPaymentItem& item) {
-    const qint64 quantity = qMax<qint64>(1, item.quantity);
-    const qint64 unit = item.total / quantity;
-    const qint64 odd = item.total % quantity;
-    const qint64 paid = item.total - item.amount;
-    if (paid < odd * (unit + 1)) return paid / (unit + 1);
-    return unit > 0 ? odd + (paid - odd * (unit + 1)) / unit : odd;
-}
-
-qint64 unitsValue(const RestaurantPaymentItem& item, qint64 units) {
-    const qint64 quantity = qMax<qint64>(1, item.quantity);
-    const qint64 unit = item.total / quantity;
-    const qint64 odd = item.total % quantity;
-    const qint64 paid = item.total - item.amount;
-    const qint64 upTo = paidUnitsOf(item) + units;
-    return unit * upTo + qMin(upTo, odd) - paid;
-}
-
 namespace {
 
 using Selection = OrderedMap<qint64, qint64>;
+
+BillLineUnits unitsOf(const RestaurantPaymentItem& item) {
+    return {.quantity = item.quantity, .total = item.total, .due = item.amount};
+}
 
 const PaymentMethod offeredMethods[] = {PaymentMethod::cash, PaymentMethod::pix, PaymentMethod::card,
                                         PaymentMethod::debit};
@@ -88,7 +76,7 @@ std::optional<qint64> askPartialItem(QWidget* context, const RestaurantPaymentIt
 }
 
 std::optional<qint64> askItemUnits(QWidget* context, const RestaurantPaymentItem& item) {
-    const qint64 remaining = qMax<qint64>(1, item.quantity) - paidUnitsOf(item);
+    const qint64 remaining = unitsOf(item).left();
     const auto answer = showOperationForm(
         context, item.label,
         {OperationField{.label = QStringLiteral("Unidades a receber"),
@@ -103,7 +91,7 @@ std::optional<qint64> askItemUnits(QWidget* context, const RestaurantPaymentItem
                         }}},
         QStringLiteral("Usar quantidade"));
     if (!answer) return std::nullopt;
-    return unitsValue(item, answer->first().toLongLong());
+    return unitsOf(item).value(answer->first().toLongLong());
 }
 
 // "Itens da conta": works on a copy of the selection; nothing when the operator goes back.

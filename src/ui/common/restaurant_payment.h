@@ -42,9 +42,3 @@ struct RestaurantPayment {
 // The modal dialog that takes one payment of a service balance. Nothing when it was left.
 std::optional<RestaurantPayment> showRestaurantPayment(QWidget* context, qint64 balance, const QString& label,
                                                        const RestaurantPaymentOptions& options = {});
-
-// Whole units of a line whose total does not divide evenly: the first total % quantity units
-// carry one centavo more. How many units earlier payments settled, and what charging `units`
-// more of them costs.
-qint64 paidUnitsOf(const RestaurantPaymentItem& item);
-qint64 unitsValue(const RestaurantPaymentItem& item, qint64 units);

@@ -2,6 +2,7 @@
 
 #include "pos/management_records.h"
 #include "pos/models.h"
+#include "pos/reports.h"
 #include "common/moment.h"
 #include "common/observable.h"
 #include "ui/common/csv.h"
@@ -83,24 +84,6 @@ class FiscalArea : public ManagementArea {
     RowListView* list_;
 };
 
-// The first and last calendar day, both included.
-struct ReportPeriod {
-    QDate first;
-    QDate last;
-};
-
-// With no period every moment passes; otherwise its local calendar day lies within the period.
-bool matchesPeriod(const std::optional<ReportPeriod>& period, const Moment& moment);
-
-struct ReportFigures {
-    qint64 sales = 0;      // "Vendas concluídas"
-    qint64 discounts = 0;  // "Descontos"
-    qint64 returns = 0;    // "Devoluções"
-    qint64 margin = 0;     // "Margem estimada"
-};
-// Figures of the period's completed sales; returns count when their sale is among them.
-ReportFigures reportFigures(const QList<SaleRecordPtr>& periodSales, const QList<SaleReturn>& returns);
-
 // The operator is the one text cell of the sales export (csvCell, ui/common/csv.h).
 // "vendas.csv": header line, one line per sale, CR LF between lines and none after the last.
 QString salesCsv(const QList<SaleRecordPtr>& sales);
@@ -125,12 +108,6 @@ class ReportsArea : public ManagementArea {
     void exportCsv();
     // Figures or an export are being computed.
     bool computing() const { return computing_ || exporting_; }
-
-    // What the worker answers: the period's completed sales, newest first, and their figures.
-    struct Figures {
-        QList<SaleRecordPtr> sales;
-        ReportFigures figures;
-    };
 
   protected:
     void refresh() override;
@@ -173,13 +150,6 @@ class ReportsArea : public ManagementArea {
     RowListView* closingsList_;
     RowListView* activityList_;
 };
-
-// The work of the reports' worker: completed sales of the period, newest first, and their figures.
-// sales in recording order; stops early, answering nothing, once cancel is set.
-std::optional<ReportsArea::Figures> computeReport(const QList<SaleRecordPtr>& sales,
-                                                  const QList<SaleReturn>& returns,
-                                                  const std::optional<ReportPeriod>& period,
-                                                  const std::atomic_bool& cancel);
 
 class SettingsArea : public ManagementArea {
     Q_OBJECT

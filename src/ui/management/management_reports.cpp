@@ -12,7 +12,6 @@
 #include "ui/common/management_parts.h"
 
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,11 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-WideInt lineCost(const SaleLine& line) {
-    const qint64 scale = line.product.scale();
-    return (WideInt(line.product.cost) * line.quantity + scale / 2) / scale;
-}
 
 // The date a stored time begins with (yyyy-MM-dd), or an invalid date.
 QDate writtenDate(const QString& at) {
@@ -133,39 +127,6 @@ class PeriodDialog : public PosDialog {
 
 }  // namespace
 
-bool matchesPeriod(const std::optional<ReportPeriod>& period, const Moment& moment) {
-    if (!period) return true;
-    const QDate day = moment.date();
-    return day >= period->first && day <= period->last;
-}
-
-ReportFigures reportFigures(const QList<SaleRecordPtr>& periodSales, const QList<SaleReturn>& returns) {
-    WideInt sales = 0, discounts = 0, cost = 0, returned = 0, restocked = 0;
-    QHash<qint64, const Sale*> byNumber;
-    for (const SaleRecordPtr& record : periodSales) {
-        const Sale& sale = record->sale;
-        byNumber.insert(sale.number, &sale);
-        sales += sale.totalCents();
-        discounts += sale.discountCents;
-        for (const SaleLine& line : sale.lines) {
-            discounts += line.discount;
-            cost += lineCost(line);
-        }
-    }
-    for (const SaleReturn& saleReturn : returns) {
-        const Sale* sale = byNumber.value(saleReturn.sale);
-        if (!sale) continue;
-        returned += saleReturn.amount;
-        if (!saleReturn.restock || saleReturn.line < 0 || saleReturn.line >= sale->lines.size()) continue;
-        const SaleLine& line = sale->lines[saleReturn.line];
-        if (line.quantity != 0) restocked += lineCost(line) * saleReturn.quantity / line.quantity;
-    }
-    return {.sales = saturated(sales),
-            .discounts = saturated(discounts),
-            .returns = saturated(returned),
-            .margin = saturated(sales + restocked - returned - cost)};
-}
-
 QString salesCsv(const QList<SaleRecordPtr>& sales) {
     // One text grown in place: a list of 100 000 lines joined at the end copies everything twice.
     QString out = QStringLiteral("Venda;Data;Canal;Total (centavos);Operador");
@@ -190,22 +151,6 @@ std::optional<ReportPeriod> pickReportPeriod(QWidget* context, const std::option
     PeriodDialog dialog(context, current);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.period();
-}
-
-std::optional<ReportsArea::Figures> computeReport(const QList<SaleRecordPtr>& sales,
-                                                  const QList<SaleReturn>& returns,
-                                                  const std::optional<ReportPeriod>& period,
-                                                  const std::atomic_bool& cancel) {
-    ReportsArea::Figures out;
-    for (qsizetype i = sales.size() - 1; i >= 0; --i) {
-        if ((i & 0xFFF) == 0 && cancel) return std::nullopt;
-        const SaleRecordPtr& record = sales[i];
-        if (record->sale.status == SaleStatus::completed && matchesPeriod(period, record->at))
-            out.sales.append(record);
-    }
-    if (cancel) return std::nullopt;
-    out.figures = reportFigures(out.sales, returns);
-    return out;
 }
 
 namespace {
@@ -238,11 +183,8 @@ constexpr int progressDelayMs = 100;
 // ---- ReportsArea --------------------------------------------------------------------------------
 
 bool ReportsArea::Source::operator==(const Source& other) const {
-    const auto samePeriod = [](const std::optional<ReportPeriod>& a, const std::optional<ReportPeriod>& b) {
-        return a.has_value() == b.has_value() && (!a || (a->first == b->first && a->last == b->last));
-    };
     return restores == other.restores && sales == other.sales && returns == other.returns &&
-           samePeriod(period, other.period);
+           period == other.period;
 }
 
 ReportsArea::ReportsArea(ManagementController& management, QWidget* parent)
@@ -380,14 +322,14 @@ void ReportsArea::computeFigures() {
     const PosController& pos = management_.pos();
     QList<SaleRecordPtr> sales = pos.recordedSales();
     QList<SaleReturn> returns = pos.returns();
-    onWorker<Figures>([sales = std::move(sales), returns = std::move(returns), period = period_,
-                       cancel = cancel_]() {
-        return computeReport(sales, returns, period, *cancel);
-    }).then(this, [this, generation](Figures figures) {
+    onWorker<SalesReport>([sales = std::move(sales), returns = std::move(returns), period = period_,
+                           cancel = cancel_]() {
+        return salesReport(sales, returns, period, *cancel);
+    }).then(this, [this, generation](SalesReport report) {
         if (generation != generation_) return;
         computing_ = false;
-        periodSales_ = std::move(figures.sales);
-        showFigures(figures.figures);
+        periodSales_ = std::move(report.sales);
+        showFigures(report.figures);
         updateProgress();
         if (std::exchange(exportWanted_, false)) startExport();
     });

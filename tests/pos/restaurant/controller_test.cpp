@@ -59,10 +59,12 @@ TEST_F(RestaurantTest, GuestsAndServiceFeeLimits) {
     r.setGuests(account, 999);
     EXPECT_EQ(account->guests, 999);
     account->equal = {745, 745};
+    r.setServiceFee(account, 30);
+    EXPECT_EQ(account->servicePercent, 30);
+    EXPECT_TRUE(account->equal.isEmpty());
     r.setServiceFee(account, 0);
     EXPECT_EQ(account->servicePercent, 0);
-    EXPECT_TRUE(account->equal.isEmpty());
-    EXPECT_EQ(notes, 2);
+    EXPECT_EQ(notes, 3);
 
     account->receipts = {receipt(100)};
     r.setServiceFee(account, 10);
@@ -70,14 +72,14 @@ TEST_F(RestaurantTest, GuestsAndServiceFeeLimits) {
     account->receipts.clear();
     account->pending = RestaurantPaymentAttempt{.amount = 100};
     r.setServiceFee(account, 10);
-    EXPECT_EQ(notes, 2);
+    EXPECT_EQ(notes, 3);
 
     const RestaurantAccountPtr tab = linkedTab(15, 3);
     r.setGuests(tab, 4);
     EXPECT_EQ(tab->guests, 4);
     r.setServiceFee(tab, 10);
     EXPECT_EQ(tab->servicePercent, 0);
-    EXPECT_EQ(notes, 3);
+    EXPECT_EQ(notes, 4);
 }
 
 TEST_F(RestaurantTest, BillRequestAndResume) {

@@ -255,4 +255,41 @@ TEST(RestaurantRecords, BillLinesSpreadTheDiscountAndAddFeeLines) {
     EXPECT_EQ(account->splitBalances(), (QList<qint64>{0, 1668, 3333}));
 }
 
+TEST(RestaurantRecords, UnitsOfAnUnevenLineSettleToTheCent) {
+    BillLineUnits pizza{.quantity = 3, .total = 1000, .due = 1000};
+    EXPECT_EQ(pizza.value(1), 334);
+    EXPECT_EQ(pizza.value(2), 667);
+    pizza.due = 1000 - 667;
+    EXPECT_EQ(pizza.paid(), 2);
+    EXPECT_EQ(pizza.left(), 1);
+    EXPECT_EQ(pizza.value(1), 333);
+    pizza.due = 1000 - 334;
+    EXPECT_EQ(pizza.paid(), 1);
+    EXPECT_EQ(pizza.value(2), 666);
+    // Fewer centavos than units: the first units cost a centavo, the rest nothing.
+    const BillLineUnits cheap{.quantity = 3, .total = 2, .due = 2};
+    EXPECT_EQ(cheap.value(3), 2);
+    // A line sold by weight is one unit.
+    EXPECT_EQ((BillLineUnits{.quantity = 0, .total = 999, .due = 999}.value(1)), 999);
+}
+
+// Charged unit by unit, the odd centavos go to the first units and the units add up to the total.
+// (A line of fewer centavos than units cannot tell its free units apart once paid.)
+TEST(RestaurantRecords, UnitsChargedOneByOneAddUpToTheLine) {
+    for (const qint64 quantity : {1, 2, 3, 7})
+        for (const qint64 total : {quantity, quantity + 1, qint64(1000), qint64(1001), qint64(6999)}) {
+            BillLineUnits units{.quantity = quantity, .total = total, .due = total};
+            for (qint64 n = 0; n < quantity; ++n) {
+                EXPECT_EQ(units.paid(), n) << quantity << " " << total;
+                EXPECT_EQ(units.left(), quantity - n);
+                const qint64 value = units.value(1);
+                EXPECT_EQ(value, total / quantity + (n < total % quantity ? 1 : 0))
+                    << quantity << " " << total;
+                units.due -= value;
+            }
+            EXPECT_EQ(units.due, 0) << quantity << " " << total;
+            EXPECT_EQ(units.left(), 0);
+        }
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "fixture.h"
 
+#include "pos/restaurant/restaurant_visit_report.h"
+
 namespace {
 
 class ReportingTest : public RestaurantTest {
@@ -227,6 +229,128 @@ TEST_F(ReportingTest, VisitsListClosedThenTablesInFloorOrderThenOpenOrders) {
 
     EXPECT_EQ(rep().visits(),
               (QList<RestaurantAccountPtr>{first, second, table(1), table(3), fourth, third}));
+}
+
+// ---- the visit report ----------------------------------------------------------------------------------
+
+class VisitReportTest : public ReportingTest {
+  protected:
+    // A closed table visit as billing leaves it (billing appends: the engine keeps them oldest first).
+    RestaurantAccountPtr closedVisit(qint64 visit, const QString& area, std::optional<Moment> started,
+                                     const QString& responsible = "Ana") {
+        auto account = RestaurantAccount::create(visit, SaleMode::table,
+                                                 {.tableId = 1, .tableLabel = QString("Mesa %1").arg(visit)});
+        account->visit = visit;
+        account->closed = true;
+        account->areaLabel = area;
+        account->started = started;
+        account->operator_ = responsible;
+        RestaurantTestAccess::closed(r).append(account);
+        return account;
+    }
+
+    VisitReport report(std::optional<ReportPeriod> period = std::nullopt, qsizetype first = 30) {
+        return visitReport(VisitReportInput::capture(r, period), first);
+    }
+
+    const ReportPeriod tenth{QDate(2026, 3, 10), QDate(2026, 3, 10)};
+};
+
+TEST_F(VisitReportTest, DiningRoomCountsClosedTableVisitsPerArea) {
+    closedVisit(1, "Salão", at(12));
+    closedVisit(2, "Salão", at(13));
+    closedVisit(3, "Terraço", at(13));  // an area no longer on the floor keeps a row of its own
+    closedVisit(4, "", at(13));
+    closedVisit(5, "Salão", at(13, 0, 11));
+    closedVisit(6, "Salão", std::nullopt);
+    closedVisit(7, "Salão", at(13))->tabNumber = 20;
+    closedVisit(8, "Salão", at(13))->origin = SaleMode::pickup;
+    seated(3);
+    table(3)->areaLabel = "Salão";
+
+    using Area = VisitReport::Area;
+    EXPECT_EQ(report().floor, (QList<Area>{{"Salão", 1, 6, 4}, {"Varanda", 0, 2, 0}, {"Terraço", 0, 0, 1}}));
+    // A period leaves out the other day and the visit without a start.
+    EXPECT_EQ(report(tenth).floor,
+              (QList<Area>{{"Salão", 1, 6, 2}, {"Varanda", 0, 2, 0}, {"Terraço", 0, 0, 1}}));
+}
+
+TEST_F(VisitReportTest, PreparationRoundsCountOncePerSourceAndCancellationsByReason) {
+    const auto timed = [](qint64 sequence, std::optional<qint64> from, qint64 seconds, qint64 station = 1) {
+        auto order =
+            std::make_shared<KitchenOrder>(*::order({line(seed(0), 1)}, {{station, KitchenStatus::ready}}));
+        order->sequence = sequence;
+        order->transferredFrom = from;
+        order->prepStarted.insert(station, at(12));
+        order->readyAt.insert(station, at(12).addSecs(seconds));
+        return order;
+    };
+    const auto canceled = [](const QString& reason, qint64 id) {
+        return std::make_shared<const TableItem>(
+            TableItem{.menu = seed(0), .quantity = 1, .reason = reason, .id = id});
+    };
+    seated(3);
+    // 90 s and 150 s at the kitchen; the moved copy of the first order is not a round of its own.
+    table(3)->orders = {timed(1, std::nullopt, 90), timed(2, std::nullopt, 150), timed(3, 1, 90)};
+
+    // A station no longer configured, and a time of a station the order was not routed to.
+    const auto gone = timed(4, std::nullopt, 30, 9);
+    gone->prepStarted.insert(1, at(12));
+    gone->readyAt.insert(1, at(12).addSecs(600));
+    auto cancellations = std::make_shared<KitchenOrder>(*order(
+        {canceled("Cliente desistiu", 1), canceled("Erro de pedido", 2), canceled("Cliente desistiu", 3)}));
+    cancellations->sequence = 5;
+    auto nextDay = std::make_shared<KitchenOrder>(*order({canceled("Outro dia", 4)}));
+    nextDay->sequence = 6;
+    nextDay->at = at(12, 0, 11);
+    closedVisit(1, "Salão", at(12))->orders = {nextDay, gone, cancellations};
+
+    using Station = VisitReport::Station;
+    using Reasons = QList<std::pair<QString, qint64>>;
+    const VisitReport all = report();
+    EXPECT_EQ(all.preparation, (QList<Station>{{"Cozinha", 240, 2}, {"Praça 9", 30, 1}}));
+    EXPECT_EQ(all.cancellations, (Reasons{{"Cliente desistiu", 2}, {"Erro de pedido", 1}, {"Outro dia", 1}}));
+    // Kitchen orders follow the period by their own time.
+    EXPECT_EQ(report(tenth).cancellations, (Reasons{{"Cliente desistiu", 2}, {"Erro de pedido", 1}}));
+    EXPECT_TRUE(report(ReportPeriod{QDate(2026, 3, 11), QDate(2026, 3, 11)}).preparation.isEmpty());
+}
+
+TEST_F(VisitReportTest, ServicePerResponsibleAndTheFirstVisitsNewestFirst) {
+    const auto paid = [&](qint64 visit, const QString& name, qint64 tip, qint64 paidCents) {
+        auto account = closedVisit(visit, "Salão", at(12 + int(visit)), name);
+        account->sale = 900 + visit;
+        account->tip = tip;
+        account->receipts = {receipt(paidCents)};
+        return account;
+    };
+    paid(1, "Ana", 500, 5500);
+    const RestaurantAccountPtr bia = paid(2, "Bia", 300, 1000);
+    paid(3, "Ana", 200, 1000);
+    paid(4, "", 900, 1000);  // nobody responsible: not listed
+    // Bia's visit paid a register sale of which 300 of 1000 came back: she keeps 70 % of her tip.
+    const SaleRecordPtr sale = registerSale({700, 300});
+    settle(bia, sale);
+    ASSERT_TRUE(pos.refund(sale, 1, std::nullopt, "Devolução", false));
+    r.open(table(2));
+    const RestaurantAccountPtr pickup = r.createOutbound(SaleMode::pickup, "B", "", "");
+
+    const VisitReport shown = report(std::nullopt, 2);
+    EXPECT_EQ(shown.service, (QList<std::pair<QString, qint64>>{{"Ana", 700}, {"Bia", 210}}));
+    EXPECT_EQ(shown.visitCount, 6);
+    ASSERT_EQ(shown.visits.size(), 2);
+    EXPECT_EQ(shown.visits[0].engine->visit, 4);
+    EXPECT_EQ(shown.visits[1].engine->visit, 3);
+
+    // The visits are the engine's, in its order; those in service are read from a copy.
+    const QList<VisitReportInput::Visit> visits = VisitReportInput::capture(r, std::nullopt).visits();
+    QList<RestaurantAccountPtr> engines;
+    for (const VisitReportInput::Visit& visit : visits) engines.append(visit.engine);
+    EXPECT_EQ(engines, rep().visits());
+    ASSERT_EQ(visits.size(), 6);
+    EXPECT_EQ(visits[4].engine, table(2));
+    EXPECT_NE(visits[4].account, table(2));
+    EXPECT_EQ(visits[4].account->visit, table(2)->visit);
+    EXPECT_EQ(visits[5].engine, pickup);
 }
 
 }  // namespace

@@ -13,14 +13,6 @@
 
 using ModalStep = std::function<void(QWidget* modal)>;
 
-// Spins the event loop until done answers true or timeoutMs passes; answers done().
-inline bool spinUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs) QTest::qWait(5);
-    return done();
-}
-
 // Runs the steps, starting from the event loop after start(), and returns when every step ran and
 // no modal dialog is left open. Open dialogs are rejected after a timeout so a test cannot hang.
 inline void runModalScript(const std::function<void()>& start, QList<ModalStep> steps, int timeoutMs = 20000) {
@@ -52,7 +44,7 @@ inline void runModalScript(const std::function<void()>& start, QList<ModalStep> 
     });
     poll.start();
     start();
-    const bool finished = spinUntil(
+    const bool finished = waitUntil(
         [&] { return next == steps.size() && !QApplication::activeModalWidget(); }, timeoutMs + 2000);
     poll.stop();
     if (!finished || clock.elapsed() > timeoutMs)

@@ -219,7 +219,7 @@ TEST_F(OrdersPageTest, NoOrderableProductIsSaid) {
     QWidget* otherPage = other.build(&otherWindow);
     otherWindow.show();
     QTest::mouseClick(otherPage->findChild<QPushButton*>("orders-new"), Qt::LeftButton);
-    EXPECT_TRUE(spinUntil([&] { return PosMessageArea::of(&otherWindow, false); }));
+    EXPECT_TRUE(waitUntil([&] { return PosMessageArea::of(&otherWindow, false); }));
     EXPECT_EQ(PosMessageArea::of(&otherWindow)->currentText(), "Cadastre um produto para incluir no pedido.");
     PosMessageArea::of(&otherWindow)->dismiss();
 }

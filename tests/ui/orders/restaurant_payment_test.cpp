@@ -226,19 +226,4 @@ TEST(RestaurantPayment, ItemChooserAllocatesLinesWholeOrInPart) {
     EXPECT_EQ(result->items->value(11), 500);
 }
 
-TEST(RestaurantPayment, UnitsOfAnUnevenLineSettleToTheCent) {
-    RestaurantPaymentItem pizza{.id = 1, .label = "Pizza", .quantity = 3, .amount = 1000, .total = 1000};
-    EXPECT_EQ(unitsValue(pizza, 1), 334);
-    EXPECT_EQ(unitsValue(pizza, 2), 667);
-    pizza.amount = 1000 - 667;
-    EXPECT_EQ(paidUnitsOf(pizza), 2);
-    EXPECT_EQ(unitsValue(pizza, 1), 333);
-    pizza.amount = 1000 - 334;
-    EXPECT_EQ(paidUnitsOf(pizza), 1);
-    EXPECT_EQ(unitsValue(pizza, 2), 666);
-    // Fewer centavos than units: the first units cost a centavo, the rest nothing.
-    RestaurantPaymentItem cheap{.quantity = 3, .amount = 2, .total = 2};
-    EXPECT_EQ(unitsValue(cheap, 3), 2);
-}
-
 }  // namespace

@@ -165,9 +165,10 @@ void editChannel(QWidget* context, RestaurantController& controller, const Chann
                                             .numeric = true,
                                             .validator = [](const QString& text) -> std::optional<QString> {
                                                 bool ok = false;
-                                                const int value = text.toInt(&ok);
-                                                if (!ok || value < 0 || value > 30)
-                                                    return QStringLiteral("Informe de 0 a 30%.");
+                                                const qint64 value = text.toLongLong(&ok);
+                                                if (!ok || !validServicePercent(value))
+                                                    return QStringLiteral("Informe de 0 a %1%.")
+                                                        .arg(kMaxServicePercent);
                                                 return std::nullopt;
                                             }}},
                                           QStringLiteral("Salvar"));

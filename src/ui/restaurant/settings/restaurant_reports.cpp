@@ -7,6 +7,8 @@
 #include "ui/restaurant/settings/report_kit.h"
 #include "ui/restaurant/settings/restaurant_reports.h"
 
+#include "pos/restaurant/restaurant_visit_report.h"
+
 #include "pos/management.h"
 #include "ui/common/csv.h"
 #include "pos/controller.h"
@@ -33,7 +35,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <set>
 
 using namespace report_kit;
 
@@ -81,8 +82,7 @@ QString oneDecimal(qint64 numerator, qint64 denominator) {
     return negative && tenths != 0 ? QLatin1Char('-') + text : text;
 }
 
-std::optional<std::pair<QDate, QDate>> showPeriodPicker(
-    QWidget* context, const std::optional<std::pair<QDate, QDate>>& current) {
+std::optional<ReportPeriod> showPeriodPicker(QWidget* context, const std::optional<ReportPeriod>& current) {
     const QDate today = QDate::currentDate();
     const QDate earliest(today.year() - 10, 1, 1);
     const QDate latest(today.year() + 1, 12, 31);
@@ -101,7 +101,7 @@ std::optional<std::pair<QDate, QDate>> showPeriodPicker(
         return edit;
     };
     const QDate start = current ? current->first : std::clamp(today, earliest, latest);
-    const QDate end = current ? current->second : start;
+    const QDate end = current ? current->last : start;
     QDateEdit* first = makeEdit(QStringLiteral("period-first"), QStringLiteral("Primeiro dia"), start);
     QDateEdit* last = makeEdit(QStringLiteral("period-last"), QStringLiteral("Último dia"), end);
     auto* error = new QLabel;
@@ -122,97 +122,8 @@ std::optional<std::pair<QDate, QDate>> showPeriodPicker(
         dialog.accept();
     });
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return std::pair{first->date(), last->date()};
+    return ReportPeriod{first->date(), last->date()};
 }
-
-// ---- what the reports read, taken on the screen's thread and worked through on another -------------
-
-namespace {
-
-// One visit as the worker reads it. Archived accounts are shared as they are (only a kitchen step
-// on a paid visit changes one, and then only its orders, read here from the copy taken with it);
-// accounts in service change all the time, so the worker gets a copy of each.
-struct VisitInput {
-    RestaurantAccountPtr account;
-    QList<KitchenOrderPtr> orders;
-    RestaurantAccountPtr engine;  // the engine's own record, for the select callback
-};
-
-struct ReportInput {
-    std::optional<std::pair<QDate, QDate>> period;
-    QList<RestaurantAccountPtr> closed;  // archiving order
-    QList<VisitInput> live;              // current table accounts in floor order, then the outbound list
-    qsizetype floorCount = 0;            // how many of live are table accounts
-    QList<SaleReturn> returns;
-    QList<std::pair<QString, qint64>> areaTables;  // active areas: name, active tables
-    QHash<QString, qint64> occupied;               // area label -> open or billing table accounts
-    QHash<qint64, QString> stations;
-
-    bool within(const std::optional<Moment>& moment) const {
-        if (!period) return true;
-        if (!moment) return false;
-        const QDate day = moment->date();
-        return day >= period->first && day <= period->second;
-    }
-};
-
-ReportInput captureReport(RestaurantController& controller,
-                          const std::optional<std::pair<QDate, QDate>>& period) {
-    ReportInput input;
-    input.period = period;
-    input.closed = controller.closedAccounts();
-    const auto copy = [](const RestaurantAccountPtr& account) {
-        auto held = std::make_shared<RestaurantAccount>(*account);
-        return VisitInput{held, held->orders, account};
-    };
-    RestaurantFloor& floor = controller.floor();
-    for (const DiningTable& table : floor.definitions())
-        if (const RestaurantAccountPtr account = floor.tableAccount(table.id))
-            input.live.append(copy(account));
-    input.floorCount = input.live.size();
-    for (const RestaurantAccountPtr& account : controller.openOutbound()) input.live.append(copy(account));
-    input.returns = controller.pos().returns();
-    for (const DiningArea& area : floor.activeAreas()) {
-        qint64 active = 0;
-        for (const DiningTable& table : floor.tablesIn(area.id))
-            if (table.state == DiningTableState::active) ++active;
-        input.areaTables.append({area.name, active});
-    }
-    for (const RestaurantAccountPtr& account : controller.tables())
-        if (account->status == TableStatus::open || account->status == TableStatus::billing)
-            ++input.occupied[account->areaLabel];
-    for (const PrepStation& station : controller.configuration().stations())
-        input.stations.insert(station.id, station.name);
-    return input;
-}
-
-// The period's visits as RestaurantReporting::visits orders them: closed newest first, the table
-// visits in service, then the open outbound orders newest first.
-QList<VisitInput> periodVisits(const ReportInput& input) {
-    QList<VisitInput> out;
-    for (auto it = input.closed.crbegin(); it != input.closed.crend(); ++it)
-        if (input.within((*it)->started)) out.append({*it, (*it)->orders, *it});
-    for (qsizetype i = 0; i < input.floorCount; ++i)
-        if (input.live.at(i).account->visit > 0 && input.within(input.live.at(i).account->started))
-            out.append(input.live.at(i));
-    for (qsizetype i = input.live.size() - 1; i >= input.floorCount; --i)
-        if (input.within(input.live.at(i).account->started)) out.append(input.live.at(i));
-    return out;
-}
-
-QHash<qint64, qint64> returnedBySale(const QList<SaleReturn>& returns) {
-    QHash<qint64, qint64> out;
-    for (const SaleReturn& entry : returns)
-        out[entry.sale] = addSaturated(out.value(entry.sale), entry.amount);
-    return out;
-}
-
-qint64 serviceOf(const RestaurantAccount& account, const QHash<qint64, qint64>& returned) {
-    if (!account.sale) return 0;
-    return RestaurantReporting::serviceShare(account, returned.value(*account.sale));
-}
-
-}  // namespace
 
 // What the panel shows, worked out on a worker.
 struct RestaurantReportData {
@@ -227,86 +138,29 @@ namespace {
 
 using ReportData = RestaurantReportData;
 
-ReportData computeReport(const ReportInput& input, int shownVisits) {
+ReportData computeReport(const VisitReportInput& input, int shownVisits) {
+    const VisitReport report = visitReport(input, shownVisits);
     ReportData data;
-    const QList<VisitInput> visits = periodVisits(input);
-    data.visitCount = visits.size();
-
-    // Dining room per area.
-    QStringList keys;
-    QHash<QString, qint64> tables;
-    for (const auto& [name, active] : input.areaTables) {
-        if (!tables.contains(name)) keys.append(name);
-        tables.insert(name, active);
-    }
-    QHash<QString, qint64> closed;
-    for (const VisitInput& visit : visits) {
-        const RestaurantAccount& account = *visit.account;
-        if (account.origin != SaleMode::table || account.tabNumber || !account.closed ||
-            account.areaLabel.isEmpty())
-            continue;
-        if (!tables.contains(account.areaLabel) && !closed.contains(account.areaLabel))
-            keys.append(account.areaLabel);
-        ++closed[account.areaLabel];
-    }
-    for (const QString& key : keys) {
-        const qint64 count = tables.value(key, 0);
-        const qint64 done = closed.value(key, 0);
+    data.visitCount = report.visitCount;
+    for (const VisitReport::Area& area : report.floor) {
         QString subtitle = QStringLiteral("%1 de %2 ocupadas · %3 atendimentos encerrados")
-                               .arg(input.occupied.value(key, 0))
-                               .arg(count)
-                               .arg(done);
-        if (count >= 1)
-            subtitle += QStringLiteral(" · ") + oneDecimal(done, count) + QStringLiteral(" por mesa");
-        data.floor.append({key, subtitle});
+                               .arg(area.occupied)
+                               .arg(area.tables)
+                               .arg(area.closed);
+        if (area.tables >= 1)
+            subtitle +=
+                QStringLiteral(" · ") + oneDecimal(area.closed, area.tables) + QStringLiteral(" por mesa");
+        data.floor.append({area.name, subtitle});
     }
-
-    // Preparation rounds and cancellations, over every kitchen order by ticket sequence.
-    QList<KitchenOrderPtr> orders;
-    for (const VisitInput& visit : input.live) orders.append(visit.orders);
-    for (const RestaurantAccountPtr& account : input.closed) orders.append(account->orders);
-    std::stable_sort(orders.begin(), orders.end(), [](const KitchenOrderPtr& a, const KitchenOrderPtr& b) {
-        return a->sequence < b->sequence;
-    });
-    OrderedMap<qint64, std::pair<qint64, qint64>> rounds;  // station -> seconds, rounds
-    std::set<std::pair<qint64, qint64>> seen;
-    OrderedMap<QString, qint64> reasons;
-    for (const KitchenOrderPtr& entry : orders) {
-        const KitchenOrder& order = *entry;
-        if (!input.within(order.at)) continue;
-        for (const auto& [station, ready] : order.readyAt) {
-            const auto started = order.prepStarted.get(station);
-            if (!started || !order.routing.contains(station)) continue;
-            // A moved order keeps its times; count the round once, under its source.
-            const std::pair key{order.transferredFrom.value_or(order.sequence), station};
-            if (!seen.insert(key).second) continue;
-            auto& [seconds, count] = rounds[station];
-            seconds += started->secsTo(ready);
-            ++count;
-        }
-        for (const TableItemPtr& item : order.items)
-            if (item->reason) ++reasons[*item->reason];
+    for (const VisitReport::Station& station : report.preparation) {
+        const QString minutes = oneDecimal(station.seconds, station.rounds * 60);
+        data.preparation.append({station.name, minutes + QStringLiteral(" min de preparo em média · %1 rodadas")
+                                                             .arg(station.rounds)});
     }
-    for (const auto& [station, totals] : rounds) {
-        const QString name = input.stations.value(station, QStringLiteral("Praça %1").arg(station));
-        data.preparation.append(
-            {name, oneDecimal(totals.first, totals.second * 60) +
-                       QStringLiteral(" min de preparo em média · %1 rodadas").arg(totals.second)});
-    }
-    for (const auto& [reason, count] : reasons)
+    for (const auto& [reason, count] : report.cancellations)
         data.preparation.append({reason, QStringLiteral("%1 linhas canceladas").arg(count)});
-
-    // Service fee and tips per responsible.
-    const QHash<qint64, qint64> returned = returnedBySale(input.returns);
-    OrderedMap<QString, qint64> service;
-    for (const VisitInput& visit : visits) {
-        if (visit.account->operator_.isEmpty()) continue;
-        const qint64 amount = serviceOf(*visit.account, returned);
-        if (amount > 0) service[visit.account->operator_] += amount;
-    }
-    for (const auto& [name, amount] : service) data.service.append({name, amount});
-
-    for (const VisitInput& visit : visits.mid(0, shownVisits)) {
+    data.service = report.service;
+    for (const VisitReportInput::Visit& visit : report.visits) {
         const RestaurantAccount& account = *visit.account;
         QStringList parts;
         if (!account.areaLabel.isEmpty()) parts.append(account.areaLabel);
@@ -319,12 +173,12 @@ ReportData computeReport(const ReportInput& input, int shownVisits) {
     return data;
 }
 
-QString csvOf(const ReportInput& input) {
-    const QHash<qint64, qint64> returned = returnedBySale(input.returns);
+QString csvOf(const VisitReportInput& input) {
+    const VisitService service(input.returns);
     QString text = QStringLiteral(
         "Atendimento;Mesa ou pedido;Ambiente;Responsável;Abertura;Encerramento;"
         "Venda;Valor recebido (centavos);Serviço (centavos)");
-    for (const VisitInput& visit : periodVisits(input)) {
+    for (const VisitReportInput::Visit& visit : input.visits()) {
         const RestaurantAccount& account = *visit.account;
         text +=
             QStringLiteral("\r\n") + QStringList{QString::number(account.visit),
@@ -335,7 +189,7 @@ QString csvOf(const ReportInput& input) {
                                                  momentCell(account.closedAt),
                                                  account.sale ? QString::number(*account.sale) : QString(),
                                                  QString::number(account.paidCents()),
-                                                 QString::number(serviceOf(account, returned))}
+                                                 QString::number(service.of(account))}
                                          .join(QLatin1Char(';'));
     }
     return text;
@@ -356,8 +210,8 @@ QFuture<T> onWorker(std::function<T()> work) {
 
 }  // namespace
 
-QString visitsCsv(RestaurantController& controller, const std::optional<std::pair<QDate, QDate>>& period) {
-    return csvOf(captureReport(controller, period));
+QString visitsCsv(RestaurantController& controller, const std::optional<ReportPeriod>& period) {
+    return csvOf(VisitReportInput::capture(controller, period));
 }
 
 // ---- reports panel ----------------------------------------------------------------------------------
@@ -377,13 +231,6 @@ RestaurantReports::RestaurantReports(RestaurantController& controller, SelectAcc
     layout->addWidget(progress_);
     listen(controller_);
     refresh();
-}
-
-bool RestaurantReports::within(const std::optional<Moment>& moment) const {
-    if (!period_) return true;
-    if (!moment) return false;
-    const QDate day = moment->date();
-    return day >= period_->first && day <= period_->second;
 }
 
 void RestaurantReports::working(int delta) {
@@ -407,7 +254,7 @@ void RestaurantReports::refresh() {
     }
     computing_ = true;
     working(1);
-    auto input = std::make_shared<const ReportInput>(captureReport(controller_, period_));
+    auto input = std::make_shared<const VisitReportInput>(VisitReportInput::capture(controller_, period_));
     QPointer<RestaurantReports> self(this);
     onWorker<ReportData>([input] {
         return computeReport(*input, visitRows);
@@ -437,7 +284,7 @@ void RestaurantReports::showReport(const ReportData& data) {
     auto* toolbar = new FlowLayout(nullptr, 8);
     toolbarHost->setLayout(toolbar);
     const QString periodText = period_ ? dateLabel(period_->first.startOfDay()) + QStringLiteral(" a ") +
-                                             dateLabel(period_->second.startOfDay())
+                                             dateLabel(period_->last.startOfDay())
                                        : QStringLiteral("Filtrar período");
     QPushButton* filter =
         toolbarButton(QStringLiteral("period-filter"), periodText, PosDialog::ActionStyle::outlined);
@@ -491,7 +338,8 @@ void RestaurantReports::showReport(const ReportData& data) {
     QList<QWidget*> settlementRows;
     const bool canReconcile = managing(controller_);
     for (const MarketplaceSettlement& settlement : controller_.reporting().marketplaceSettlements()) {
-        if (!within(settlement.account ? settlement.account->started : std::nullopt)) continue;
+        if (!matchesPeriod(period_, settlement.account ? settlement.account->started : std::nullopt))
+            continue;
         const qint64 due = settlement.net - settlement.fee;
         QString state;
         if (!settlement.reconciled)
@@ -565,7 +413,7 @@ void RestaurantReports::reconcile(const MarketplaceSettlement& settlement) {
 void RestaurantReports::exportVisits() {
     // Every visit of the period goes in the file: made and written on a worker.
     working(1);
-    auto input = std::make_shared<const ReportInput>(captureReport(controller_, period_));
+    auto input = std::make_shared<const VisitReportInput>(VisitReportInput::capture(controller_, period_));
     exportOnWorker(
         this, QStringLiteral("atendimentos.csv"), [input] { return csvOf(*input); }, [this] { working(-1); });
 }

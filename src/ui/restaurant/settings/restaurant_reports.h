@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pos/reports.h"
 #include "ui/common/screen_area.h"
 #include "ui/restaurant/settings/select_account.h"
 
@@ -24,7 +25,6 @@ class RestaurantReports : public ScreenArea {
   private:
     void showReport(const RestaurantReportData& data);
     void working(int delta);
-    bool within(const std::optional<Moment>& moment) const;
     void choosePeriod();
     void reconcile(const MarketplaceSettlement& settlement);
     void exportVisits();
@@ -32,7 +32,7 @@ class RestaurantReports : public ScreenArea {
 
     RestaurantController& controller_;
     SelectAccount select_;
-    std::optional<std::pair<QDate, QDate>> period_;
+    std::optional<ReportPeriod> period_;
     QWidget* body_ = nullptr;
     QProgressBar* progress_ = nullptr;
     int jobs_ = 0;
@@ -41,9 +41,8 @@ class RestaurantReports : public ScreenArea {
 };
 // The two days of a period, from 1 January ten years back to 31 December next year; nothing when
 // dismissed.
-std::optional<std::pair<QDate, QDate>> showPeriodPicker(
-    QWidget* context, const std::optional<std::pair<QDate, QDate>>& current);
+std::optional<ReportPeriod> showPeriodPicker(QWidget* context, const std::optional<ReportPeriod>& current);
 // One decimal with a point, an exact half rounded up: numerator / denominator (denominator > 0).
 QString oneDecimal(qint64 numerator, qint64 denominator);
 // The period's visits as the spreadsheet file, lines joined with CR LF (every visit without a period).
-QString visitsCsv(RestaurantController& controller, const std::optional<std::pair<QDate, QDate>>& period);
+QString visitsCsv(RestaurantController& controller, const std::optional<ReportPeriod>& period);

@@ -14,26 +14,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& texts, std::ostream* out) {
-    *out << '{' << texts.join(" | ").toStdString() << '}';
-}
-
 // Areas refresh in the next turn of the event loop and delete replaced content later; tests look
 // at the screen as it is after both.
 inline void flushDeletes() {
     flushScreens();
-}
-
-// Spins the event loop until done answers true or the time runs out.
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
-    for (int waited = 0; waited < timeoutMs; waited += 5) {
-        if (done()) return true;
-        QTest::qWait(5);
-    }
-    return done();
 }
 
 inline Product piece(const QString& code, qint64 price = 500, qint64 cost = 0) {

@@ -71,40 +71,6 @@ TEST(SalesCsv, OperatorCellIsGuardedAgainstFormulas) {
     for (const auto& c : cases) EXPECT_EQ(csvCell(c.text), c.cell) << c.text.value_or("(none)").toStdString();
 }
 
-TEST(ReportFigures, CostsReturnsAndMargin) {
-    const Product bread{
-        .code = "K", .name = "Pão", .price = 2000, .unit = ProductUnit::kilogram, .cost = 875};
-    const Product cake = piece("C", 1000, 400);
-    // 1.25 kg costs 1094 (half a centavo rounds up); gross 2500, line discount 100.
-    SaleRecordPtr first = record(1, SaleMode::counter, {line(bread, 1250, 100), line(cake, 3)}, "Ana");
-    const auto discounted = std::make_shared<SaleRecord>(*first);
-    discounted->sale.discountCents = 50;
-    first = discounted;
-    const SaleRecordPtr second = record(2, SaleMode::counter, {line(cake, 1)}, "Ana");
-    const QList<SaleRecordPtr> period{first, second};
-    // sales: 2500 - 100 + 3000 - 50 + 1000 = 6350; cost of goods: 1094 + 1200 + 400 = 2694.
-    EXPECT_EQ(reportFigures(period, {}).sales, 6350);
-    EXPECT_EQ(reportFigures(period, {}).discounts, 150);
-    EXPECT_EQ(reportFigures(period, {}).margin, 6350 - 2694);
-
-    const SaleReturn kept{.sale = 1, .line = 1, .quantity = 2, .amount = 2000, .restock = false};
-    const SaleReturn restocked{.sale = 1, .line = 0, .quantity = 1000, .amount = 1500, .restock = true};
-    const SaleReturn outside{.sale = 9, .line = 0, .quantity = 1, .amount = 700, .restock = true};
-    const ReportFigures figures = reportFigures(period, {kept, restocked, outside});
-    EXPECT_EQ(figures.returns, 3500);
-    // A return without restocking costs its amount; a restocked one gives back 1094 * 1000 / 1250 = 875.
-    EXPECT_EQ(figures.margin, 6350 + 875 - 3500 - 2694);
-}
-
-TEST(ReportPeriodMatch, BothDaysAreIncluded) {
-    const ReportPeriod day{QDate(2025, 3, 1), QDate(2025, 3, 1)};
-    EXPECT_TRUE(matchesPeriod(std::nullopt, Moment(QDate(1999, 1, 1), QTime(0, 0))));
-    EXPECT_TRUE(matchesPeriod(day, Moment(QDate(2025, 3, 1), QTime(0, 0))));
-    EXPECT_TRUE(matchesPeriod(day, Moment(QDate(2025, 3, 1), QTime(23, 59, 59, 999), 999)));
-    EXPECT_FALSE(matchesPeriod(day, Moment(QDate(2025, 3, 2), QTime(0, 0))));
-    EXPECT_FALSE(matchesPeriod(day, Moment(QDate(2025, 2, 28), QTime(23, 59))));
-}
-
 class ReportsAreaTest : public OfficeFixture {
   protected:
     // Answers the period dialog with two texts; check runs before the dialog is closed.

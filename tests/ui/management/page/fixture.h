@@ -16,13 +16,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& texts, std::ostream* out) {
-    *out << '{' << texts.join(" | ").toStdString() << '}';
-}
-
 // Areas refresh in the next turn of the event loop and delete replaced content later; tests look
 // at the screen as it is after both.
 inline void flushDeletes() {

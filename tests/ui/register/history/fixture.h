@@ -9,13 +9,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& texts, std::ostream* out) {
-    *out << '{' << texts.join(" | ").toStdString() << '}';
-}
-
 // Replaced content is deleted later; tests look at the screen as it is after that.
 inline void flushDeletes() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -50,18 +50,6 @@ inline QString scaleLabel(const QString& code, int grams) {
     return digits + QString::number((10 - sum % 10) % 10);
 }
 
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
-// Runs what the screen queued, including the deletion of the widgets it replaced.
-inline void settle(int ms = 0) {
-    QApplication::processEvents();
-    if (ms > 0) QTest::qWait(ms);
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 // The window's focus child: offscreen windows are not always active again after a modal dialog,
 // so hasFocus() cannot tell.
 inline bool holdsFocus(QWidget* widget) {

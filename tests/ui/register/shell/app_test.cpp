@@ -6,7 +6,6 @@
 #include "ui/register/setup_page.h"
 #include "ui/ui_test_support.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -36,14 +35,6 @@ PdvEdition edition() {
         .ordersLabel = QStringLiteral("Encomendas"),
         .tablesLabel = QStringLiteral("Mesas"),
     };
-}
-
-bool waitUntil(const std::function<bool()>& condition) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
 }
 
 class AppTest : public ::testing::Test {

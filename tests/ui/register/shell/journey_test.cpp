@@ -6,7 +6,6 @@
 #include "ui/register/setup_page.h"
 #include "ui/ui_test_support.h"
 
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -22,14 +21,6 @@ QLineEdit* editOf(QWidget* root, const QString& key) {
     return found ? found->findChild<QLineEdit*>() : nullptr;
 }
 
-bool waitFor(const std::function<bool()>& condition) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < 15000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
-
 // A day at the counter through the real root and bakery edition: setup, open the till, sell,
 // pay, close the till; a new start finds it all.
 TEST(Journey, ADayAtTheCounterSurvivesARestart) {
@@ -42,10 +33,10 @@ TEST(Journey, ADayAtTheCounterSurvivesARestart) {
         PdvApp app(padariasEdition(), location, settings());
         app.resize(1280, 720);
         app.show();
-        ASSERT_TRUE(waitFor([&] { return app.screen() == PdvApp::Screen::setup; }));
+        ASSERT_TRUE(waitUntil([&] { return app.screen() == PdvApp::Screen::setup; }));
         saveShot(&app, QStringLiteral("journey-setup"));
         app.setupPage()->submit();
-        ASSERT_TRUE(waitFor([&] { return app.screen() == PdvApp::Screen::reg; }));
+        ASSERT_TRUE(waitUntil([&] { return app.screen() == PdvApp::Screen::reg; }));
         RegisterShell* shell = app.shell();
 
         shell->select(RegisterShell::Area::cash);
@@ -54,7 +45,7 @@ TEST(Journey, ADayAtTheCounterSurvivesARestart) {
             clickButton(modal, QStringLiteral("Confirmar abertura"));
         });
         QTest::mouseClick(shell->findChild<QPushButton*>(QStringLiteral("cash-open")), Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return shell->pos().session().has_value(); }));
+        ASSERT_TRUE(waitUntil([&] { return shell->pos().session().has_value(); }));
 
         shell->select(RegisterShell::Area::sale);
         auto* page = qobject_cast<SalePage*>(shell->content());
@@ -76,13 +67,13 @@ TEST(Journey, ADayAtTheCounterSurvivesARestart) {
         });
         // The wide and the narrow arrangements each have their own button.
         QPushButton* receive = nullptr;
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             for (QPushButton* button : page->findChildren<QPushButton*>(QStringLiteral("receive")))
                 if (button->isVisible() && button->isEnabled()) receive = button;
             return receive != nullptr;
         }));
         QTest::mouseClick(receive, Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return shell->pos().sales().size() == 1; }));
+        ASSERT_TRUE(waitUntil([&] { return shell->pos().sales().size() == 1; }));
         EXPECT_EQ(shell->pos().sales().first()->sale.status, SaleStatus::completed);
 
         shell->select(RegisterShell::Area::cash);
@@ -91,16 +82,17 @@ TEST(Journey, ADayAtTheCounterSurvivesARestart) {
             clickButton(modal, QStringLiteral("Confirmar fechamento"));
         });
         ASSERT_TRUE(
-            waitFor([&] { return buttonWithText(shell->content(), QStringLiteral("Fechar caixa")); }));
+            waitUntil([&] { return buttonWithText(shell->content(), QStringLiteral("Fechar caixa")); }));
         clickButton(shell->content(), QStringLiteral("Fechar caixa"));
-        ASSERT_TRUE(waitFor([&] { return !shell->pos().session() && shell->pos().closings().size() == 1; }));
-        EXPECT_TRUE(waitFor([&] { return !shell->writing(); }));
+        ASSERT_TRUE(
+            waitUntil([&] { return !shell->pos().session() && shell->pos().closings().size() == 1; }));
+        EXPECT_TRUE(waitUntil([&] { return !shell->writing(); }));
         saveShot(&app, QStringLiteral("journey-closed"));
     }
     PdvApp again(padariasEdition(), location, settings());
     again.resize(1280, 720);
     again.show();
-    ASSERT_TRUE(waitFor([&] { return again.screen() == PdvApp::Screen::reg; }));
+    ASSERT_TRUE(waitUntil([&] { return again.screen() == PdvApp::Screen::reg; }));
     PosController& pos = again.shell()->pos();
     ASSERT_EQ(pos.sales().size(), 1);
     EXPECT_EQ(pos.sales().first()->sale.lines.size(), 2);

@@ -53,7 +53,6 @@ struct SetupFixture : ::testing::Test {
     T* find(const char* name) {
         return page->findChild<T*>(QString::fromLatin1(name));
     }
-    void settle() { QCoreApplication::processEvents(); }
 };
 
 TEST_F(SetupFixture, DefaultsStoreTheBakeryProfileWithTables) {

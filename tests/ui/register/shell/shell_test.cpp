@@ -5,7 +5,6 @@
 #include "ui/orders/orders_workspace.h"
 #include "ui/ui_test_support.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -58,18 +57,6 @@ StoreProfile counterProfile() {
                         .terminal = QStringLiteral("Caixa 1"),
                         .operator_ = QStringLiteral("Ana"),
                         .tables = false};
-}
-
-void settle() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-}
-
-// Spins the event loop until the condition holds or five seconds pass.
-bool waitUntil(const std::function<bool()>& condition) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
 }
 
 class ShellTest : public ::testing::Test {

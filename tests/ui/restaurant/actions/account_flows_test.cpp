@@ -27,10 +27,11 @@ class AccountFlowsTest : public AccountActionsTest {
     void carlaPaid(qint64 units) {
         const RestaurantAccountPtr earlier = visit(3, units);
         ASSERT_TRUE(r.billing().linkContact(earlier, "Carla"));
-        settle(earlier);
+        payInFull(earlier);
     }
 
-    void settle(const RestaurantAccountPtr& account) {
+    // Receives the whole balance by Pix, which closes the visit.
+    void payInFull(const RestaurantAccountPtr& account) {
         if (!pos.session()) {
             ASSERT_TRUE(pos.openCash(0));
         }
@@ -371,7 +372,7 @@ TEST_F(AccountFlowsTest, ChainedFlowsStopWhenTheAccountGoesAwayMeanwhile) {
     onNextModal([&](QWidget* modal) {
         setField(modal, 0, "Carla");
         onNextModal([&](QWidget* form) {
-            settle(table);
+            payInFull(table);
             setField(form, 0, "100");
             clickButton(form, "Aplicar desconto");
         });

@@ -13,13 +13,6 @@
 #include <QLineEdit>
 #include <QMenu>
 
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& texts, std::ostream* out) {
-    *out << '{' << texts.join(" | ").toStdString() << '}';
-}
-
 inline PosField* field(QWidget* modal, int index) {
     return modal->findChild<PosField*>(QStringLiteral("operation-field-%1").arg(index));
 }

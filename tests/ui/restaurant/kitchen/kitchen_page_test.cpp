@@ -48,9 +48,6 @@ class KitchenPageTest : public ServiceTest {
         window.show();
         settle();
     }
-    void settle() {
-        for (int i = 0; i < 3; ++i) QApplication::processEvents();
-    }
 
     QWidget* card(qint64 sequence) const {
         return page->findChild<QWidget*>(QStringLiteral("kitchen-card-%1").arg(sequence));
@@ -348,31 +345,20 @@ TEST_F(KitchenPageTest, StationTicketIsASecondCopyOnlyAfterAPrintWasSent) {
               QString("comanda-%1-praca-2").arg(ticket.order->sequence));
 }
 
-// A busy board for looking at: two stations, a split order, an issue, a pickup with its customer,
-// and the bar's ticket saved as PDF from the preview.
-TEST_F(KitchenPageTest, BoardAndTicketShots) {
+// The bar's ticket of a split order, saved as PDF from the preview, is named after the order and
+// the station.
+TEST_F(KitchenPageTest, AStationTicketIsSavedAsPdfFromThePreview) {
     ASSERT_TRUE(config().saveStation("Bar", PrepOutput::both, "Térmica Bar", 58, {"Bebidas", "Sobremesas"},
                                      std::nullopt));
     const MenuItemPtr queijo =
         addItem("queijo", 6000, {.category = MenuCategory::drinks, .unit = ProductUnit::kilogram});
-    const RestaurantAccountPtr first = visit(1, {{seed(0), 2}, {seed(1), 1}});
+    visit(1, {{seed(0), 2}, {seed(1), 1}});
     visit(2, {{seed(2), 1}, {queijo, 450}});
-    pickup({{seed(0), 1}});
-    r.advance(first, first->orders[0], 2);
-    r.recordKitchenIssue(1, "Atraso", "Chapa cheia, 10 minutos");
     show();
-    saveShot(&window, "kitchen-1280x720");
-    window.resize(600, 800);
-    settle();
-    saveShot(&window, "kitchen-600x800");
-    window.resize(1280, 720);
-    click("kitchen-station-2");
-    saveShot(&window, "kitchen-bar-1280x720");
 
     FakePlatformDialogs dialogs;
     dialogs.pathToSave = dialogs.filePath("ticket.pdf");
     onNextModal([](QWidget* modal) {
-        saveShot(modal, "kitchen-ticket-preview");
         clickButton(modal, "Baixar PDF");
         clickButton(modal, "Fechar");
     });
@@ -381,8 +367,6 @@ TEST_F(KitchenPageTest, BoardAndTicketShots) {
     QFile pdf(dialogs.filePath("ticket.pdf"));
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));
-    if (!qEnvironmentVariableIsEmpty("PDV_SHOTS"))
-        QFile::copy(pdf.fileName(), "/tmp/pdv-shots/kitchen-ticket.pdf");
 }
 
 }  // namespace

@@ -17,13 +17,6 @@
 
 namespace {
 
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
 // Fills the generic form field by field (text or choice) and confirms it.
 void answer(QWidget* form, const QStringList& values) {
     for (int i = 0; i < values.size(); ++i) {

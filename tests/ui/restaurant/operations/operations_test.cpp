@@ -59,15 +59,6 @@ class OperationsTest : public ::testing::Test {
         for (const MenuItemPtr& item : seedMenu()) out << item->asProduct();
         return out;
     }
-    // Settles pending deferred deletions, so only the current rows remain; a rebuild queued from
-    // inside a pass, and the layout it asks for, run on the next pass.
-    static void settle() {
-        for (int pass = 0; pass < 3; ++pass) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-
     PosController pos;
     ManagementController management;
     RestaurantController r;

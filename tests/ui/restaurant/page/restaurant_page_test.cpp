@@ -4,6 +4,7 @@
 #include "ui/common/catalog_quantity_control.h"
 #include "ui/common/empty_state.h"
 #include "ui/common/money_field.h"
+#include "ui/common/pos_field.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 #include "ui/restaurant/restaurant_page.h"
@@ -31,13 +32,6 @@ QList<Product> seedProducts() {
     QList<Product> products;
     for (const MenuItemPtr& item : seedMenu()) products.append(item->asProduct());
     return products;
-}
-
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
 }
 
 QString shownMessage(QWidget* page) {
@@ -375,6 +369,8 @@ TEST_F(RestaurantScreen, ServiceFeeFormKeepsToZeroToThirty) {
             field->setText(refused);
             clickButton(dialog, QStringLiteral("Salvar"));
             EXPECT_TRUE(dialog->isVisible()) << refused.toStdString();
+            EXPECT_EQ(dialog->findChild<PosField*>(QStringLiteral("operation-field-0"))->errorText(),
+                      QStringLiteral("Informe um percentual de 0 a 30."));
         }
         field->setText(QStringLiteral("12"));
         clickButton(dialog, QStringLiteral("Salvar"));

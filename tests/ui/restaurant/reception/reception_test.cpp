@@ -38,10 +38,6 @@ class ReceptionScreenTest : public ::testing::Test {
         return page;
     }
 
-    static void settle() {
-        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    }
-
     static PosField* field(QWidget* modal, int index) {
         return modal->findChild<PosField*>(QStringLiteral("operation-field-%1").arg(index));
     }

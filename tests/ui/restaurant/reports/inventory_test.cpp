@@ -1,5 +1,4 @@
 #include "pos/restaurant/fixture.h"
-#include "support.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/empty_state.h"
 #include "ui/common/pos_field.h"
@@ -10,7 +9,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QToolButton>
 
@@ -150,14 +148,10 @@ TEST_F(InventoryTest, WithoutAStockTrackedProductThereIsNothingToCount) {
         product.tracksStock = false;
         ASSERT_TRUE(management.saveProduct(product, true));
     }
-    QTimer::singleShot(2000, page, [] {
-        if (auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            ADD_FAILURE() << "a form opened";
-            form->reject();
-        }
-    });
+    DialogWatch watch;
     QTest::mouseClick(page->findChild<QPushButton*>("record-count"), Qt::LeftButton);
     settle();
+    EXPECT_EQ(watch.shown(), 0) << watch.titles().join(", ").toStdString();
     EXPECT_EQ(PosMessageArea::of(page)->currentText(), "Cadastre um insumo em Gestão → Estoque.");
     EXPECT_TRUE(r.reporting().inventoryCounts().isEmpty());
 }

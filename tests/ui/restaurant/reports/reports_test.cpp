@@ -1,5 +1,4 @@
 #include "pos/restaurant/fixture.h"
-#include "support.h"
 #include "ui/common/money_text.h"
 #include "ui/common/pos_field.h"
 #include "ui/common/format.h"
@@ -11,7 +10,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
 
 namespace {
 
@@ -234,16 +232,10 @@ TEST_F(ReportsTest, ReconcilesASettlementThroughItsForm) {
     // A waiter on duty sees the row, but tapping it opens nothing.
     waiterOnDuty();
     settle();
-    bool opened = false;
-    QTimer::singleShot(200, reports, [&] {
-        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            opened = true;
-            modal->reject();
-        }
-    });
+    DialogWatch watch;
     QTest::mouseClick(reports->findChild<QWidget*>("settlement-M-1"), Qt::LeftButton);
-    QTest::qWait(300);
-    EXPECT_FALSE(opened);
+    settle();
+    EXPECT_EQ(watch.shown(), 0) << watch.titles().join(", ").toStdString();
     EXPECT_EQ(settlement(), "Taxa " + money(600) + " · Conciliado");
 }
 

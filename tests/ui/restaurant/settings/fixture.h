@@ -20,27 +20,6 @@ inline void flushDeletes() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// Spins the event loop (rebuilds and deferred operations) until done answers true or time runs out.
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
-    for (int waited = 0; waited < timeoutMs; waited += 5) {
-        QTest::qWait(5);
-        flushDeletes();
-        if (done()) return true;
-    }
-    return done();
-}
-
-// Lets the queued rebuilds and operations run. A menu action is a chain of queued steps (the
-// operation, the rebuild it causes, the old body's deletion); a loaded machine may end a timed
-// wait before the chain does, so the posted events are drained a few rounds as well.
-inline void settle() {
-    QTest::qWait(20);
-    for (int round = 0; round < 8; ++round) {
-        QCoreApplication::processEvents();
-        flushDeletes();
-    }
-}
-
 inline QWidget* formEditor(QWidget* form, int index) {
     auto* field = form->findChild<PosField*>(QStringLiteral("operation-field-%1").arg(index));
     return field ? field->editor() : nullptr;

@@ -1,7 +1,7 @@
 #include "setup/edition.h"
 #include "setup/profile.h"
 #include "common/storage_error.h"
-#include "wait.h"
+#include "storage/wait.h"
 
 #include <QDir>
 #include <QFile>

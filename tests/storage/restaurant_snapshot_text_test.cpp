@@ -1,4 +1,4 @@
-#include "service.h"
+#include "pos/restaurant/service.h"
 
 #include "storage/restaurant_snapshot_text.h"
 
