@@ -1,5 +1,6 @@
 #include "ui/management/management_finance.h"
 
+#include "pos/controller.h"
 #include "pos/management.h"
 #include "ui/common/summary_row.h"
 #include "ui/common/format.h"
@@ -144,6 +145,9 @@ FinanceArea::FinanceArea(ManagementController& management, QWidget* parent)
     // Height the list does not need stays below the last panel.
     layout->addStretch(1);
     listen(management_);
+    // Cash and Pix taken at the counter count as realized without a notice of the back office (a
+    // deposit, part of a bill); a scan leaves the figure alone and costs no refresh.
+    listen(management_.pos(), [this] { return management_.realizedCents() != realizedShown_; });
     refreshNow();
 }
 
@@ -167,7 +171,8 @@ void FinanceArea::refresh() {
     auto* figures = new QWidget;
     auto* column = new QVBoxLayout(figures);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* realized = new SummaryRow(QStringLiteral("Realizado"), management_.realizedCents(), true);
+    realizedShown_ = management_.realizedCents();
+    auto* realized = new SummaryRow(QStringLiteral("Realizado"), realizedShown_, true);
     realized->setObjectName(QStringLiteral("finance-realized"));
     column->addWidget(realized);
     auto* forecast =

@@ -1,3 +1,4 @@
+#include "pos/management.h"
 #include "ui/management/management_area_kit.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
@@ -130,6 +131,7 @@ struct RestaurantSettingsPage::State {
     std::function<void(const RestaurantAccountPtr&)> service;
     std::optional<qint64> selectedArea;
     Observable::Handle listener = 0;
+    Observable::Handle managementListener = 0;
     bool rebuildQueued = false;
     bool wide = false;
     QHBoxLayout* outer = nullptr;
@@ -661,11 +663,16 @@ RestaurantSettingsPage::RestaurantSettingsPage(RestaurantController& controller,
     d_->column->setSpacing(16);
     d_->outer->addWidget(centre, 1);
     d_->listener = controller.addListener([state = d_.get()] { state->queueRebuild(); });
+    // The stations' page lists the back office's print attempts (a test print made from it).
+    d_->managementListener = controller.management().addListener([state = d_.get()] {
+        if (state->page->shownArea() == RestaurantSettingsArea::prep) state->queueRebuild();
+    });
     d_->rebuild();
 }
 
 RestaurantSettingsPage::~RestaurantSettingsPage() {
     d_->controller.removeListener(d_->listener);
+    d_->controller.management().removeListener(d_->managementListener);
 }
 
 RestaurantSettingsArea RestaurantSettingsPage::shownArea() const {
