@@ -22,7 +22,7 @@ namespace {
 const QString unreadable = QStringLiteral("Não foi possível ler o extrato.");
 
 // A statement holds a few short lines per card payment; anything far larger is not one.
-constexpr qint64 maxStatementBytes = 4 * 1024 * 1024;
+constexpr qint64 maxStatementBytes = qint64{4} * 1024 * 1024;
 
 // The statement's text, or nothing when the file is too large, not UTF-8 text, or has a
 // non-blank line that is not three fields separated by ";".
@@ -202,8 +202,8 @@ void FinanceArea::addTitle() {
 }
 
 void FinanceArea::settle(const FinanceTitlePtr& title) {
-    const FinanceTitlePtr kept = title;  // the row holding the caller's copy may go meanwhile
-    guarded([this, kept] { settleForm(kept); });
+    // The row holding the caller's copy may go meanwhile.
+    guarded([this, kept = title] { settleForm(kept); });
 }
 
 void FinanceArea::reconcile() {

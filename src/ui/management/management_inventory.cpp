@@ -235,13 +235,11 @@ void InventoryArea::productActions(const Product& product) {
 }
 
 void InventoryArea::editProduct(const std::optional<Product>& product) {
-    const std::optional<Product> kept = product;
-    guarded([this, kept] { productForm(kept); });
+    guarded([this, kept = product] { productForm(kept); });
 }
 
 void InventoryArea::stockMove(const Product& product, bool purchase) {
-    const Product kept = product;
-    guarded([this, kept, purchase] { stockForm(kept, purchase); });
+    guarded([this, kept = product, purchase] { stockForm(kept, purchase); });
 }
 
 void InventoryArea::addContact() {

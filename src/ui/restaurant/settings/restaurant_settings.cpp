@@ -148,7 +148,7 @@ struct RestaurantSettingsPage::State {
     QWidget* areasSection(const QList<DiningArea>& areas, std::optional<DiningArea> selected);
     QWidget* tablesSection(const QList<DiningArea>& areas, std::optional<DiningArea> selected);
     // Runs an operation from the event loop, never inside the handler of a widget a rebuild may delete.
-    void later(std::function<void(State&)> operation);
+    void later(const std::function<void(State&)>& operation);
     void areaAction(qint64 area, FloorAction action);
     void tableAction(qint64 table, FloorAction action);
     void areaForm(std::optional<DiningArea> area);
@@ -176,7 +176,7 @@ void RestaurantSettingsPage::State::queueRebuild() {
     });
 }
 
-void RestaurantSettingsPage::State::later(std::function<void(State&)> operation) {
+void RestaurantSettingsPage::State::later(const std::function<void(State&)>& operation) {
     QTimer::singleShot(0, page, [this, operation] { operation(*this); });
 }
 
