@@ -141,11 +141,14 @@ TEST(FreshnessOfARestore, TheAreaInViewAndEveryOtherShowWhatANewOneShows) {
                                .terminal = QStringLiteral("Caixa 1"),
                                .operator_ = QStringLiteral("Ana"),
                                .tables = true};
+    // A child of a window, as in the program; a top-level shell floods the log with size hints.
+    QWidget window;
+    window.resize(1280, 900);
     RegisterShell shell(
         padariasEdition(), profile, [](const StoreProfile&) { return QtFuture::makeReadyFuture(); },
-        [] { return QtFuture::makeReadyFuture(); }, store, std::nullopt);
-    shell.resize(1280, 900);
-    shell.show();
+        [] { return QtFuture::makeReadyFuture(); }, store, std::nullopt, &window);
+    shell.setGeometry(window.rect());
+    window.show();
     PosController& pos = shell.pos();
     ASSERT_TRUE(pos.openCash(20000));
     const auto sell = [&](const QString& code) {
