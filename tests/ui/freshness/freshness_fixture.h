@@ -4,7 +4,6 @@
 #include "pos/management.h"
 #include "pos/orders.h"
 #include "pos/restaurant/restaurant.h"
-#include "shown_texts.h"
 #include "ui/management/management_areas.h"
 #include "ui/management/management_finance.h"
 #include "ui/management/management_inventory.h"
@@ -27,7 +26,12 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <vector>
+
+inline void PrintTo(const QStringList& texts, std::ostream* out) {
+    *out << "\n  " << texts.join("\n  ").toStdString();
+}
 
 // The engines of a register with tables and counter orders, and a day's worth of records: sales in
 // every method, a title, a counter order taking deposits, bills under payment and paid visits.
