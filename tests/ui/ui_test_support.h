@@ -2,8 +2,9 @@
 
 // Helpers for widget tests on the offscreen platform: the test main, readable Qt values in failure
 // messages, waiting for what the screens queued, a driver for modal dialogs opened by the code under
-// test, typed text, fakes of the platform dialogs and screenshots. Header-only so that every folder
-// under tests/ui can include "ui/ui_test_support.h"; waiting for a future is await (storage/wait.h).
+// test, typed text, fakes of the platform dialogs, screenshots, and the texts a screen shows.
+// Header-only so that every folder under tests/ui can include "ui/ui_test_support.h"; waiting for a
+// future is await (storage/wait.h).
 
 #include "ui/common/announce.h"
 #include "ui/common/pos_theme.h"
@@ -12,12 +13,15 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QByteArray>
 #include <QDialog>
 #include <QDir>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QPointer>
 #include <QPrinter>
@@ -28,9 +32,11 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <vector>
 
 // The main of a widget test folder: QApplication on the offscreen platform with the theme.
 inline int runUiTests(int argc, char** argv) {
@@ -263,4 +269,58 @@ inline void saveShot(QWidget* widget, const QString& name) {
     const QString folder = shotsFolder();
     if (folder.isEmpty()) return;
     widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+
+// Every text the area shows, top to bottom and left to right: labels, fields, buttons, accessible
+// names (painted tiles carry their lines there) and the rows of item views with each of their
+// roles. Each entry names its widget, so a difference says where it is.
+inline QStringList shownTexts(QWidget* area) {
+    struct Entry {
+        QPoint at;
+        QString text;
+    };
+    std::vector<Entry> entries;
+    const auto add = [&](QWidget* widget, const QString& what, const QString& text) {
+        if (text.isEmpty()) return;
+        const QString name = widget->objectName().isEmpty()
+                                 ? QString::fromLatin1(widget->metaObject()->className())
+                                 : widget->objectName();
+        entries.push_back({widget->mapTo(area, QPoint(0, 0)),
+                           name + QLatin1Char(' ') + what + QStringLiteral(": ") + text});
+    };
+    for (QWidget* widget : area->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(area)) continue;
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            add(widget, QStringLiteral("label"), label->text());
+        else if (auto* edit = qobject_cast<QLineEdit*>(widget))
+            add(widget, QStringLiteral("field"), edit->text());
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            add(widget, QStringLiteral("button"), button->text());
+        add(widget, QStringLiteral("name"), widget->accessibleName());
+        auto* view = qobject_cast<QAbstractItemView*>(widget);
+        if (!view || !view->model()) continue;
+        const QAbstractItemModel* model = view->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            for (int column = 0; column < model->columnCount(); ++column) {
+                const QModelIndex index = model->index(row, column);
+                QStringList values;
+                for (int role : {int(Qt::DisplayRole), int(Qt::AccessibleTextRole)})
+                    values.append(index.data(role).toString());
+                for (int role = Qt::UserRole + 1; role <= Qt::UserRole + 12; ++role) {
+                    const QVariant value = index.data(role);
+                    if (value.canConvert<QString>()) values.append(value.toString());
+                }
+                add(widget, QStringLiteral("row %1.%2").arg(row).arg(column), values.join(QLatin1Char('|')));
+            }
+        }
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.at.y() != b.at.y()) return a.at.y() < b.at.y();
+        if (a.at.x() != b.at.x()) return a.at.x() < b.at.x();
+        return a.text < b.text;
+    });
+    QStringList texts;
+    for (const Entry& entry : entries) texts.append(entry.text);
+    return texts;
 }

@@ -1,5 +1,6 @@
 #include "ui/management/management_finance.h"
 
+#include "pos/controller.h"
 #include "pos/management.h"
 #include "ui/common/summary_row.h"
 #include "ui/common/format.h"
@@ -21,7 +22,7 @@ namespace {
 const QString unreadable = QStringLiteral("Não foi possível ler o extrato.");
 
 // A statement holds a few short lines per card payment; anything far larger is not one.
-constexpr qint64 maxStatementBytes = 4 * 1024 * 1024;
+constexpr qint64 maxStatementBytes = qint64{4} * 1024 * 1024;
 
 // The statement's text, or nothing when the file is too large, not UTF-8 text, or has a
 // non-blank line that is not three fields separated by ";".
@@ -144,6 +145,9 @@ FinanceArea::FinanceArea(ManagementController& management, QWidget* parent)
     // Height the list does not need stays below the last panel.
     layout->addStretch(1);
     listen(management_);
+    // Cash and Pix taken at the counter count as realized without a notice of the back office (a
+    // deposit, part of a bill); a scan leaves the figure alone and costs no refresh.
+    listen(management_.pos(), [this] { return management_.realizedCents() != realizedShown_; });
     refreshNow();
 }
 
@@ -167,7 +171,8 @@ void FinanceArea::refresh() {
     auto* figures = new QWidget;
     auto* column = new QVBoxLayout(figures);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* realized = new SummaryRow(QStringLiteral("Realizado"), management_.realizedCents(), true);
+    realizedShown_ = management_.realizedCents();
+    auto* realized = new SummaryRow(QStringLiteral("Realizado"), realizedShown_, true);
     realized->setObjectName(QStringLiteral("finance-realized"));
     column->addWidget(realized);
     auto* forecast =
@@ -197,8 +202,8 @@ void FinanceArea::addTitle() {
 }
 
 void FinanceArea::settle(const FinanceTitlePtr& title) {
-    const FinanceTitlePtr kept = title;  // the row holding the caller's copy may go meanwhile
-    guarded([this, kept] { settleForm(kept); });
+    // The row holding the caller's copy may go meanwhile.
+    guarded([this, kept = title] { settleForm(kept); });
 }
 
 void FinanceArea::reconcile() {

@@ -60,6 +60,7 @@ class FinanceArea : public ScreenArea {
     // Under a filter: the passing titles' places in the engine's list, oldest first.
     std::vector<qsizetype> matches_;
     qsizetype listed_ = 0;  // titles in the engine at the latest refresh
+    qint64 realizedShown_ = 0;
     RowListModel* model_;
     RowListView* list_;
 };

@@ -151,6 +151,12 @@ InventoryArea::InventoryArea(ManagementController& management, QWidget* parent)
     // Height the list does not need stays below the last panel.
     layout->addStretch(1);
     listen(management_);
+    // The journal lists the counter's sales and returns.
+    listen(management_.pos(), [this] {
+        const PosController& pos = management_.pos();
+        return pos.restoreCount() != posRestoresRead_ || pos.recordedSales().size() != salesRead_ ||
+               pos.returns().size() != returnsRead_;
+    });
     refreshNow();
 }
 
@@ -166,10 +172,13 @@ void InventoryArea::refresh() {
     movementsListed_ = std::min<qsizetype>(management_.stockMovementsView().size(), movementsShown);
     journalSales_.clear();
     const QList<SaleRecordPtr>& sales = management_.pos().recordedSales();
+    posRestoresRead_ = management_.pos().restoreCount();
+    salesRead_ = sales.size();
     for (qsizetype i = sales.size() - 1; i >= 0 && journalSales_.size() < salesShown; --i)
         if (sales[i]->sale.status == SaleStatus::completed) journalSales_.append(sales[i]);
     journalReturns_.clear();
     const QList<SaleReturn> returns = management_.pos().returns();
+    returnsRead_ = returns.size();
     for (qsizetype i = returns.size() - 1; i >= std::max<qsizetype>(0, returns.size() - returnsShown); --i)
         journalReturns_.append(returns[i]);
     journal_->reload(int(movementsListed_ + journalSales_.size() + journalReturns_.size()));

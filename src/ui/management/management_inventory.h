@@ -55,6 +55,10 @@ class InventoryArea : public ScreenArea {
     qsizetype movementsListed_ = 0;
     QList<SaleRecordPtr> journalSales_;
     QList<SaleReturn> journalReturns_;
+    // The counter engine's lists as the latest refresh read them.
+    quint64 posRestoresRead_ = 0;
+    qsizetype salesRead_ = 0;
+    qsizetype returnsRead_ = 0;
     RowListModel* journal_;
 };
 

@@ -190,7 +190,12 @@ bool ReportsArea::Source::operator==(const Source& other) const {
 ReportsArea::ReportsArea(ManagementController& management, QWidget* parent)
     : ManagementArea(management, parent) {
     setObjectName(QStringLiteral("reports-area"));
-    listen(management_.pos(), [this] { return management_.pos().closings().size() != closingsShown_; });
+    // The figures read the counter's sales and returns, the closings panel its closings.
+    listen(management_.pos(), [this] {
+        const PosController& pos = management_.pos();
+        return pos.closings().size() != closingsShown_ || pos.restoreCount() != source_.restores ||
+               pos.recordedSales().size() != source_.sales || pos.returns().size() != source_.returns;
+    });
 
     using Style = PosDialog::ActionStyle;
     QVBoxLayout* column = freshColumn();

@@ -102,7 +102,8 @@ void SalePage::rebuildBasket() {
         if (key != basketHeaderKey_) {
             QWidget* header = basketHeader(compact);
             if (basketHeader_) {
-                basketHeaderSlot_->replaceWidget(basketHeader_, header);
+                // The layout hands back the old widget's item, no longer its own.
+                delete basketHeaderSlot_->replaceWidget(basketHeader_, header);
                 retire(basketHeader_);
             } else {
                 basketHeaderSlot_->addWidget(header);
@@ -143,7 +144,7 @@ void SalePage::updateBasketLines(const QList<SaleLine>& lines, bool editable) {
             continue;
         }
         QWidget* widget = basketLine(line, editable);
-        basketLinesLayout_->replaceWidget(shown.widget, widget);
+        delete basketLinesLayout_->replaceWidget(shown.widget, widget);
         retire(shown.widget);
         next.push_back({line, editable, widget, shown.divider});
         changed = widget;

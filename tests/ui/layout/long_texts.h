@@ -81,11 +81,6 @@ inline QStringList overflows(QWidget* window, bool scrolls) {
     return found;
 }
 
-inline void settle() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 inline StoreProfile longProfile() {
     return StoreProfile{.name = longText(QStringLiteral("Padaria")),
                         .modes = {SaleMode::counter, SaleMode::table},

@@ -84,6 +84,9 @@ RestaurantInventoryPage::RestaurantInventoryPage(RestaurantController& controlle
     layout->addWidget(scroll, 1);
 
     listen(controller_);
+    // The counts show the back office's product names and units.
+    listen(controller_.management(),
+           [this] { return controller_.management().catalog().revision() != catalogueRead_; });
     refresh();
 }
 
@@ -113,6 +116,7 @@ QStringList RestaurantInventoryPage::places(const RestaurantController& controll
 }
 
 void RestaurantInventoryPage::refresh() {
+    catalogueRead_ = controller_.management().catalog().revision();
     auto* layout = static_cast<QVBoxLayout*>(list_->layout());
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* widget = item->widget()) retire(widget);

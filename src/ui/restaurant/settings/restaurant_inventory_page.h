@@ -25,4 +25,5 @@ class RestaurantInventoryPage : public ScreenArea {
 
     RestaurantController& controller_;
     QWidget* list_ = nullptr;
+    quint64 catalogueRead_ = 0;  // the back office's catalogue revision the counts were shown with
 };

@@ -230,6 +230,11 @@ RestaurantReports::RestaurantReports(RestaurantController& controller, SelectAcc
     progress_->hide();
     layout->addWidget(progress_);
     listen(controller_);
+    // A visit's sale refunded at the counter changes the service by staff.
+    listen(controller_.pos(), [this] {
+        const PosController& pos = controller_.pos();
+        return pos.restoreCount() != posRestoresRead_ || pos.returns().size() != returnsRead_;
+    });
     refresh();
 }
 
@@ -254,6 +259,8 @@ void RestaurantReports::refresh() {
     }
     computing_ = true;
     working(1);
+    posRestoresRead_ = controller_.pos().restoreCount();
+    returnsRead_ = controller_.pos().returns().size();
     auto input = std::make_shared<const VisitReportInput>(VisitReportInput::capture(controller_, period_));
     QPointer<RestaurantReports> self(this);
     onWorker<ReportData>([input] {

@@ -38,6 +38,9 @@ class RestaurantReports : public ScreenArea {
     int jobs_ = 0;
     bool computing_ = false;
     bool again_ = false;
+    // The counter's returns as the latest report read them.
+    quint64 posRestoresRead_ = 0;
+    qsizetype returnsRead_ = -1;
 };
 // The two days of a period, from 1 January ten years back to 31 December next year; nothing when
 // dismissed.

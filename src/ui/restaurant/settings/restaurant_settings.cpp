@@ -1,3 +1,4 @@
+#include "pos/management.h"
 #include "ui/common/management_area_kit.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
@@ -130,6 +131,7 @@ struct RestaurantSettingsPage::State {
     std::function<void(const RestaurantAccountPtr&)> service;
     std::optional<qint64> selectedArea;
     Observable::Handle listener = 0;
+    Observable::Handle managementListener = 0;
     bool rebuildQueued = false;
     bool wide = false;
     QHBoxLayout* outer = nullptr;
@@ -146,7 +148,7 @@ struct RestaurantSettingsPage::State {
     QWidget* areasSection(const QList<DiningArea>& areas, std::optional<DiningArea> selected);
     QWidget* tablesSection(const QList<DiningArea>& areas, std::optional<DiningArea> selected);
     // Runs an operation from the event loop, never inside the handler of a widget a rebuild may delete.
-    void later(std::function<void(State&)> operation);
+    void later(const std::function<void(State&)>& operation);
     void areaAction(qint64 area, FloorAction action);
     void tableAction(qint64 table, FloorAction action);
     void areaForm(std::optional<DiningArea> area);
@@ -174,7 +176,7 @@ void RestaurantSettingsPage::State::queueRebuild() {
     });
 }
 
-void RestaurantSettingsPage::State::later(std::function<void(State&)> operation) {
+void RestaurantSettingsPage::State::later(const std::function<void(State&)>& operation) {
     QTimer::singleShot(0, page, [this, operation] { operation(*this); });
 }
 
@@ -661,11 +663,16 @@ RestaurantSettingsPage::RestaurantSettingsPage(RestaurantController& controller,
     d_->column->setSpacing(16);
     d_->outer->addWidget(centre, 1);
     d_->listener = controller.addListener([state = d_.get()] { state->queueRebuild(); });
+    // The stations' page lists the back office's print attempts (a test print made from it).
+    d_->managementListener = controller.management().addListener([state = d_.get()] {
+        if (state->page->shownArea() == RestaurantSettingsArea::prep) state->queueRebuild();
+    });
     d_->rebuild();
 }
 
 RestaurantSettingsPage::~RestaurantSettingsPage() {
     d_->controller.removeListener(d_->listener);
+    d_->controller.management().removeListener(d_->managementListener);
 }
 
 RestaurantSettingsArea RestaurantSettingsPage::shownArea() const {
