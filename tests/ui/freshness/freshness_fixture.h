@@ -10,7 +10,7 @@
 #include "ui/orders/orders_workspace.h"
 #include "ui/register/cash_page.h"
 #include "ui/register/history_page.h"
-#include "ui/register/padarias_edition.h"
+#include "ui/shell/padarias_edition.h"
 #include "ui/register/sale_page.h"
 #include "ui/restaurant/kitchen_page.h"
 #include "ui/restaurant/menu_availability_page.h"

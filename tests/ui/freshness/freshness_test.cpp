@@ -1,6 +1,6 @@
 #include "freshness_fixture.h"
 #include "storage/wait.h"
-#include "ui/register/register_shell.h"
+#include "ui/shell/register_shell.h"
 
 #include <QTemporaryDir>
 
