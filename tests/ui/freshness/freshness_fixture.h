@@ -29,10 +29,6 @@
 #include <ostream>
 #include <vector>
 
-inline void PrintTo(const QStringList& texts, std::ostream* out) {
-    *out << "\n  " << texts.join("\n  ").toStdString();
-}
-
 // The engines of a register with tables and counter orders, and a day's worth of records: sales in
 // every method, a title, a counter order taking deposits, bills under payment and paid visits.
 struct FreshnessWorld {
