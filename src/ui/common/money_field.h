@@ -2,10 +2,13 @@
 
 #include "ui/common/pos_field.h"
 
+#include <QList>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+
+class QLineEdit;
 
 // Money input: label, hint "0,00", fixed prefix "R$ " and the input filter. Its text holds only
 // the typed amount: read it with parseMoney, prefill it with moneyInput.
@@ -25,3 +28,8 @@ class MoneyField : public PosField {
     bool autofocus_;
     bool focused_ = false;
 };
+
+// Enter in the field moves the keyboard on to the first of next that is shown and enabled (the
+// button that confirms what was typed, or a field still to fill before it) and presses nothing, so
+// a second Enter confirms. With none of them ready Enter does nothing.
+void enterMovesTo(QLineEdit* field, const QList<QWidget*>& next);

@@ -371,6 +371,9 @@ class RestaurantPaymentDialog : public PosDialog {
         confirm_ = addAction(QString(), ActionStyle::filled);
         confirm_->setObjectName(QStringLiteral("confirm-service-payment"));
         connect(confirm_, &QPushButton::clicked, this, [this] { submit(false); });
+        // Enter in an amount goes on towards the confirmation and presses nothing.
+        enterMovesTo(amount_->lineEdit(), {tendered_->lineEdit(), confirm_});
+        enterMovesTo(tendered_->lineEdit(), {confirm_});
 
         // Sized once to the largest of its arrangements (each method, refused or not, cash with its
         // change, a person charged), so that choosing a method moves nothing under the operator's hand.

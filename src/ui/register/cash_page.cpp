@@ -131,6 +131,9 @@ class CashClosingDialog : public PosDialog {
         setTabOrder(counted_->lineEdit(), reasonEdit);
         setTabOrder(reasonEdit, confirm_);
         setTabOrder(confirm_, back);
+        // Enter in the count goes on to the confirmation (to the reason when one is missing).
+        enterMovesTo(counted_->lineEdit(), {confirm_, reasonEdit});
+        enterMovesTo(reasonEdit, {confirm_});
 
         // Sized once as with a difference (its pill and reason shown), so that typing the count
         // moves nothing.

@@ -315,8 +315,10 @@ PaymentDialog::PaymentDialog(QWidget* context, CheckoutPtr checkout, ManagementC
         if (const auto value = amount()) approve(*value, std::nullopt);
     });
 
-    // Enter in the cash field confirms nothing; Tab goes straight on to the confirmation.
+    // Enter in the cash field confirms nothing: it goes on to the confirmation, as Tab does.
     setTabOrder(cash_->lineEdit(), confirmCash_);
+    enterMovesTo(cash_->lineEdit(), {confirmCash_});
+    enterMovesTo(part_->lineEdit(), {cash_->lineEdit(), voucher_->lineEdit(), approve_, useVoucher_, chips_[0]});
 
     // The dialog opens at the size of its fullest arrangement and keeps it, so that no button moves
     // under the operator's hand as sections come and go.
@@ -521,60 +523,6 @@ void PaymentDialog::finish(const SaleRecordPtr& record, bool saved) {
     done(result_ ? Accepted : Rejected);
 }
 
-// While the confirmation shows, the next customer's first scan may already come: a printable key
-// and every key behind it go to the next sale's search. The confirmation stays up, holding the
-// keyboard, until the scan's Enter (which closes it and is then handed on) or a pause in typing:
-// keys sent while the window system moves the keyboard from one window to the other are lost.
-class TypingPassesOn : public QObject {
-  public:
-    static constexpr int pauseMs = 400;
-
-    TypingPassesOn(QDialog* dialog, QWidget* target) : QObject(dialog), dialog_(dialog), target_(target) {
-        pause_.setSingleShot(true);
-        pause_.setInterval(pauseMs);
-        connect(&pause_, &QTimer::timeout, dialog_, &QDialog::accept);
-        qApp->installEventFilter(this);
-    }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || !target_ || (widget != dialog_ && !dialog_->isAncestorOf(widget))) return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (!passing_) {
-            if (event->type() != QEvent::KeyPress || !printable(*key)) return false;
-            passing_ = true;
-            // The field takes the keyboard once its window is active again.
-            target_->setFocus(Qt::OtherFocusReason);
-        }
-        QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
-                       key->count());
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (enter && event->type() == QEvent::KeyPress) {
-            pause_.stop();
-            dialog_->accept();
-        } else {
-            pause_.start();
-        }
-        QApplication::sendEvent(target_, &copy);
-        return true;
-    }
-
-  private:
-    // Space still presses the focused button, and shortcuts stay shortcuts.
-    static bool printable(const QKeyEvent& key) {
-        if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
-        const QString text = key.text();
-        return !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace();
-    }
-
-    QDialog* dialog_;
-    QPointer<QWidget> target_;
-    QTimer pause_;
-    bool passing_ = false;
-};
-
 }  // namespace
 
 SaleRecordPtr showPaymentDialog(QWidget* context, const CheckoutPtr& checkout,
@@ -583,52 +531,4 @@ SaleRecordPtr showPaymentDialog(QWidget* context, const CheckoutPtr& checkout,
     PaymentDialog dialog(context, checkout, management, pos);
     dialog.exec();
     return dialog.result();
-}
-
-void showSaleConfirmation(QWidget* context, const SaleRecordPtr& record, ManagementController& management,
-                          QWidget* typingTarget) {
-    if (!record) return;
-    const PosViewport viewport = PosViewport::of(context);
-    PosDialog dialog(context, QStringLiteral("Venda concluída"), 360);
-    dialog.setObjectName(QStringLiteral("sale-confirmation"));
-    auto* icon = iconLabel(QStringLiteral("check_circle"), PosColors::primary, 48, &dialog);
-    if (auto* layout = qobject_cast<QVBoxLayout*>(dialog.layout())) layout->insertWidget(0, icon);
-
-    QVBoxLayout* content = dialog.contentLayout();
-    auto* number = textLabel(QStringLiteral("Venda ") + orderNumber(record->sale.number), 14, QFont::Normal,
-                             PosColors::muted, dialog.content());
-    number->setObjectName(QStringLiteral("sale-number"));
-    content->addWidget(number);
-    const QString label =
-        record->attempt ? paymentMethodLabel(record->attempt->method) : QStringLiteral("Total");
-    auto* total = new SummaryRow(label, record->sale.totalCents(), true, dialog.content());
-    total->setObjectName(QStringLiteral("sale-total"));
-    content->addWidget(total);
-    if (record->attempt && record->attempt->method == PaymentMethod::cash) {
-        auto* change =
-            new SummaryRow(QStringLiteral("Troco"), record->attempt->change, false, dialog.content());
-        change->setObjectName(QStringLiteral("sale-change"));
-        content->addWidget(change);
-    }
-
-    QPushButton* details = dialog.addAction(QStringLiteral("Ver venda"), PosDialog::ActionStyle::text);
-    QObject::connect(details, &QPushButton::clicked, &dialog,
-                     [&dialog, record, &management] { showSaleDetails(&dialog, record, management); });
-    auto* print = iconButton(
-        QStringLiteral("print"), QStringLiteral("Imprimir comprovante"),
-        [&dialog, record, &management] {
-            try {
-                showDocument(&dialog, PrintableDocument::receipt(*record, management.issuer()), management);
-            } catch (const FormatError& error) {
-                posMessage(&dialog, error.message());
-            }
-        },
-        &dialog, PosColors::primary);
-    print->setObjectName(QStringLiteral("print-receipt"));
-    dialog.actionLayout()->addWidget(print);
-    QPushButton* next = dialog.addAction(QStringLiteral("Nova venda"), PosDialog::ActionStyle::filled);
-    QObject::connect(next, &QPushButton::clicked, &dialog, &QDialog::accept);
-    if (!viewport.isPhone()) next->setFocus();
-    if (typingTarget) new TypingPassesOn(&dialog, typingTarget);
-    dialog.exec();
 }

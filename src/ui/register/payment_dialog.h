@@ -11,8 +11,3 @@ class QWidget;
 // was dismissed or the last save failed. The caller hands the checkout back with resumeSale.
 SaleRecordPtr showPaymentDialog(QWidget* context, const CheckoutPtr& checkout,
                                 ManagementController& management, PosController& pos);
-
-// The confirmation of a completed sale, with its details and its receipt; returns when it closes.
-// With a typing target, printable keys go to the target, and it closes at their Enter or at a pause.
-void showSaleConfirmation(QWidget* context, const SaleRecordPtr& record, ManagementController& management,
-                          QWidget* typingTarget = nullptr);

@@ -13,6 +13,7 @@
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
 #include "ui/register/payment_dialog.h"
+#include "ui/register/sale_confirmation.h"
 #include "ui/common/pos_dialog.h"
 #include "ui/register/sale_page.h"
 #include "ui/common/sale_widgets.h"
@@ -480,6 +481,10 @@ void SalePage::cancelSale() {
     returnToSearch();
 }
 
+SaleConfirmation* SalePage::confirmation() const {
+    return confirmation_.data();
+}
+
 void SalePage::receive() {
     const CheckoutPtr checkout = pos_.beginPayment();
     if (!checkout) {
@@ -495,13 +500,9 @@ void SalePage::receive() {
     if (record) {
         search_->clear();
         setShowingBasket(false);
-        showSaleConfirmation(this, record, management_, search_);
-        if (!self) return;
-        // The next customer's keys, typed while it showed, went on to the search: left as they are.
-        if (!search_->text().isEmpty() && search_->isVisible()) {
-            search_->setFocus(Qt::OtherFocusReason);
-            return;
-        }
+        if (confirmation_) confirmation_->dismiss();
+        // Over the screen, not in a window of its own: the search keeps the keyboard meanwhile.
+        confirmation_ = showSaleConfirmation(this, record, management_, search_);
     }
     returnToSearch();
 }

@@ -26,6 +26,7 @@ class QVBoxLayout;
 class QHBoxLayout;
 class KeyBadge;
 class PageHeading;
+class SaleConfirmation;
 class PosField;
 class SurfacePanel;
 class QToolButton;
@@ -55,6 +56,8 @@ class SalePage : public ScreenArea {
     QLineEdit* searchField() const { return search_; }
     // The catalogue results; each row's CatalogListModel::keyRole is "product-" + its code.
     CatalogListView* productList() const { return results_; }
+    // "Venda concluída" while it shows over the screen, else null.
+    SaleConfirmation* confirmation() const;
     // The arrangement follows the window, so the page never holds the window at a wider size.
     QSize minimumSizeHint() const override { return {0, 0}; }
 
@@ -151,6 +154,7 @@ class SalePage : public ScreenArea {
     QLabel* totalCount_ = nullptr;
     QLabel* totalAmount_ = nullptr;
     QPushButton* totalView_ = nullptr;
+    QPointer<SaleConfirmation> confirmation_;
     QShortcut* f2_ = nullptr;
     QShortcut* f4_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "pos/management.h"
 #include "common/when_finished.h"
 #include "ui/common/announce.h"
+#include "ui/common/button_keys.h"
 #include "ui/common/cash_opening.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
@@ -389,6 +390,7 @@ QWidget* RestaurantPage::buildTabPane(const RestaurantAccountPtr& account) {
             menu->addAction(QString::number(n), this,
                             [this, account, n] { controller_.setGuests(account, n); });
         guests->setMenu(menu);
+        arrowsStep(guests, [this, account](int step) { controller_.setGuests(account, account->guests + step); });
         row->addWidget(guests);
         const bool canTransfer = [&] {
             if (!account->isTable()) return false;

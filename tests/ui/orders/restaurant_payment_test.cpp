@@ -85,6 +85,12 @@ TEST(RestaurantPayment, CashTakesTheTenderedAmountAndShowsTheChange) {
                        EXPECT_TRUE(confirm->isEnabled());
                        retype(child(dialog, "service-tendered"), "50,00");
                        EXPECT_EQ(child<SummaryRow>(dialog, "service-change")->amount()->cents(), 1750);
+                       // Enter in an amount goes on towards the confirmation and presses nothing.
+                       QTest::keyClick(child<MoneyField>(dialog, "service-amount")->lineEdit(), Qt::Key_Return);
+                       EXPECT_EQ(dialog->focusWidget(), child<MoneyField>(dialog, "service-tendered")->lineEdit());
+                       QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+                       EXPECT_EQ(dialog->focusWidget(), confirm);
+                       EXPECT_TRUE(dialog->isVisible());
                        saveShot(dialog, "service-payment-cash");
                        confirm->click();
                    }});

@@ -2,6 +2,7 @@
 #include "ui/shell/padarias_edition.h"
 #include "ui/shell/pdv_app.h"
 #include "ui/shell/register_shell.h"
+#include "ui/register/sale_confirmation.h"
 #include "ui/register/sale_page.h"
 #include "ui/register/setup_page.h"
 #include "ui/ui_test_support.h"
@@ -61,8 +62,6 @@ TEST(Journey, ADayAtTheCounterSurvivesARestart) {
         onNextModal([](QWidget* modal) {
             clickButton(modal, QStringLiteral("Dinheiro"));
             editOf(modal, QStringLiteral("cash-tendered"))->setText(QStringLiteral("50"));
-            onNextModal(
-                [](QWidget* confirmation) { clickButton(confirmation, QStringLiteral("Nova venda")); });
             clickButton(modal, QStringLiteral("Confirmar recebimento"));
         });
         // The wide and the narrow arrangements each have their own button.
@@ -75,6 +74,8 @@ TEST(Journey, ADayAtTheCounterSurvivesARestart) {
         QTest::mouseClick(receive, Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return shell->pos().sales().size() == 1; }));
         EXPECT_EQ(shell->pos().sales().first()->sale.status, SaleStatus::completed);
+        ASSERT_TRUE(waitUntil([&] { return page->confirmation() != nullptr; }));
+        clickButton(page->confirmation(), QStringLiteral("Nova venda"));
 
         shell->select(RegisterShell::Area::cash);
         onNextModal([](QWidget* modal) {

@@ -278,10 +278,12 @@ TEST_F(CashPageTest, ClosingWithTheExpectedCountNeedsNoReason) {
         EXPECT_EQ(pill->tone(), StatusTone::good);
         EXPECT_FALSE(modal->findChild<PosField*>("closing-reason")->isVisible());
         EXPECT_TRUE(confirm->isEnabled());
-        QTest::keyClick(counted, Qt::Key_Return);  // Enter confirms nothing here
+        // Enter goes on to the confirmation and confirms nothing; a second Enter confirms.
+        QTest::keyClick(counted, Qt::Key_Return);
         EXPECT_TRUE(modal->isVisible());
         EXPECT_TRUE(pos.session());
-        clickButton(modal, "Confirmar fechamento");
+        EXPECT_EQ(modal->focusWidget(), confirm);
+        QTest::keyClick(confirm, Qt::Key_Return);
     });
     clickButton(page, "Fechar caixa");
     ASSERT_EQ(pos.closings().size(), 1);
@@ -316,6 +318,12 @@ TEST_F(CashPageTest, ClosingWithADifferenceAsksForItsReason) {
         reason->lineEdit()->setText("  Troco dado a mais  ");
         QTest::keyClick(reason->lineEdit(), Qt::Key_Return);
         EXPECT_TRUE(pos.session());
+        EXPECT_EQ(modal->focusWidget(), confirm);
+        // With the reason gone, Enter in the count goes to the reason first.
+        reason->lineEdit()->clear();
+        QTest::keyClick(counted, Qt::Key_Return);
+        EXPECT_EQ(modal->focusWidget(), reason->lineEdit());
+        reason->lineEdit()->setText("  Troco dado a mais  ");
         clickButton(modal, "Fechar com diferença");
 
         // Closed, now saving: locked; a failed save still closes the dialog.

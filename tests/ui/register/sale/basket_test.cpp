@@ -1,6 +1,7 @@
 #include "sale_fixture.h"
 #include "ui/common/pos_field.h"
 #include "ui/common/summary_row.h"
+#include "ui/register/sale_confirmation.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -175,6 +176,7 @@ TEST_F(SaleTest, ReceiveRefusesWithoutASaleOrWithTheCheckoutIssue) {
     EXPECT_FALSE(pos.checkout());
 }
 
+// The confirmation shows over the screen, in its window: the search keeps the keyboard meanwhile.
 TEST_F(SaleTest, CashSaleEndsWithTheConfirmationAndAnEmptySearch) {
     openPage();
     scan("7891000100103");
@@ -185,17 +187,6 @@ TEST_F(SaleTest, CashSaleEndsWithTheConfirmationAndAnEmptySearch) {
         auto* tendered = modal->findChild<QLineEdit*>("cash-tendered");
         EXPECT_TRUE(holdsFocus(tendered));
         tendered->setText("20");
-        onNextModal([](QWidget* confirmation) {
-            EXPECT_EQ(confirmation->findChild<QLabel*>("dialog-title")->text(), "Venda concluída");
-            auto* total = confirmation->findChild<SummaryRow*>("sale-total");
-            EXPECT_EQ(total->labelWidget()->text(), "Dinheiro");
-            EXPECT_EQ(total->amount()->cents(), 1400);
-            EXPECT_EQ(confirmation->findChild<SummaryRow*>("sale-change")->amount()->cents(), 600);
-            EXPECT_TRUE(holdsFocus(buttonWithText(confirmation, "Nova venda")));
-            EXPECT_NE(buttonWithText(confirmation, "Ver venda"), nullptr);
-            EXPECT_NE(confirmation->findChild<QToolButton*>("print-receipt"), nullptr);
-            clickButton(confirmation, "Nova venda");
-        });
         clickButton(modal, "Confirmar recebimento");
     });
     QTest::mouseClick(page->findChild<QPushButton*>("receive"), Qt::LeftButton);
@@ -203,9 +194,28 @@ TEST_F(SaleTest, CashSaleEndsWithTheConfirmationAndAnEmptySearch) {
     EXPECT_FALSE(pos.draft());
     ASSERT_EQ(pos.sales().size(), 1);
     EXPECT_EQ(pos.sales().first()->sale.status, SaleStatus::completed);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    SaleConfirmation* confirmation = page->confirmation();
+    ASSERT_TRUE(confirmation);
+    EXPECT_TRUE(confirmation->isVisible());
+    EXPECT_EQ(confirmation->window(), page->window());
+    EXPECT_EQ(confirmation->geometry(), page->rect());
+    EXPECT_EQ(confirmation->findChild<QLabel*>("confirmation-title")->text(), "Venda concluída");
+    auto* total = confirmation->findChild<SummaryRow*>("sale-total");
+    EXPECT_EQ(total->labelWidget()->text(), "Dinheiro");
+    EXPECT_EQ(total->amount()->cents(), 1400);
+    EXPECT_EQ(confirmation->findChild<SummaryRow*>("sale-change")->amount()->cents(), 600);
+    EXPECT_NE(buttonWithText(confirmation, "Ver venda"), nullptr);
+    EXPECT_NE(confirmation->findChild<QToolButton*>("print-receipt"), nullptr);
     EXPECT_TRUE(search()->text().isEmpty());
     EXPECT_TRUE(holdsFocus(search()));
     EXPECT_EQ(page->findChild<QLabel*>("basket-quantity")->text(), "0 itens");
+
+    clickButton(confirmation, "Nova venda");
+    settle();
+    EXPECT_FALSE(page->confirmation());
+    EXPECT_TRUE(holdsFocus(search()));
 }
 
 TEST_F(SaleTest, UnfinishedPaymentReturnsALockedBasketWithTheRest) {

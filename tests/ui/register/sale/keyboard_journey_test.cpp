@@ -1,4 +1,5 @@
 #include "sale_fixture.h"
+#include "ui/register/sale_confirmation.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -34,6 +35,20 @@ class KeyboardJourney : public SaleTest {
     }
 
     QLineEdit* searchField() const { return sale_->searchField(); }
+    bool confirming() const { return sale_->confirmation() && sale_->confirmation()->isVisible(); }
+    // F4, cash, R$ 50,00 and Enter on to "Confirmar recebimento", then Tab or Enter there.
+    void payInCash(Qt::Key toConfirm = Qt::Key_Tab) {
+        onNextModal([this, toConfirm](QWidget* payment) {
+            settle();
+            keys.press(Qt::Key_Return);
+            keys.type(QStringLiteral("50"));
+            keys.press(toConfirm);
+            keys.press(Qt::Key_Return);
+            EXPECT_FALSE(payment->isVisible());
+        });
+        keys.press(Qt::Key_F4);
+        settle();
+    }
     QWidget* line(const QString& code) const {
         return sale_->findChild<QWidget*>(QStringLiteral("basket-line-") + code);
     }
@@ -83,7 +98,7 @@ TEST_F(KeyboardJourney, ASaleByKeyboardAndScannerAlone) {
     const qint64 total = pos.balanceCents();
     ASSERT_EQ(total, 2 * 500 - 150 + 900 + 625);
 
-    // F4, cash, Enter on "Confirmar recebimento", Enter on "Nova venda".
+    // F4, cash, the amount and Enter (on to "Confirmar recebimento"), Enter again.
     onNextModal([&](QWidget* payment) {
         settle();
         EXPECT_EQ(QApplication::focusWidget(), payment->findChild<QPushButton*>("pay-cash"));
@@ -93,28 +108,30 @@ TEST_F(KeyboardJourney, ASaleByKeyboardAndScannerAlone) {
         keys.type(QStringLiteral("50"));
         keys.press(Qt::Key_Return);
         EXPECT_TRUE(payment->isVisible()) << "Enter in the cash field confirms nothing";
-        keys.press(Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(),
                   buttonWithText(payment, QStringLiteral("Confirmar recebimento")));
-        onNextModal([&](QWidget* confirmation) {
-            settle();
-            EXPECT_EQ(QApplication::focusWidget(),
-                      buttonWithText(confirmation, QStringLiteral("Nova venda")));
-            // Enter, and the next customer's first product typed right behind it.
-            keys.press(Qt::Key_Return);
-            Keyboard::typeAhead(&window, QStringLiteral("bolo\r"));
-        });
         keys.press(Qt::Key_Return);
     });
     keys.press(Qt::Key_F4);
     ASSERT_EQ(pos.sales().size(), 1);
     EXPECT_EQ(pos.sales().first()->sale.status, SaleStatus::completed);
     EXPECT_EQ(pos.sales().first()->sale.totalCents(), total);
+
+    // "Venda concluída" shows in the window; the search keeps the keyboard, and Enter closes it.
+    settle();
+    ASSERT_TRUE(confirming());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), searchField());
+    keys.press(Qt::Key_Return);
+    EXPECT_FALSE(confirming());
+    EXPECT_FALSE(pos.draft()) << "Enter in the empty search starts nothing";
+    // The next customer's first product typed right behind it.
+    Keyboard::typeAhead(&window, QStringLiteral("bolo\r"));
+    settle();
     ASSERT_TRUE(pos.draft());
     EXPECT_NE(pos.draft()->number, pos.sales().first()->sale.number);
 
     // The next customer: the typed product, then a scan.
-    settle();
     EXPECT_EQ(quantityOf("4001"), 1);
     keys.scan(QStringLiteral("7891000100103"));
     EXPECT_EQ(quantityOf("4001"), 1);
@@ -139,21 +156,10 @@ TEST_F(KeyboardJourney, NoScanIsLost) {
     keys.scan(QStringLiteral("7891000100110"));
     EXPECT_EQ(quantityOf("2002"), 1);
 
-    onNextModal([&](QWidget* payment) {
-        settle();
-        keys.press(Qt::Key_Return);
-        keys.type(QStringLiteral("50"));
-        keys.press(Qt::Key_Tab);
-        onNextModal([&](QWidget* confirmation) {
-            settle();
-            ASSERT_EQ(confirmation->objectName(), QStringLiteral("sale-confirmation"));
-            keys.scan(QStringLiteral("7891000100110"));
-            EXPECT_FALSE(confirmation->isVisible());
-        });
-        keys.press(Qt::Key_Return);
-        EXPECT_FALSE(payment->isVisible());
-    });
-    keys.press(Qt::Key_F4);
+    payInCash();
+    ASSERT_TRUE(confirming());
+    keys.scan(QStringLiteral("7891000100110"));
+    EXPECT_FALSE(confirming());
     settle();
     ASSERT_EQ(pos.sales().size(), 1);
     EXPECT_EQ(pos.sales().first()->sale.lines.size(), 2);
@@ -164,24 +170,49 @@ TEST_F(KeyboardJourney, NoScanIsLost) {
     EXPECT_TRUE(searchField()->text().isEmpty());
 
     // Typed into the confirmation and left there: it stays in the field, to be finished.
-    onNextModal([&](QWidget*) {
-        settle();
-        keys.press(Qt::Key_Return);
-        keys.type(QStringLiteral("50"));
-        keys.press(Qt::Key_Tab);
-        onNextModal([&](QWidget*) {
-            settle();
-            keys.type(QStringLiteral("bol"));
-        });
-        keys.press(Qt::Key_Return);
-    });
-    keys.press(Qt::Key_F4);
+    payInCash();
+    ASSERT_TRUE(confirming());
+    keys.type(QStringLiteral("bol"));
     settle();
     ASSERT_EQ(pos.sales().size(), 2);
     EXPECT_EQ(searchField()->text(), QStringLiteral("bol"));
     keys.type(QStringLiteral("o"));
     keys.press(Qt::Key_Return);
     EXPECT_EQ(quantityOf("4001"), 1);
+}
+
+// The confirmation never takes the window's keyboard away: Tab steps through the search and its
+// buttons only, keys typed on a button go on to the search with their Enter, and Escape closes it.
+TEST_F(KeyboardJourney, TheConfirmationKeepsTheKeyboardInTheWindow) {
+    keys.scan(QStringLiteral("7891000100103"));
+    payInCash(Qt::Key_Return);
+    ASSERT_TRUE(confirming());
+    SaleConfirmation* confirmation = sale_->confirmation();
+    QStringList stops;
+    for (int i = 0; i < 4; ++i) {
+        keys.press(Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        stops << (focus == searchField() ? QStringLiteral("search")
+                  : focus && confirmation->isAncestorOf(focus)
+                      ? (focus->objectName().isEmpty() ? focus->property("text").toString() : focus->objectName())
+                      : QStringLiteral("outside"));
+        EXPECT_EQ(QGuiApplication::focusWindow(), window.windowHandle());
+    }
+    EXPECT_EQ(stops, QStringList({"Ver venda", "print-receipt", "Nova venda", "search"}));
+    keys.press(Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), confirmation->nextButton());
+    keys.scan(QStringLiteral("7891000100110"));
+    EXPECT_FALSE(confirming());
+    EXPECT_EQ(quantityOf("2002"), 1);
+    EXPECT_EQ(QApplication::focusWidget(), searchField());
+
+    keys.scan(QStringLiteral("7891000100103"));
+    payInCash(Qt::Key_Return);
+    ASSERT_TRUE(confirming());
+    keys.press(Qt::Key_Escape);
+    EXPECT_FALSE(confirming());
+    EXPECT_EQ(QApplication::focusWidget(), searchField());
+    EXPECT_EQ(pos.sales().size(), 2);
 }
 
 // F2 from anywhere gives the field with its text selected, so the keys right behind it replace a

@@ -2,6 +2,7 @@
 
 #include "pos/snapshot.h"
 #include "ui/register/payment_dialog.h"
+#include "ui/register/sale_confirmation.h"
 #include "ui/common/status_pill.h"
 #include "ui/common/summary_row.h"
 
@@ -91,6 +92,53 @@ TEST_F(PaymentTest, CashShowsChangeOrWhatIsMissing) {
         QTest::keyClick(modal->findChild<QLineEdit*>("cash-tendered"), Qt::Key_Return);
         EXPECT_TRUE(pos.receipts().isEmpty());
         clickButton(modal, "Confirmar recebimento");
+    });
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->sale.status, SaleStatus::completed);
+}
+
+// Enter in an amount moves on to where it is confirmed and confirms nothing; a second Enter
+// confirms. With the confirmation not ready (too little cash) Enter stays in the field.
+TEST_F(PaymentTest, EnterInAnAmountMovesOnToItsConfirmationWithoutPressingIt) {
+    struct Case {
+        const char* name;
+        const char* method;
+        bool partial;
+        QString typed;
+        QString focused;  // a button's text, or a field's object name
+    };
+    const Case cases[] = {
+        {"Valor recebido", "Dinheiro", false, "20", "Confirmar recebimento"},
+        {"Valor recebido short of the total", "Dinheiro", false, "5", "cash-tendered"},
+        {"Valor desta parte by Pix", "Pix", true, "4", "Simular aprovação"},
+        {"Valor desta parte in cash", "Dinheiro", true, "4", "cash-tendered"},
+    };
+    beginSale(2);
+    const SaleRecordPtr record = pay([&](QWidget* modal) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const bool partial = buttonWithText(modal, "Receber saldo total") != nullptr;
+            if (c.partial != partial) clickButton(modal, c.partial ? "Receber em partes" : "Receber saldo total");
+            clickButton(modal, c.method);
+            auto* field = modal->findChild<QLineEdit*>(c.partial ? "part-amount" : "cash-tendered");
+            field->setFocus();
+            field->setText(c.typed);
+            QTest::keyClick(field, Qt::Key_Return);
+            QWidget* expected = buttonWithText(modal, c.focused);
+            if (!expected) expected = modal->findChild<QLineEdit*>(c.focused);
+            ASSERT_TRUE(expected);
+            EXPECT_TRUE(holdsFocus(expected));
+            EXPECT_TRUE(pos.receipts().isEmpty());
+            EXPECT_TRUE(modal->isVisible());
+        }
+        // The second Enter, on the focused button, confirms.
+        clickButton(modal, "Receber saldo total");
+        clickButton(modal, "Dinheiro");
+        auto* tendered = modal->findChild<QLineEdit*>("cash-tendered");
+        tendered->setText("10");
+        QTest::keyClick(tendered, Qt::Key_Return);
+        ASSERT_TRUE(holdsFocus(buttonWithText(modal, "Confirmar recebimento")));
+        QTest::keyClick(modal->focusWidget(), Qt::Key_Return);
     });
     ASSERT_TRUE(record);
     EXPECT_EQ(record->sale.status, SaleStatus::completed);
@@ -376,21 +424,24 @@ TEST_F(PaymentTest, ConfirmationLabelsASaleInPartsAsTotal) {
         clickButton(modal, "Simular aprovação");
     });
     ASSERT_TRUE(record);
-    onNextModal([](QWidget* modal) {
-        EXPECT_EQ(modal->findChild<QLabel*>("sale-number")->text(), "Venda #0001");
-        EXPECT_EQ(modal->findChild<SummaryRow*>("sale-total")->labelWidget()->text(), "Total");
-        EXPECT_EQ(modal->findChild<SummaryRow*>("sale-total")->amount()->cents(), 1000);
-        EXPECT_EQ(modal->findChild<SummaryRow*>("sale-change"), nullptr);
-        saveShot(modal, "sale-confirmation");
-        bool detailsShown = false;
-        onNextModal([&](QWidget* details) {
-            detailsShown = true;
-            if (auto* dialog = qobject_cast<QDialog*>(details)) dialog->reject();
-        });
-        clickButton(modal, "Ver venda");
-        EXPECT_TRUE(detailsShown);
-        EXPECT_TRUE(modal->isVisible());
-        QTest::keyClick(modal, Qt::Key_Escape);
+    SaleConfirmation* confirmation = showSaleConfirmation(&window, record, management, nullptr);
+    ASSERT_TRUE(confirmation);
+    QPointer<SaleConfirmation> shown(confirmation);
+    EXPECT_EQ(confirmation->findChild<QLabel*>("sale-number")->text(), "Venda #0001");
+    EXPECT_EQ(confirmation->findChild<SummaryRow*>("sale-total")->labelWidget()->text(), "Total");
+    EXPECT_EQ(confirmation->findChild<SummaryRow*>("sale-total")->amount()->cents(), 1000);
+    EXPECT_EQ(confirmation->findChild<SummaryRow*>("sale-change"), nullptr);
+    saveShot(&window, "sale-confirmation");
+    bool detailsShown = false;
+    onNextModal([&](QWidget* details) {
+        detailsShown = true;
+        if (auto* dialog = qobject_cast<QDialog*>(details)) dialog->reject();
     });
-    showSaleConfirmation(&window, record, management);
+    clickButton(confirmation, "Ver venda");
+    EXPECT_TRUE(detailsShown);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(confirmation->isVisible());
+    QTest::keyClick(confirmation->nextButton(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(shown);
 }

@@ -86,6 +86,28 @@ class RestaurantScreen : public ::testing::Test {
     std::unique_ptr<RestaurantPage> page;
 };
 
+// Up and Down change the people count of a table, and the arrow does not move the keyboard on
+// (the account's rebuild that follows the change places it again).
+TEST_F(RestaurantScreen, ArrowsChangeThePeopleCount) {
+    ASSERT_TRUE(pos.openCash(0));
+    const RestaurantAccountPtr account = openTable(1);
+    show({1280, 720}, account);
+    const qint64 before = account->guests;
+    qint64 expected = before;
+    for (Qt::Key arrow : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Down, Qt::Key_Up}) {
+        auto* guests = key<QPushButton>(QStringLiteral("guests"));
+        ASSERT_NE(guests, nullptr);
+        guests->setFocus();
+        QTest::keyClick(guests, arrow);
+        expected += arrow == Qt::Key_Up ? 1 : -1;
+        EXPECT_EQ(account->guests, expected);
+        EXPECT_EQ(page->window()->focusWidget(), guests);
+        settle();
+    }
+    EXPECT_EQ(account->guests, before + 2);
+    EXPECT_EQ(key<QPushButton>(QStringLiteral("guests"))->text(), QStringLiteral("%1 pessoas").arg(before + 2));
+}
+
 TEST_F(RestaurantScreen, ServesATableFromOpeningToPayment) {
     ASSERT_TRUE(pos.openCash(0));
     AnnouncementLog log;
