@@ -576,6 +576,8 @@ QWidget* KitchenBoard::card(const RestaurantController::KitchenTicket& ticket, K
             for (qsizetype i = at - 1; i >= 0; --i) nextTickets_.append(shown[i]);
             nextTickets_.append(sequence);
             controller_.advance(account, order, filter);
+            // A step refused changes nothing: no later rebuild may take the keyboard for it.
+            if (!queued_ && !dirty_) nextTickets_.clear();
         });
         column->addWidget(advance);
     }
