@@ -1,5 +1,6 @@
 #include "ui/common/design.h"
 
+#include <QPainter>
 #include <QPalette>
 #include <QWidget>
 
@@ -29,4 +30,13 @@ ToneStyle toneStyle(StatusTone tone) {
             return {PosColors::badFill, PosColors::error, "error_outline"};
     }
     return {PosColors::neutralFill, PosColors::muted, "radio_button_unchecked"};
+}
+
+void paintFocusRing(QPainter& painter, const QRectF& box, qreal radius) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(PosColors::primary), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), radius, radius);
+    painter.restore();
 }

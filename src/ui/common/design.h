@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class QPainter;
+class QRectF;
 class QWidget;
 
 // Colours that carry meaning, as opaque RGB.
@@ -41,3 +43,7 @@ struct PosTextStyle {
 };
 // Merges style over widget's font and text colours.
 void applyTextStyle(QWidget* widget, const PosTextStyle& style);
+
+// The mark of the control that has the keyboard, for controls that paint themselves (tiles, rows):
+// a 2 px ring in the primary colour just inside box.
+void paintFocusRing(QPainter& painter, const QRectF& box, qreal radius);

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+class QApplication;
 class QWidget;
 
 // Where the keyboard is inside a part of a screen that is about to be built again, by object names,
@@ -23,3 +24,13 @@ class FocusSpot {
 
 // The first shown, enabled control under root that takes the keyboard by Tab; null when none does.
 QWidget* firstFocusable(QWidget* root);
+
+// Where the keyboard goes when an area opens: the control the area marked with markEntry, else its
+// first control that takes Tab.
+QWidget* entryControl(QWidget* root);
+void markEntry(QWidget* control);
+
+// Application-wide: a plain scroll area is no Tab stop of its own (nothing on it would show the
+// focus; the controls inside scroll it), and a control that gets the keyboard is scrolled into
+// view in every scroll area around it.
+void installFocusFollow(QApplication& app);

@@ -107,12 +107,14 @@ void TapRowButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (!rounded_) {
         painter.fillRect(rect(), QColor(PosColors::neutralFill));
+        if (hasFocus()) paintFocusRing(painter, rect(), 0);
         return;
     }
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(PosColors::neutralFill));
     painter.drawRoundedRect(rect(), 8, 8);
+    if (hasFocus()) paintFocusRing(painter, rect(), 8);
 }
 
 QAbstractButton* tapRow(const QString& first, const QString& second, QWidget* trailing, QWidget* parent) {

@@ -80,6 +80,7 @@ void OfficeRow::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(PosColors::neutralFill));
     painter.drawRoundedRect(rect(), 8, 8);
+    if (hasFocus()) paintFocusRing(painter, rect(), 8);
 }
 
 QPushButton* officeChip(const QString& label, bool selected, QWidget* parent) {
@@ -90,7 +91,8 @@ QPushButton* officeChip(const QString& label, bool selected, QWidget* parent) {
     chip->setCursor(Qt::PointingHandCursor);
     chip->setStyleSheet(QStringLiteral("QPushButton { min-height: 34px; padding: 0 14px; border-radius: 8px; "
                                        "color: %1; font-weight: 500; }"
-                                       "QPushButton:checked { background: %2; border-color: %3; color: %3; }")
+                                       "QPushButton:checked { background: %2; border-color: %3; color: %3; }"
+                                       "QPushButton:checked:focus { background: #CFE5D8; }")
                             .arg(hexColour(PosColors::onSurface), hexColour(PosColors::softTint),
                                  hexColour(PosColors::primary)));
     const auto mark = [chip](bool on) {

@@ -2,6 +2,7 @@
 
 #include "ui/common/button_keys.h"
 #include "ui/common/design.h"
+#include "ui/common/focus_spot.h"
 #include "ui/common/material_icons.h"
 #include "ui/common/pos_style.h"
 
@@ -24,31 +25,36 @@ QToolTip { background: #1E2925; color: #FFFFFF; border: none; padding: 5px 8px; 
 QPushButton {
     min-height: 44px; padding: 0 18px; border-radius: 10px;
     border: 1px solid @outline; background: @surface; color: @primary; font-weight: 600;
+    outline: none; /* the border marks the focus; the style's own box would sit on the text */
 }
 QPushButton:hover { background: #F1F6F3; }
 QPushButton:pressed { background: @softTint; }
-QPushButton:focus { border-color: @primary; }
+QPushButton:focus { border: 2px solid @primary; padding: 0 17px; background: @softTint; }
 QPushButton:disabled { color: #97A69F; border-color: @border; background: #F6F8F7; }
 QPushButton[variant="filled"] { background: @primary; border-color: @primary; color: #FFFFFF; }
 QPushButton[variant="filled"]:hover { background: #1A6F58; border-color: #1A6F58; }
 QPushButton[variant="filled"]:pressed { background: #0F4A3A; }
-QPushButton[variant="filled"]:focus { border-color: #0B3A2D; }
+QPushButton[variant="filled"]:focus { border: 3px solid #8FD0B4; padding: 0 16px; background: #0B3A2D; }
 QPushButton[variant="destructive"] { background: @error; border-color: @error; color: #FFFFFF; }
 QPushButton[variant="destructive"]:hover { background: #AE3A36; border-color: #AE3A36; }
 QPushButton[variant="destructive"]:pressed { background: #842623; }
-QPushButton[variant="destructive"]:focus { border-color: #5E1B19; }
+QPushButton[variant="destructive"]:focus { border: 3px solid #F4B7B3; padding: 0 16px; background: #6E1F1D; }
 QPushButton[variant="filled"]:disabled, QPushButton[variant="destructive"]:disabled {
     background: #CBD5D0; border-color: #CBD5D0; color: #F6F8F7;
 }
 QPushButton[variant="tonal"] { background: @softTint; border-color: @softTint; }
 QPushButton[variant="tonal"]:hover { background: #D8EBE0; }
+QPushButton[variant="tonal"]:focus { border: 2px solid @primary; padding: 0 17px; background: #D8EBE0; }
 QPushButton[variant="text"] { background: transparent; border-color: transparent; padding: 0 14px; }
 QPushButton[variant="text"]:hover { background: #EEF5F1; }
 QPushButton[variant="text"]:pressed { background: @softTint; }
-QPushButton[variant="text"]:focus { border-color: @outline; }
+QPushButton[variant="text"]:focus { border: 2px solid @primary; padding: 0 13px; background: #EEF5F1; }
 QPushButton[variant="text"]:disabled { background: transparent; border-color: transparent; }
 
-QToolButton { min-height: 44px; min-width: 44px; border-radius: 10px; border: none; background: transparent; color: @primary; }
+QToolButton {
+    min-height: 44px; min-width: 44px; border-radius: 10px; border: none; background: transparent; color: @primary;
+    outline: none;
+}
 QToolButton:hover { background: #EEF5F1; }
 QToolButton:pressed { background: @softTint; }
 QToolButton:focus { border: 2px solid @primary; }
@@ -154,4 +160,5 @@ void installPosTheme(QApplication& app) {
     app.setFont(theme.font);
     app.setStyleSheet(theme.styleSheet);
     installButtonKeys(app);
+    installFocusFollow(app);
 }

@@ -14,6 +14,6 @@ struct PosTheme {
 };
 
 PosTheme buildPosTheme();
-// Installs the theme on the application, with the pt_BR locale, the embedded icon font and Enter
-// on the focused button (installButtonKeys).
+// Installs the theme on the application, with the pt_BR locale, the embedded icon font, Enter
+// on the focused button (installButtonKeys) and the keyboard kept in view (installFocusFollow).
 void installPosTheme(QApplication& app);

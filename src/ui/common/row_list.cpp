@@ -109,6 +109,7 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, c
         painter->setBrush(QColor(PosColors::neutralFill));
         painter->drawRoundedRect(area, 8, 8);
     }
+    if (option.state & QStyle::State_HasFocus) paintFocusRing(*painter, area, 8);
     QRect text = area.adjusted(padding, padding, -padding, -padding);
 
     const QFont bold = boldOf(option.font);
@@ -196,11 +197,17 @@ RowListView::RowListView(RowListModel* model, bool uniformRows, QWidget* parent)
         if (index.data(RowListModel::TappableRole).toBool()) emit rowActivated(index.row());
     });
     // A refresh reads the rows again without moving the list under the operator's eyes.
-    connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
-            [this] { keptScroll_ = verticalScrollBar()->value(); });
+    // The current row stays too, so that the keyboard goes on from the row it acted on.
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        keptScroll_ = verticalScrollBar()->value();
+        keptRow_ = currentIndex().row();
+    });
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         fitHeight();
         doItemsLayout();
+        if (keptRow_ >= 0 && model_->count() > 0)
+            selectionModel()->setCurrentIndex(model_->index(std::min(keptRow_, model_->count() - 1), 0),
+                                              QItemSelectionModel::NoUpdate);
         verticalScrollBar()->setValue(keptScroll_);
     });
     connect(model, &QAbstractItemModel::rowsInserted, this, [this] { fitHeight(); });

@@ -88,4 +88,5 @@ class RowListView : public QListView {
     RowListModel* model_;
     int maxVisibleRows_ = 10;
     int keptScroll_ = 0;
+    int keptRow_ = -1;
 };

@@ -131,7 +131,11 @@ class TapRow : public QFrame {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_Hover);
-        setStyleSheet(QStringLiteral("TapRow:hover { background: #F1F6F3; }"));
+        // The row's own rules, by a property: its labels are frames too.
+        setProperty("tapRow", true);
+        setStyleSheet(QStringLiteral("QFrame[tapRow=\"true\"] { border: 2px solid transparent; border-radius: 8px; }"
+                                     "QFrame[tapRow=\"true\"]:hover { background: #F1F6F3; }"
+                                     "QFrame[tapRow=\"true\"]:focus { border-color: #145D49; }"));
     }
 
   protected:

@@ -127,10 +127,10 @@ class CashClosingDialog : public PosDialog {
         confirm_ = addAction(QStringLiteral("Confirmar fechamento"), ActionStyle::filled);
         confirm_->setObjectName(QStringLiteral("closing-confirm"));
         connect(confirm_, &QPushButton::clicked, this, [this] { closeTill(); });
-        // From the last field Tab goes to the confirming button, and "Voltar" comes after it.
+        // Tab follows the row as it reads: "Voltar", then the confirming button at the end.
         setTabOrder(counted_->lineEdit(), reasonEdit);
-        setTabOrder(reasonEdit, confirm_);
-        setTabOrder(confirm_, back);
+        setTabOrder(reasonEdit, back);
+        setTabOrder(back, confirm_);
         // Enter in the count goes on to the confirmation (to the reason when one is missing).
         enterMovesTo(counted_->lineEdit(), {confirm_, reasonEdit});
         enterMovesTo(reasonEdit, {confirm_});

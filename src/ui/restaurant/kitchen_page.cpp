@@ -1,5 +1,6 @@
 #include "pos/management.h"
 #include "ui/common/documents.h"
+#include "ui/common/focus_spot.h"
 #include "ui/common/format.h"
 #include "ui/common/management_parts.h"
 #include "ui/common/operation_form.h"
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <utility>
 
 using namespace item_text;
 
@@ -254,6 +256,11 @@ class KitchenBoard : public QObject {
 
   private:
     QWidget* chipRow(const QList<QWidget*>& chips);
+    QPushButton* chip(const QString& label, bool selected, const QString& name, std::function<void()> choose);
+    // Gives the keyboard, after a rebuild, to where the work goes on.
+    void placeFocus(const FocusSpot& spot);
+    // The tickets shown, in board order, by sequence.
+    QList<qint64> shownSequences() const;
     QWidget* card(const RestaurantController::KitchenTicket& ticket, KitchenStatus shown);
     void issue(qint64 sequence);
     void waste(qint64 sequence, qint64 station);
@@ -271,6 +278,10 @@ class KitchenBoard : public QObject {
     std::optional<KitchenStatus> statusFilter_;
     std::optional<qint64> stationFilter_;
     KitchenTickets tickets_;
+    // After a step on a ticket: the tickets that were around it, nearest first, one of which
+    // takes the keyboard once the board is rebuilt.
+    QList<qint64> nextTickets_;
+    QString chipAfter_;  // the chip just chosen, which keeps the keyboard
     int columns_ = 0;
     int depth_ = 0;
     bool dirty_ = false;
@@ -360,9 +371,60 @@ QWidget* KitchenBoard::chipRow(const QList<QWidget*>& chips) {
     return area;
 }
 
+QPushButton* KitchenBoard::chip(const QString& label, bool selected, const QString& name,
+                                std::function<void()> choose) {
+    auto* button = officeChip(label, selected);
+    button->setObjectName(name);
+    connect(button, &QPushButton::clicked, this, [this, name, choose = std::move(choose)] {
+        choose();
+        chipAfter_ = name;
+        request();
+    });
+    return button;
+}
+
+QList<qint64> KitchenBoard::shownSequences() const {
+    QList<qint64> shown;
+    if (!content_) return shown;
+    static const QString prefix = QStringLiteral("kitchen-card-");
+    for (const QWidget* card : content_->findChildren<QWidget*>())
+        if (card->objectName().startsWith(prefix)) shown.append(card->objectName().mid(prefix.size()).toLongLong());
+    return shown;
+}
+
+void KitchenBoard::placeFocus(const FocusSpot& spot) {
+    const QList<qint64> next = std::exchange(nextTickets_, {});
+    const QString chosen = std::exchange(chipAfter_, {});
+    for (qint64 sequence : next) {
+        QWidget* card = content_->findChild<QWidget*>(QStringLiteral("kitchen-card-%1").arg(sequence));
+        if (!card) continue;
+        auto* step = card->findChild<QWidget*>(QStringLiteral("kitchen-%1").arg(sequence));
+        if (QWidget* target = step ? step : firstFocusable(card)) {
+            target->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    if (!chosen.isEmpty())
+        if (QWidget* chip = chips_->findChild<QWidget*>(chosen)) {
+            chip->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    if (next.isEmpty() && chosen.isEmpty() && (!spot.held() || spot.restoreIn(page_))) return;
+    // The ticket left the board, and none is around it: the filter in use.
+    for (QPushButton* chip : chips_->findChildren<QPushButton*>())
+        if (chip->isChecked() && chip->objectName().startsWith(QLatin1String("kitchen-status-"))) {
+            chip->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+}
+
 void KitchenBoard::rebuild() {
+    const FocusSpot spot = FocusSpot::inside(page_);
     // Chips: station filter (with two or more stations), then status.
-    if (chips_) chips_->deleteLater();
+    if (chips_) {
+        chips_->hide();
+        chips_->deleteLater();
+    }
     chips_ = new QWidget(page_);
     auto* chipsLayout = new QVBoxLayout(chips_);
     chipsLayout->setContentsMargins(0, 0, 0, 0);
@@ -370,46 +432,23 @@ void KitchenBoard::rebuild() {
     const QList<PrepStation> stations = controller_.configuration().stations();
     if (stationFilter_ && !controller_.configuration().station(*stationFilter_)) stationFilter_.reset();
     if (stations.size() > 1) {
-        QList<QWidget*> row;
-        auto* all = officeChip(QStringLiteral("Todas as praças"), !stationFilter_);
-        all->setObjectName(QStringLiteral("kitchen-station-all"));
-        connect(all, &QPushButton::clicked, this, [this] {
-            stationFilter_.reset();
-            request();
-        });
-        row.append(all);
+        QList<QWidget*> row{chip(QStringLiteral("Todas as praças"), !stationFilter_,
+                                 QStringLiteral("kitchen-station-all"), [this] { stationFilter_.reset(); })};
         for (const PrepStation& station : stations) {
-            auto* chip = officeChip(station.name, stationFilter_ == station.id);
-            chip->setObjectName(QStringLiteral("kitchen-station-%1").arg(station.id));
             const qint64 id = station.id;
-            connect(chip, &QPushButton::clicked, this, [this, id] {
-                stationFilter_ = id;
-                request();
-            });
-            row.append(chip);
+            row.append(chip(station.name, stationFilter_ == id, QStringLiteral("kitchen-station-%1").arg(id),
+                            [this, id] { stationFilter_ = id; }));
         }
         chipsLayout->addWidget(chipRow(row));
     }
     {
-        QList<QWidget*> row;
-        auto* progress = officeChip(QStringLiteral("Em andamento"), !statusFilter_);
-        progress->setObjectName(QStringLiteral("kitchen-status-all"));
-        connect(progress, &QPushButton::clicked, this, [this] {
-            statusFilter_.reset();
-            request();
-        });
-        row.append(progress);
-        for (KitchenStatus status : enumValues<KitchenStatus>()) {
-            auto* chip = officeChip(displayLabel(status), statusFilter_ == status);
-            chip->setObjectName(
-                QStringLiteral("kitchen-status-") +
-                QString::fromLatin1(enumName(status).data(), qsizetype(enumName(status).size())));
-            connect(chip, &QPushButton::clicked, this, [this, status] {
-                statusFilter_ = status;
-                request();
-            });
-            row.append(chip);
-        }
+        QList<QWidget*> row{chip(QStringLiteral("Em andamento"), !statusFilter_,
+                                 QStringLiteral("kitchen-status-all"), [this] { statusFilter_.reset(); })};
+        for (KitchenStatus status : enumValues<KitchenStatus>())
+            row.append(chip(displayLabel(status), statusFilter_ == status,
+                            QStringLiteral("kitchen-status-") +
+                                QString::fromLatin1(enumName(status).data(), qsizetype(enumName(status).size())),
+                            [this, status] { statusFilter_ = status; }));
         chipsLayout->addWidget(chipRow(row));
     }
     chipsColumn_->addWidget(chips_);
@@ -475,6 +514,9 @@ void KitchenBoard::rebuild() {
     content_ = content;
     scroll_->takeWidget();
     scroll_->setWidget(content);
+    chips_->show();
+    content->show();
+    placeFocus(spot);
     QTimer::singleShot(0, scroll_,
                        [bar = scroll_->verticalScrollBar(), scrolled] { bar->setValue(scrolled); });
 }
@@ -524,8 +566,19 @@ QWidget* KitchenBoard::card(const RestaurantController::KitchenTicket& ticket, K
     if (const std::optional<QString> action = actionLabel(*account, *order, filter, shown)) {
         auto* advance = officeButton(*action, "filled", body);
         advance->setObjectName(QStringLiteral("kitchen-%1").arg(order->sequence));
-        connect(advance, &QPushButton::clicked, this,
-                [this, account, order, filter] { controller_.advance(account, order, filter); });
+        const qint64 sequence = order->sequence;
+        connect(advance, &QPushButton::clicked, this, [this, account, order, filter, sequence] {
+            // The keyboard goes on to the next ticket: those after this one, then those before.
+            const QList<qint64> shown = shownSequences();
+            const qsizetype at = shown.indexOf(sequence);
+            nextTickets_.clear();
+            for (qsizetype i = at + 1; at >= 0 && i < shown.size(); ++i) nextTickets_.append(shown[i]);
+            for (qsizetype i = at - 1; i >= 0; --i) nextTickets_.append(shown[i]);
+            nextTickets_.append(sequence);
+            controller_.advance(account, order, filter);
+            // A step refused changes nothing: no later rebuild may take the keyboard for it.
+            if (!queued_ && !dirty_) nextTickets_.clear();
+        });
         column->addWidget(advance);
     }
 

@@ -477,9 +477,9 @@ void runAction(AccountAction action, QWidget* context, const AccountActionsHost&
 
 }  // namespace
 
-void showAccountActions(QWidget* anchor, const AccountActionsHost& host,
+bool showAccountActions(QWidget* anchor, const AccountActionsHost& host,
                         const RestaurantAccountPtr& account) {
-    if (!anchor || !account) return;
+    if (!anchor || !account) return false;
     // The tab pane, this button included, is rebuilt on every notification; the menu and the
     // flows hold on to the restaurant screen around it instead.
     QWidget* screen = anchor;
@@ -491,7 +491,7 @@ void showAccountActions(QWidget* anchor, const AccountActionsHost& host,
     const QList<AccountAction> actions = offeredActions(host.controller, *account);
     if (actions.isEmpty()) {
         posMessage(screen, QStringLiteral("A comanda está encerrada."));
-        return;
+        return false;
     }
     QMenu menu(screen);
     menu.setObjectName(QStringLiteral("account-actions"));
@@ -513,12 +513,13 @@ void showAccountActions(QWidget* anchor, const AccountActionsHost& host,
     }
     const QPointer<QWidget> guard(screen);
     menu.exec(anchor->mapToGlobal(QPoint(0, anchor->height())));
-    if (!chosen || !guard) return;
+    if (!chosen || !guard) return false;
     // The account may have changed while the menu was open.
-    if (!offeredActions(host.controller, *account).contains(*chosen)) return;
+    if (!offeredActions(host.controller, *account).contains(*chosen)) return false;
     // Copy: the host may be owned by a widget the flow rebuilds.
     const AccountActionsHost kept{host.controller, host.select, host.selectOverview};
     runAction(*chosen, screen, kept, account);
+    return true;
 }
 
 void correctItem(QWidget* context, const AccountActionsHost& host, const RestaurantAccountPtr& account,

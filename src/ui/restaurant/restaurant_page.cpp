@@ -39,6 +39,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -130,11 +131,7 @@ class TableTile : public QWidget {
         painter.setPen(QPen(QColor(PosColors::border), 1));
         painter.setBrush(QColor(PosColors::surface));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        if (hasFocus()) {
-            painter.setPen(QPen(QColor(PosColors::primary), 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
-        }
+        if (hasFocus()) paintFocusRing(painter, rect(), 12);
         int y = 10;
         const int width = this->width() - 24;
         for (int i = 0; i < lines_.size(); ++i) {
@@ -325,6 +322,8 @@ QWidget* diningRoomBody(RestaurantController& controller, const SelectAccount& s
     auto* sectionColumn = new QVBoxLayout(sections);
     sectionColumn->setContentsMargins(0, 0, 0, 0);
     sectionColumn->setSpacing(20);
+    // Opening the area puts the keyboard on the first table.
+    bool entryMarked = false;
     for (const DiningArea& area : floor.activeAreas()) {
         QList<QWidget*> tiles;
         for (const DiningTable& table : floor.tablesIn(area.id)) {
@@ -336,6 +335,8 @@ QWidget* diningRoomBody(RestaurantController& controller, const SelectAccount& s
                 account, table, reserved, [select, account] { select(account); }, nullptr));
         }
         if (tiles.isEmpty()) continue;
+        if (!entryMarked) markEntry(tiles.first());
+        entryMarked = true;
         sectionColumn->addWidget(new TableSection(area.name, tiles, sections));
     }
     sectionColumn->addStretch();
@@ -499,12 +500,25 @@ void RestaurantPage::refresh() {
     content_ = selected_ ? buildAccountView() : buildOverview();
     builtFor_ = selected_;
     layout_->addWidget(content_);
-    // The keyboard stays in the page: on the same control when the new content has it, else on
-    // the first thing to do there, never on the window's first control.
-    if (focus.held() && (left != selected_ || !focus.restoreIn(content_))) {
-        content_->show();
-        if (QWidget* first = firstControl(left)) first->setFocus(Qt::OtherFocusReason);
-    }
+    // The keyboard stays in the page: where an action said the work goes on, else on the same
+    // control when the new content has it, else on the first thing to do there, never on the
+    // window's first control nor on the way out.
+    const QStringList after = std::exchange(focusAfter_, {});
+    if (!focus.held() && after.isEmpty()) return;
+    content_->show();
+    for (const QString& name : after)
+        if (QWidget* next = content_->findChild<QWidget*>(name); next && next->isVisible() && next->isEnabled()) {
+            next->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    if (left == selected_ && focus.restoreIn(content_)) return;
+    if (QWidget* first = firstControl(left)) first->setFocus(Qt::OtherFocusReason);
+}
+
+void RestaurantPage::continueWithAccount() {
+    // The bill's next step, whichever the account is at.
+    focusAfter_ = {QStringLiteral("receive-bill"), QStringLiteral("request-bill"), QStringLiteral("send-order")};
+    invalidate();
 }
 
 QWidget* RestaurantPage::firstControl(const RestaurantAccountPtr& left) const {
@@ -522,6 +536,15 @@ QWidget* RestaurantPage::firstControl(const RestaurantAccountPtr& left) const {
                 }
             }
         }
+        // Else the bill's next step, else the account's first control: the way back comes last.
+        for (const char* name : {"receive-bill", "request-bill", "send-order"}) {
+            if (found) break;
+            if (QWidget* step = content_->findChild<QWidget*>(QLatin1String(name)); step && step->isEnabled())
+                found = step;
+        }
+        if (!found)
+            if (QWidget* body = content_->findChild<QWidget*>(QStringLiteral("tab-pane")))
+                found = firstFocusable(body);
     } else if (left && left->isTable()) {
         // Back on the floor, on the table just left.
         found = content_->findChild<QWidget*>(QStringLiteral("table-%1").arg(left->number));
@@ -554,7 +577,10 @@ QWidget* RestaurantPage::buildOverview() {
         chip->setAutoDefault(false);
         setButtonStyle(chip,
                        area == shown ? PosDialog::ActionStyle::tonal : PosDialog::ActionStyle::outlined);
-        connect(chip, &QPushButton::clicked, this, [this, area] { selectArea(area); });
+        connect(chip, &QPushButton::clicked, this, [this, area] {
+            focusAfter_ = {QStringLiteral("area-") + areaKey(area)};
+            selectArea(area);
+        });
         chipRow->addWidget(chip);
     }
     chipRow->addStretch();

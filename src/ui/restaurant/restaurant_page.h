@@ -54,6 +54,8 @@ class RestaurantPage : public ScreenArea {
     // Where the keyboard goes in content just built for another account or the overview.
     QWidget* firstControl(const RestaurantAccountPtr& left) const;
     AccountActionsHost host();
+    // After an action on the account: the next refresh gives the keyboard to the bill's next step.
+    void continueWithAccount();
 
     void configureFloor(RestaurantSettingsArea area = RestaurantSettingsArea::floor);
     void createOutbound();
@@ -78,6 +80,7 @@ class RestaurantPage : public ScreenArea {
     RestaurantAccountPtr builtFor_;  // the account content_ shows, none for the overview
     bool builtWide_ = false;
     QString builtKey_;
+    QStringList focusAfter_;  // the controls, by name, the next refresh gives the keyboard to (first found)
 };
 
 // What the item dialog answers.

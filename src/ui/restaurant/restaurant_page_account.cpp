@@ -270,8 +270,12 @@ QWidget* RestaurantPage::buildTabPane(const RestaurantAccountPtr& account) {
     actions->setToolTip(QStringLiteral("Ações da comanda"));
     actions->setAutoDefault(false);
     setButtonStyle(actions, PosDialog::ActionStyle::text);
-    connect(actions, &QPushButton::clicked, this,
-            [this, actions, account] { guarded([&] { showAccountActions(actions, host(), account); }); });
+    connect(actions, &QPushButton::clicked, this, [this, actions, account] {
+        bool acted = false;
+        // The keyboard goes on with the bill, not back to this menu's button.
+        if (guarded([&] { acted = showAccountActions(actions, host(), account); }) && acted)
+            continueWithAccount();
+    });
     header->addWidget(actions);
     column->addLayout(header);
 
@@ -508,6 +512,7 @@ void RestaurantPage::requestBill(const RestaurantAccountPtr& account) {
         return;
     }
     controller_.requestBill(account);
+    continueWithAccount();
 }
 
 void RestaurantPage::close(const RestaurantAccountPtr& account) {
@@ -666,6 +671,7 @@ void RestaurantPage::receive(const RestaurantAccountPtr& account) {
         notify(QStringLiteral("Confira a conta e o caixa antes de receber."));
         return;
     }
+    continueWithAccount();
     whenFinished(pos.persist(), qApp, afterSave([self, account] {
                      const bool archived = account->isTable() && account->closed;
                      if (archived) self->selectOverview();

@@ -74,6 +74,7 @@ class RegisterShell : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     void changed();
@@ -90,6 +91,8 @@ class RegisterShell : public QWidget {
     void rebuild();
     void refreshHeader();
     void refreshAreaBar();
+    // Gives the keyboard to the area's first control unless it is already in the area.
+    void enterArea();
     QWidget* buildArea(Area area);
     QWidget* buildFailurePanel();
     CatalogIndex productsOffered() const;

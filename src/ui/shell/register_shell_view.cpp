@@ -4,6 +4,7 @@
 #include "ui/common/announce.h"
 #include "ui/common/brand_mark.h"
 #include "ui/common/design.h"
+#include "ui/common/focus_spot.h"
 #include "ui/common/material_icons.h"
 #include "ui/common/pos_viewport.h"
 #include "ui/common/status_pill.h"
@@ -13,12 +14,14 @@
 #include "ui/restaurant/tables_workspace.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -113,7 +116,9 @@ class AreaButton : public QPushButton {
         setMinimumHeight(stacked ? 52 : 44);
         // Side by side at their own width on wide windows; equal shares on phones.
         setSizePolicy(phone ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
-        setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"));
+        setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"
+                                     "QPushButton:focus{border:2px solid %1;border-radius:10px;}")
+                          .arg(QColor(PosColors::primary).name()));
     }
 
     // Sized by its icon and text, which live in its layout rather than in the button's own text.
@@ -204,20 +209,22 @@ class RegisterHeader : public QWidget {
             button->setObjectName(QStringLiteral("cash-status"));
             button->setFlat(true);
             button->setCursor(Qt::PointingHandCursor);
-            button->setStyleSheet(
-                QStringLiteral("QPushButton{border:none;background:transparent;padding:0;}"));
+            button->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;padding:0;}"
+                                                 "QPushButton:focus{border:2px solid %1;border-radius:14px;}")
+                                      .arg(QColor(PosColors::primary).name()));
             auto* pill = new StatusPill(data.compact ? state : data.device + QStringLiteral(" · ") + state,
                                         data.cashOpen ? StatusTone::good : StatusTone::neutral);
             pill->setAttribute(Qt::WA_TransparentForMouseEvents);
             if (data.compact) pill->setAccessibleName(data.device);
             auto* pillLayout = new QHBoxLayout(button);
-            pillLayout->setContentsMargins(0, 0, 0, 0);
+            pillLayout->setContentsMargins(2, 2, 2, 2);  // room for the focus ring around the pill
             pillLayout->addWidget(pill);
             // The terminal's name is typed by the store: a long one is cut in the pill, whole in the tooltip.
             const int width = qMin(pill->sizeHint().width(),
                                    pill->fontMetrics().averageCharWidth() * UserTextLabel::preferredChars / 2);
-            button->setMinimumSize(width, pill->hasHeightForWidth() ? pill->heightForWidth(width)
-                                                                    : pill->sizeHint().height());
+            button->setMinimumSize(width + 4, (pill->hasHeightForWidth() ? pill->heightForWidth(width)
+                                                                         : pill->sizeHint().height()) +
+                                                  4);
             if (width < pill->sizeHint().width()) button->setToolTip(pill->label());
             button->setAccessibleName(pill->label());
             QObject::connect(button, &QPushButton::clicked, button, [open = data.openCash] {
@@ -301,6 +308,20 @@ void RegisterShell::select(Area area) {
     rebuild();
 }
 
+void RegisterShell::enterArea() {
+    if (!content_ || contentIsFailure_) return;
+    content_->show();
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && (content_->isAncestorOf(focus) || focus->window() != window())) return;
+    if (QWidget* first = entryControl(content_)) first->setFocus(Qt::OtherFocusReason);
+}
+
+void RegisterShell::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Shown in place of the first-run form, whose button had the keyboard.
+    QTimer::singleShot(0, this, [this] { enterArea(); });
+}
+
 CatalogIndex RegisterShell::productsOffered() const {
     return management_->catalog().filtered([this](const Product& product) {
         if (!product.sellable) return false;
@@ -362,6 +383,7 @@ void RegisterShell::rebuild() {
 
     const bool failure = restoreFailed_ || saveFailed_;
     const Area area = areaInView();
+    bool entered = false;
     if (failure) {
         if (content_) retire(content_);
         content_ = buildFailurePanel();
@@ -373,6 +395,7 @@ void RegisterShell::rebuild() {
         content_ = buildArea(area);
         contentArea_ = area;
         contentIsFailure_ = false;
+        entered = true;
     }
     if (content_->parentWidget() != contentLayout_->parentWidget()) {
         contentLayout_->addWidget(content_);
@@ -380,6 +403,9 @@ void RegisterShell::rebuild() {
     const bool fullWidth = phone && area == Area::sale && !failure;
     const int margin = fullWidth ? 0 : (viewport.compactChrome() ? 8 : 16);
     contentLayout_->setContentsMargins(margin, margin, margin, margin);
+    // The bar and the header were rebuilt under the keyboard; it goes on into the area opened, to
+    // its first control, never to the header's pill or options.
+    if (entered) enterArea();
 }
 
 void RegisterShell::refreshHeader() {
@@ -398,6 +424,16 @@ void RegisterShell::refreshHeader() {
     data.restart = [this] { restart(); };
     data.openManagement = [this] { select(Area::management); };
     header_->update(data);
+    // The header's new controls join the end of the Tab chain; the bar goes after them again, so
+    // that Tab reads the window as it is laid out: header, bar, area.
+    QWidget* previous = nullptr;
+    for (QWidget* control : header_->findChildren<QWidget*>())
+        if (control->focusPolicy() & Qt::TabFocus) previous = control;
+    for (int i = 0; previous && i < areaBarLayout_->count(); ++i)
+        if (QWidget* button = areaBarLayout_->itemAt(i)->widget()) {
+            setTabOrder(previous, button);
+            previous = button;
+        }
 }
 
 void RegisterShell::refreshAreaBar() {

@@ -338,8 +338,9 @@ TEST_F(CashPageTest, ClosingWithADifferenceAsksForItsReason) {
     EXPECT_EQ(pos.closings().first().reason, "Troco dado a mais");
 }
 
-// Tab from the reason reaches the confirming button first; leaving a typed count asks, whether by
-// "Voltar" or by Escape, and the count is still there when the operator stays.
+// Tab follows the row as it reads ("Voltar", then the confirming button, then back to the count);
+// leaving a typed count asks, whether by "Voltar" or by Escape, and the count is still there when
+// the operator stays.
 TEST_F(CashPageTest, ClosingKeepsATypedCountFromOneStrayKey) {
     ASSERT_TRUE(pos.openCash(5000));
     showPage();
@@ -350,10 +351,13 @@ TEST_F(CashPageTest, ClosingKeepsATypedCountFromOneStrayKey) {
         QTest::keyClick(counted, Qt::Key_Tab);
         ASSERT_EQ(modal->focusWidget(), reason);
         QTest::keyClick(reason, Qt::Key_Tab);
-        ASSERT_EQ(modal->focusWidget(), modal->findChild<QPushButton*>("closing-confirm"));
-        QTest::keyClick(modal->focusWidget(), Qt::Key_Tab);
         QPushButton* back = modal->findChild<QPushButton*>("closing-back");
         ASSERT_EQ(modal->focusWidget(), back);
+        QTest::keyClick(back, Qt::Key_Tab);
+        ASSERT_EQ(modal->focusWidget(), modal->findChild<QPushButton*>("closing-confirm"));
+        QTest::keyClick(modal->focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(modal->focusWidget(), counted);
+        back->setFocus(Qt::TabFocusReason);
 
         for (const bool escape : {false, true}) {
             onNextModal([](QWidget* ask) {
