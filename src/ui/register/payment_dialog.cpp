@@ -103,7 +103,10 @@ class PaymentDialog : public PosDialog {
     }
 
     SaleRecordPtr result() const { return result_; }
+    bool saved() const { return saved_; }
     void done(int code) override {
+        // A step in flight may complete the sale, whose change must then be shown: it closes the dialog.
+        if (busy_) return;
         closed_ = true;
         PosDialog::done(code);
     }
@@ -126,6 +129,7 @@ class PaymentDialog : public PosDialog {
     bool consulted_ = false;
     bool busy_ = false;
     bool closed_ = false;
+    bool saved_ = true;
     SaleRecordPtr result_;
     std::optional<PaymentMethod> shownMethod_;
     QString layoutKey_;
@@ -507,8 +511,8 @@ void PaymentDialog::commit(const std::function<SaleRecordPtr()>& step) {
 
 void PaymentDialog::finish(const SaleRecordPtr& record, bool saved) {
     if (closed_) return;
+    busy_ = false;
     if (!record && saved) {
-        busy_ = false;
         partial_ = false;
         consulted_ = false;
         cash_->setText(QString());
@@ -517,7 +521,9 @@ void PaymentDialog::finish(const SaleRecordPtr& record, bool saved) {
         if (!PosViewport::of(parentWidget()).isPhone()) chips_[0]->setFocus(Qt::OtherFocusReason);
         return;
     }
-    result_ = saved ? record : nullptr;
+    // A completed sale is answered even when its save failed: the change is still to be handed back.
+    result_ = record;
+    saved_ = saved;
     done(result_ ? Accepted : Rejected);
 }
 
@@ -578,15 +584,16 @@ class TypingPassesOn : public QObject {
 }  // namespace
 
 SaleRecordPtr showPaymentDialog(QWidget* context, const CheckoutPtr& checkout,
-                                ManagementController& management, PosController& pos) {
+                                ManagementController& management, PosController& pos, bool* saved) {
     if (!checkout) return nullptr;
     PaymentDialog dialog(context, checkout, management, pos);
     dialog.exec();
+    if (saved) *saved = dialog.saved();
     return dialog.result();
 }
 
 void showSaleConfirmation(QWidget* context, const SaleRecordPtr& record, ManagementController& management,
-                          QWidget* typingTarget) {
+                          QWidget* typingTarget, bool saved) {
     if (!record) return;
     const PosViewport viewport = PosViewport::of(context);
     PosDialog dialog(context, QStringLiteral("Venda concluída"), 360);
@@ -609,6 +616,13 @@ void showSaleConfirmation(QWidget* context, const SaleRecordPtr& record, Managem
             new SummaryRow(QStringLiteral("Troco"), record->attempt->change, false, dialog.content());
         change->setObjectName(QStringLiteral("sale-change"));
         content->addWidget(change);
+    }
+    if (!saved) {
+        auto* unsaved = textLabel(QStringLiteral("Venda ainda não salva. Confira o armazenamento."), 14,
+                                  QFont::DemiBold, PosColors::error, dialog.content());
+        unsaved->setObjectName(QStringLiteral("sale-unsaved"));
+        unsaved->setWordWrap(true);
+        content->addWidget(unsaved);
     }
 
     QPushButton* details = dialog.addAction(QStringLiteral("Ver venda"), PosDialog::ActionStyle::text);

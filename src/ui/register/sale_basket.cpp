@@ -489,13 +489,21 @@ void SalePage::receive() {
         return;
     }
     QPointer<SalePage> self(this);
-    const SaleRecordPtr record = showPaymentDialog(this, checkout, management_, pos_);
-    if (!self) return;
-    pos_.resumeSale(checkout);
+    QPointer<QWidget> window = this->window();
+    PosController& pos = pos_;
+    ManagementController& management = management_;
+    bool saved = true;
+    const SaleRecordPtr record = showPaymentDialog(this, checkout, management, pos, &saved);
+    pos.resumeSale(checkout);
+    if (!self) {
+        // A failed save put the shell's panel in this page's place; the change is still due.
+        if (record && window) showSaleConfirmation(window, record, management, nullptr, saved);
+        return;
+    }
     if (record) {
         search_->clear();
         setShowingBasket(false);
-        showSaleConfirmation(this, record, management_, search_);
+        showSaleConfirmation(this, record, management_, isVisible() ? search_ : nullptr, saved);
         if (!self) return;
         // The next customer's keys, typed while it showed, went on to the search: left as they are.
         if (!search_->text().isEmpty() && search_->isVisible()) {
