@@ -301,24 +301,32 @@ void RegisterShell::requestClose(std::function<void()> leave) {
     if (closeRequested_) return;
     if (!hasUnsavedChanges()) return leave();
     closeRequested_ = true;
+    leave_ = std::move(leave);
+    closeAfterSave();
+}
+
+void RegisterShell::closeAfterSave() {
     QPointer<RegisterShell> self(this);
-    whenFinished(saveAgain(), this, [self, leave](QFuture<bool> done) {
+    whenFinished(saveAgain(), this, [self](QFuture<bool> done) {
         bool saved = false;
         try {
             saved = takeFinished(done);
         } catch (...) {
             qCWarning(lcUiRegister) << "saving before closing failed:" << caughtError();
         }
-        if (saved && !self->hasUnsavedChanges()) {
-            self->closeRequested_ = false;
-            if (self->contentIsFailure_) self->rebuild();
-            return leave();
-        }
-        self->askBeforeLeaving(leave);
+        if (!saved || self->hasUnsavedChanges()) return self->askBeforeLeaving();
+        if (self->contentIsFailure_) self->rebuild();
+        self->leaveNow();
     });
 }
 
-void RegisterShell::askBeforeLeaving(std::function<void()> leave) {
+void RegisterShell::leaveNow() {
+    closeRequested_ = false;
+    const std::function<void()> leave = std::exchange(leave_, {});
+    if (leave) leave();
+}
+
+void RegisterShell::askBeforeLeaving() {
     enum class Choice { stay, retry, leave };
     Choice choice = Choice::stay;
     QPointer<RegisterShell> self(this);
@@ -350,17 +358,18 @@ void RegisterShell::askBeforeLeaving(std::function<void()> leave) {
         dialog.exec();
     }
     if (!self) return;
-    closeRequested_ = false;
     switch (choice) {
         case Choice::stay:
+            closeRequested_ = false;
+            leave_ = nullptr;
             break;
         case Choice::retry:
-            requestClose(leave);
+            closeAfterSave();
             break;
         case Choice::leave:
             qCWarning(lcUiRegister) << "leaving without saving, as chosen:" << unsavedSummary();
             leftUnsaved_ = true;
-            leave();
+            leaveNow();
             break;
     }
 }
@@ -393,7 +402,7 @@ QFuture<void> RegisterShell::importBackup(const QString& text) {
     done->start();
     QPointer<RegisterShell> self(this);
     const auto fail = [done](std::exception_ptr error) {
-        done->setException(error);
+        done->setException(std::move(error));
         done->finish();
     };
     auto apply = [self, done, fail, decoded](bool skipFlushChecks) mutable {
@@ -423,7 +432,7 @@ QFuture<void> RegisterShell::importBackup(const QString& text) {
                 self->importing_ = false;
                 self->rebuild();
             }
-            done->setException(error);
+            done->setException(std::move(error));
             done->finish();
         };
         QFuture<void> stored;
@@ -521,7 +530,7 @@ void RegisterShell::restart() {
         posMessage(self, QStringLiteral("Não foi possível reiniciar. Tente novamente."));
     };
     // Wait for the write in flight, delete the stored workspace, then remove the profile.
-    whenFinished(writeEnded(), this, [self, failed](QFuture<bool>) {
+    whenFinished(writeEnded(), this, [self, failed](const QFuture<bool>&) {
         QFuture<void> cleared;
         try {
             cleared = self->store_ ? self->store_->clear() : QtFuture::makeReadyFuture();

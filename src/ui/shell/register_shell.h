@@ -97,7 +97,9 @@ class RegisterShell : public QWidget {
     void retrySave();
     // Clears a failed save and writes again; the panel stays until the answer.
     QFuture<bool> saveAgain();
-    void askBeforeLeaving(std::function<void()> leave);
+    void closeAfterSave();
+    void askBeforeLeaving();
+    void leaveNow();
     void restoreFailedBackup();
 
     void buildChrome();
@@ -133,6 +135,7 @@ class RegisterShell : public QWidget {
     bool importing_ = false;
     bool writing_ = false;
     bool closeRequested_ = false;
+    std::function<void()> leave_;  // the close's answer, run once leaving is settled
     bool leftUnsaved_ = false;  // leaving without saving was chosen
     // How far the file goes: when it was last written, and the sales and receipts it holds.
     struct SavedMark {
