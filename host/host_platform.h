@@ -15,7 +15,8 @@ void prepareProcess();
 void releaseProcess();
 
 // Runs quit on the event loop's thread when the system asks the program to end: SIGTERM, SIGINT or
-// SIGHUP (a shutdown, a closed terminal). A second such signal ends the process at once. On Windows
+// SIGHUP (a shutdown, a closed terminal). A second such signal ends the process at once, also while
+// the application still saves. On Windows
 // the session's end reaches the main window instead (host_window_win.cpp); call once the event
 // loop's application exists.
 void quitOnTermination(std::function<void()> quit);

@@ -2,6 +2,7 @@
 
 #include "win32_window_win.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QPoint>
 #include <QSize>
@@ -14,6 +15,23 @@
 namespace host {
 
 namespace {
+
+// The content is a Qt window of its own, so the application sees the frame's close as its
+// window's close: it may refuse it (to save first) and close the content later, which then
+// closes the frame.
+class ContentWindow : public QWidget {
+  public:
+    ContentWindow() : QWidget(nullptr, Qt::FramelessWindowHint) {}
+
+    HWND frame = nullptr;
+    bool closingFrame = false;  // the close comes from the frame, which goes on by itself
+
+  protected:
+    void closeEvent(QCloseEvent* event) override {
+        QWidget::closeEvent(event);
+        if (event->isAccepted() && !closingFrame && frame) PostMessageW(frame, WM_CLOSE, 0, 0);
+    }
+};
 
 // The native top-level window holds the Qt content area as its one child window.
 class MainWindow : public Win32Window, public HostWindow {
@@ -38,7 +56,8 @@ class MainWindow : public Win32Window, public HostWindow {
     bool OnWindowCreated() override {
         if (!Win32Window::OnWindowCreated()) return false;
         const RECT frame = GetClientArea();
-        content_ = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
+        content_ = std::make_unique<ContentWindow>();
+        content_->frame = GetHandle();
         auto* layout = new QVBoxLayout(content_.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
@@ -58,8 +77,16 @@ class MainWindow : public Win32Window, public HostWindow {
         if (message == WM_FONTCHANGE && content_) {
             SendMessageW(reinterpret_cast<HWND>(content_->winId()), message, wparam, lparam);
         }
+        // The application may keep the window open, to save first or to ask.
+        if (message == WM_CLOSE && content_ && content_->isVisible()) {
+            content_->closingFrame = true;
+            const bool closed = content_->close();
+            if (content_) content_->closingFrame = false;
+            if (!closed) return 0;
+        }
         // The session may end the process as soon as WM_ENDSESSION is answered, so the
-        // application's widgets, and the store with them, close here, as after the window's close.
+        // application's widgets, and the store with them, close here, as after the window's close:
+        // the application saves what it can as its root goes, without asking.
         if (message == WM_QUERYENDSESSION) return TRUE;
         if (message == WM_ENDSESSION) {
             if (wparam) {
@@ -85,7 +112,7 @@ class MainWindow : public Win32Window, public HostWindow {
     }
 
     std::unique_ptr<QWindow> frame_;
-    std::unique_ptr<QWidget> content_;
+    std::unique_ptr<ContentWindow> content_;
 };
 
 }  // namespace

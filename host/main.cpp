@@ -42,8 +42,9 @@ int run(const std::vector<std::string>& arguments) {
     if (entry(window->contentArea(), static_cast<int>(arguments.size()), argv.data()) != 0) return 1;
 
     window->setExitOnClose(true);
-    // A shutdown or a closed terminal ends the run as closing the window does: the loop returns and
-    // the application's widgets, the store with them, close on the way out.
+    // A shutdown or a closed terminal ends the run without asking: the loop returns, the application
+    // saves what it can as it does (aboutToQuit), and its widgets, the store with them, close on the
+    // way out.
     host::quitOnTermination([] { QCoreApplication::exit(0); });
     window->showAfterFirstFrame();
     const int code = QApplication::exec();

@@ -24,6 +24,9 @@ extern "C" {
 //   (argv[argc] is null). They stay valid while the program runs.
 // Answers 0 when the root widget is in place; anything else makes the host exit with code 1
 // without showing the window.
+// Closing the window sends it a QCloseEvent, which the application may refuse (to save first, or to
+// ask) and send again later. A signal or the session's end asks nothing: the event loop ends, and
+// QCoreApplication::aboutToQuit, or the root's destruction, is the application's last turn to save.
 using PdvAppMain = int (*)(QWidget* host, int argc, const char* const* argv);
 PDV_APP_EXPORT int pdv_app_main(QWidget* host, int argc, const char* const* argv);
 }

@@ -103,7 +103,10 @@ class PaymentDialog : public PosDialog {
     }
 
     SaleRecordPtr result() const { return result_; }
+    bool saved() const { return saved_; }
     void done(int code) override {
+        // A step in flight may complete the sale, whose change must then be shown: it closes the dialog.
+        if (busy_) return;
         closed_ = true;
         PosDialog::done(code);
     }
@@ -126,6 +129,7 @@ class PaymentDialog : public PosDialog {
     bool consulted_ = false;
     bool busy_ = false;
     bool closed_ = false;
+    bool saved_ = true;
     SaleRecordPtr result_;
     std::optional<PaymentMethod> shownMethod_;
     QString layoutKey_;
@@ -509,8 +513,8 @@ void PaymentDialog::commit(const std::function<SaleRecordPtr()>& step) {
 
 void PaymentDialog::finish(const SaleRecordPtr& record, bool saved) {
     if (closed_) return;
+    busy_ = false;
     if (!record && saved) {
-        busy_ = false;
         partial_ = false;
         consulted_ = false;
         cash_->setText(QString());
@@ -519,16 +523,19 @@ void PaymentDialog::finish(const SaleRecordPtr& record, bool saved) {
         if (!PosViewport::of(parentWidget()).isPhone()) chips_[0]->setFocus(Qt::OtherFocusReason);
         return;
     }
-    result_ = saved ? record : nullptr;
+    // A completed sale is answered even when its save failed: the change is still to be handed back.
+    result_ = record;
+    saved_ = saved;
     done(result_ ? Accepted : Rejected);
 }
 
 }  // namespace
 
 SaleRecordPtr showPaymentDialog(QWidget* context, const CheckoutPtr& checkout,
-                                ManagementController& management, PosController& pos) {
+                                ManagementController& management, PosController& pos, bool* saved) {
     if (!checkout) return nullptr;
     PaymentDialog dialog(context, checkout, management, pos);
     dialog.exec();
+    if (saved) *saved = dialog.saved();
     return dialog.result();
 }

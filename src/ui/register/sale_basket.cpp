@@ -494,15 +494,26 @@ void SalePage::receive() {
         return;
     }
     QPointer<SalePage> self(this);
-    const SaleRecordPtr record = showPaymentDialog(this, checkout, management_, pos_);
-    if (!self) return;
-    pos_.resumeSale(checkout);
+    QPointer<QWidget> window = this->window();
+    PosController& pos = pos_;
+    ManagementController& management = management_;
+    bool saved = true;
+    const SaleRecordPtr record = showPaymentDialog(this, checkout, management, pos, &saved);
+    pos.resumeSale(checkout);
+    if (!self) {
+        // A failed save put the shell's panel in this page's place; the change is still due.
+        if (record && window) showSaleConfirmation(window, record, management, nullptr, saved);
+        return;
+    }
     if (record) {
         search_->clear();
         setShowingBasket(false);
         if (confirmation_) confirmation_->dismiss();
         // Over the screen, not in a window of its own: the search keeps the keyboard meanwhile.
-        confirmation_ = showSaleConfirmation(this, record, management_, search_);
+        // A screen that a failed save has hidden leaves it to the window, so the change still shows.
+        const bool shown = isVisible();
+        confirmation_ = showSaleConfirmation(shown ? static_cast<QWidget*>(this) : window(), record,
+                                             management_, shown ? search_ : nullptr, saved);
     }
     returnToSearch();
 }

@@ -44,8 +44,8 @@ bool isEnter(const QKeyEvent& key) {
 }  // namespace
 
 SaleConfirmation::SaleConfirmation(const SaleRecordPtr& record, ManagementController& management,
-                                   QLineEdit* typing, QWidget* over)
-    : QWidget(over), record_(record), typing_(typing) {
+                                   QLineEdit* typing, QWidget* over, bool saved)
+    : QWidget(over), record_(record), typing_(typing), before_(over->window()->focusWidget()) {
     setObjectName(QStringLiteral("sale-confirmation"));
     setAttribute(Qt::WA_NoMousePropagation);
     const PosViewport viewport = PosViewport::of(over);
@@ -85,6 +85,14 @@ SaleConfirmation::SaleConfirmation(const SaleRecordPtr& record, ManagementContro
         change->setObjectName(QStringLiteral("sale-change"));
         content->addWidget(change);
         spoken += QStringLiteral(". Troco ") + money(record->attempt->change);
+    }
+    if (!saved) {
+        auto* unsaved = textLabel(QStringLiteral("Venda ainda não salva. Confira o armazenamento."), 14,
+                                  QFont::DemiBold, PosColors::error, card_);
+        unsaved->setObjectName(QStringLiteral("sale-unsaved"));
+        unsaved->setWordWrap(true);
+        content->addWidget(unsaved);
+        spoken += QStringLiteral(". Venda ainda não salva");
     }
     column->addLayout(content);
 
@@ -139,6 +147,7 @@ SaleConfirmation::SaleConfirmation(const SaleRecordPtr& record, ManagementContro
     place();
     raise();
     show();
+    if (!typing_) next_->setFocus(Qt::OtherFocusReason);
     announce(this, spoken, QAccessible::Alert);
 }
 
@@ -150,6 +159,7 @@ void SaleConfirmation::dismiss() {
     const bool held = focus && isAncestorOf(focus);
     if (typing_) typing_->removeEventFilter(this);
     if (held && typing_ && typing_->isVisible()) typing_->setFocus(Qt::OtherFocusReason);
+    else if (held && !typing_ && before_ && before_->isVisible()) before_->setFocus(Qt::OtherFocusReason);
     hide();
     deleteLater();
 }
@@ -228,7 +238,7 @@ void SaleConfirmation::mousePressEvent(QMouseEvent* event) {
 }
 
 SaleConfirmation* showSaleConfirmation(QWidget* over, const SaleRecordPtr& record,
-                                       ManagementController& management, QLineEdit* typing) {
+                                       ManagementController& management, QLineEdit* typing, bool saved) {
     if (!over || !record) return nullptr;
-    return new SaleConfirmation(record, management, typing, over);
+    return new SaleConfirmation(record, management, typing, over, saved);
 }

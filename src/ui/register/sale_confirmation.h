@@ -19,8 +19,10 @@ class QToolButton;
 class SaleConfirmation : public QWidget {
     Q_OBJECT
   public:
+    // An unsaved sale says so beside its change. Without a typing field the confirmation takes the
+    // keyboard itself and gives it back to where it was when it closes.
     SaleConfirmation(const SaleRecordPtr& record, ManagementController& management, QLineEdit* typing,
-                     QWidget* over);
+                     QWidget* over, bool saved = true);
 
     // Closes it; the keyboard, when it was on the confirmation, goes to the typing field.
     void dismiss();
@@ -39,6 +41,7 @@ class SaleConfirmation : public QWidget {
 
     SaleRecordPtr record_;
     QPointer<QLineEdit> typing_;
+    QPointer<QWidget> before_;
     QFrame* card_ = nullptr;
     QPushButton* details_ = nullptr;
     QToolButton* print_ = nullptr;
@@ -49,4 +52,5 @@ class SaleConfirmation : public QWidget {
 
 // Shows the confirmation of a completed sale over a screen and answers it; it closes by itself.
 SaleConfirmation* showSaleConfirmation(QWidget* over, const SaleRecordPtr& record,
-                                       ManagementController& management, QLineEdit* typing);
+                                       ManagementController& management, QLineEdit* typing,
+                                       bool saved = true);

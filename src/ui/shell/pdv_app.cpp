@@ -8,11 +8,15 @@
 #include "ui/register/setup_page.h"
 #include "ui/common/ui_logging.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -84,15 +88,69 @@ PdvApp::PdvApp(PdvEdition edition, StoreLocation location, std::shared_ptr<QSett
     setObjectName(QStringLiteral("pdv-app"));
     setWindowTitle(edition_.title);
     stack_ = new QStackedLayout(this);
+    if (QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] { saveBeforeQuit(); });
     start(open());
 }
 
 PdvApp::~PdvApp() {
     ++generation_;
+    // Where the window goes before the event loop ends (the session's end on Windows).
+    saveBeforeQuit();
     // The register goes before the store it saves to.
     delete page_;
     page_ = nullptr;
     if (localStore_) localStore_->close();
+}
+
+void PdvApp::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The window is the host's: its close reaches this root only through a filter.
+    window()->installEventFilter(this);
+}
+
+bool PdvApp::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Close || watched != window() || leaving_) return false;
+    RegisterShell* register_ = shell();
+    if (!register_ || !register_->hasUnsavedChanges()) return false;
+    event->ignore();
+    QPointer<PdvApp> self(this);
+    // Answered from the loop, not from inside the window system's close.
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self || !self->shell()) return;
+            self->shell()->requestClose([self] {
+                if (!self) return;
+                self->leaving_ = true;
+                self->window()->close();
+                if (self) self->leaving_ = false;
+            });
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+void PdvApp::saveBeforeQuit() {
+    RegisterShell* register_ = shell();
+    if (!register_ || lastSaveDone_) return;
+    lastSaveDone_ = true;
+    QFuture<bool> saved = register_->saveBeforeExit();
+    if (!saved.isFinished()) {
+        QEventLoop loop;
+        whenFinished(saved, &loop, [&loop](const QFuture<bool>&) { loop.quit(); });
+        QTimer::singleShot(lastSaveMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    bool stored = false;
+    if (saved.isFinished()) {
+        try {
+            stored = takeFinished(saved);
+        } catch (...) {
+            qCWarning(lcUiRegister) << "the last save failed:" << caughtError();
+        }
+    }
+    if (!stored) qCCritical(lcUiRegister) << "ending without saving" << register_->unsavedSummary();
 }
 
 RegisterShell* PdvApp::shell() const {

@@ -37,7 +37,18 @@ class PdvApp : public QWidget {
     // Starts the read again (the "Tentar novamente" of the unavailable screen).
     void retry();
 
+    // How long the program's end waits for its last save.
+    static constexpr int lastSaveMs = 10000;
+
+  protected:
+    // Closing the window with changes not yet saved saves first, and asks when that fails.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
   private:
+    // The end of the program without a question (a signal, the session's end, the loop's end):
+    // waits for one more save and logs what could not be saved.
+    void saveBeforeQuit();
     QFuture<StartupData> open();
     QFuture<void> saveProfile(const StoreProfile& profile);
     QFuture<void> reset();
@@ -58,4 +69,6 @@ class PdvApp : public QWidget {
     QWidget* page_ = nullptr;
     Screen screen_ = Screen::opening;
     quint64 generation_ = 0;
+    bool leaving_ = false;        // the close that follows a settled question
+    bool lastSaveDone_ = false;
 };

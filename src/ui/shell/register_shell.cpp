@@ -5,13 +5,19 @@
 #include "common/future_util.h"
 #include "common/when_finished.h"
 #include "storage/workspace_saver.h"
+#include "ui/common/format.h"
 #include "ui/common/operation_form.h"
+#include "ui/common/pos_dialog.h"
+#include "ui/common/user_text_label.h"
 #include "ui/orders/orders_workspace.h"
 #include "ui/restaurant/tables_workspace.h"
 #include "ui/common/ui_logging.h"
 
+#include <QLabel>
 #include <QMetaObject>
+#include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -62,6 +68,8 @@ RegisterShell::RegisterShell(PdvEdition edition, StoreProfile profile, SaveProfi
             restoreFailed_ = true;
         }
     }
+
+    saved_ = markNow();
 
     // The one save path: history encoded once, joined into the envelope on the store's worker.
     saver_ = std::make_unique<WorkspaceSaver>(*pos_, *management_);
@@ -206,6 +214,7 @@ void RegisterShell::writePass() {
         return;
     }
     dirty_ = false;
+    const SavedMark mark = markNow();
     QFuture<void> saved;
     try {
         saved = saver_->save(store_);
@@ -217,7 +226,7 @@ void RegisterShell::writePass() {
         rebuild();
         return;
     }
-    whenFinished(saved, this, [this](QFuture<void> done) {
+    whenFinished(saved, this, [this, mark](QFuture<void> done) {
         try {
             takeFinished(done);
         } catch (...) {
@@ -228,6 +237,7 @@ void RegisterShell::writePass() {
             rebuild();
             return;
         }
+        saved_ = mark;
         writePass();
     });
 }
@@ -246,6 +256,127 @@ void RegisterShell::retrySave() {
     saveFailed_ = false;
     rebuild();
     flush();
+}
+
+QFuture<bool> RegisterShell::saveAgain() {
+    saveFailed_ = false;
+    return flush();
+}
+
+// ---- leaving ------------------------------------------------------------------------------------
+
+bool RegisterShell::hasUnsavedChanges() const {
+    return store_ && !resetting_ && (dirty_ || writing_);
+}
+
+RegisterShell::SavedMark RegisterShell::markNow() const {
+    return SavedMark{.at = QDateTime::currentDateTime(),
+                     .sales = pos_->recordedSales().size(),
+                     .nextReceipt = pos_->nextReceipt()};
+}
+
+QString RegisterShell::unsavedSummary() const {
+    const QList<SaleRecordPtr>& sales = pos_->recordedSales();
+    qsizetype completed = 0;
+    for (qsizetype i = saved_.sales; i < sales.size(); ++i)
+        if (sales[i]->sale.status == SaleStatus::completed) ++completed;
+    // Newest last: only the receipts taken since the last write are walked.
+    const QList<PaymentReceipt> receipts = pos_->receipts();
+    qint64 received = 0;
+    for (auto it = receipts.crbegin(); it != receipts.crend() && it->id >= saved_.nextReceipt; ++it)
+        received = addSaturated(received, it->amount);
+
+    QString text = saved_.at.date() == QDate::currentDate()
+                       ? QStringLiteral("as alterações feitas desde as ") + saved_.at.toString(u"HH:mm")
+                       : QStringLiteral("as alterações feitas desde ") + timeLabel(saved_.at);
+    QStringList parts;
+    if (completed == 1) parts << QStringLiteral("1 venda concluída");
+    if (completed > 1) parts << QStringLiteral("%1 vendas concluídas").arg(completed);
+    if (received > 0) parts << money(received) + QStringLiteral(" recebidos");
+    if (!parts.isEmpty()) text += QStringLiteral(", entre elas ") + parts.join(QStringLiteral(" e "));
+    return text;
+}
+
+void RegisterShell::requestClose(std::function<void()> leave) {
+    if (closeRequested_) return;
+    if (!hasUnsavedChanges()) return leave();
+    closeRequested_ = true;
+    leave_ = std::move(leave);
+    closeAfterSave();
+}
+
+void RegisterShell::closeAfterSave() {
+    QPointer<RegisterShell> self(this);
+    whenFinished(saveAgain(), this, [self](QFuture<bool> done) {
+        bool saved = false;
+        try {
+            saved = takeFinished(done);
+        } catch (...) {
+            qCWarning(lcUiRegister) << "saving before closing failed:" << caughtError();
+        }
+        if (!saved || self->hasUnsavedChanges()) return self->askBeforeLeaving();
+        if (self->contentIsFailure_) self->rebuild();
+        self->leaveNow();
+    });
+}
+
+void RegisterShell::leaveNow() {
+    closeRequested_ = false;
+    const std::function<void()> leave = std::exchange(leave_, {});
+    if (leave) leave();
+}
+
+void RegisterShell::askBeforeLeaving() {
+    enum class Choice { stay, retry, leave };
+    Choice choice = Choice::stay;
+    QPointer<RegisterShell> self(this);
+    {
+        PosDialog dialog(this, QStringLiteral("Sair sem salvar?"), 400);
+        dialog.setObjectName(QStringLiteral("unsaved-close"));
+        auto* text = new UserTextLabel(
+            QStringLiteral("Não foi possível salvar. Confira o armazenamento e tente novamente. "
+                           "Se sair sem salvar, serão perdidas ") +
+                unsavedSummary() + QLatin1Char('.'),
+            UserTextLabel::Fit::wrap, dialog.content());
+        text->setObjectName(QStringLiteral("unsaved-close-text"));
+        dialog.contentLayout()->addWidget(text);
+        const auto choose = [&dialog, &choice](QPushButton* button, Choice chosen) {
+            QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &choice, chosen] {
+                choice = chosen;
+                dialog.accept();
+            });
+        };
+        QPushButton* back = dialog.addAction(QStringLiteral("Voltar"), PosDialog::ActionStyle::text);
+        connect(back, &QPushButton::clicked, &dialog, &QDialog::reject);
+        choose(dialog.addAction(QStringLiteral("Sair sem salvar"), PosDialog::ActionStyle::destructive),
+               Choice::leave);
+        QPushButton* retry =
+            dialog.addAction(QStringLiteral("Tentar salvar novamente"), PosDialog::ActionStyle::filled);
+        choose(retry, Choice::retry);
+        // The safe answer is the one Enter gives.
+        retry->setFocus(Qt::OtherFocusReason);
+        dialog.exec();
+    }
+    if (!self) return;
+    switch (choice) {
+        case Choice::stay:
+            closeRequested_ = false;
+            leave_ = nullptr;
+            break;
+        case Choice::retry:
+            closeAfterSave();
+            break;
+        case Choice::leave:
+            qCWarning(lcUiRegister) << "leaving without saving, as chosen:" << unsavedSummary();
+            leftUnsaved_ = true;
+            leaveNow();
+            break;
+    }
+}
+
+QFuture<bool> RegisterShell::saveBeforeExit() {
+    if (leftUnsaved_ || !hasUnsavedChanges()) return QtFuture::makeReadyFuture(true);
+    return saveAgain();
 }
 
 // ---- backup -------------------------------------------------------------------------------------
@@ -271,7 +402,7 @@ QFuture<void> RegisterShell::importBackup(const QString& text) {
     done->start();
     QPointer<RegisterShell> self(this);
     const auto fail = [done](std::exception_ptr error) {
-        done->setException(error);
+        done->setException(std::move(error));
         done->finish();
     };
     auto apply = [self, done, fail, decoded](bool skipFlushChecks) mutable {
@@ -301,7 +432,7 @@ QFuture<void> RegisterShell::importBackup(const QString& text) {
                 self->importing_ = false;
                 self->rebuild();
             }
-            done->setException(error);
+            done->setException(std::move(error));
             done->finish();
         };
         QFuture<void> stored;
@@ -320,6 +451,7 @@ QFuture<void> RegisterShell::importBackup(const QString& text) {
             }
             self->restoreFailed_ = false;
             self->importing_ = false;
+            self->saved_ = self->markNow();
             self->rebuild();
             done->finish();
         });
@@ -398,7 +530,7 @@ void RegisterShell::restart() {
         posMessage(self, QStringLiteral("Não foi possível reiniciar. Tente novamente."));
     };
     // Wait for the write in flight, delete the stored workspace, then remove the profile.
-    whenFinished(writeEnded(), this, [self, failed](QFuture<bool>) {
+    whenFinished(writeEnded(), this, [self, failed](const QFuture<bool>&) {
         QFuture<void> cleared;
         try {
             cleared = self->store_ ? self->store_->clear() : QtFuture::makeReadyFuture();

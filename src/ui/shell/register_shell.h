@@ -7,6 +7,7 @@
 #include "setup/profile.h"
 #include "storage/local_store.h"
 
+#include <QDateTime>
 #include <QFuture>
 #include <QPointer>
 #include <QPromise>
@@ -53,6 +54,16 @@ class RegisterShell : public QWidget {
     void restore(const json::object& map, WorkspaceHistory* history = nullptr);
     // The persist hook: true once every change so far is stored (at once without a store).
     QFuture<bool> flush();
+    // Something is not on disk yet: a change not written, or a write still running.
+    bool hasUnsavedChanges() const;
+    // The window is closing: saves first; when that fails, asks whether to try again, to stay or
+    // to leave without saving. Runs leave once leaving is settled; staying runs nothing.
+    void requestClose(std::function<void()> leave);
+    // The program is ending without a question: one more try. Answers true when nothing is left
+    // unsaved, or when leaving without saving was chosen.
+    QFuture<bool> saveBeforeExit();
+    // What leaving now would lose: "as alterações feitas desde as 14:32, entre elas ...".
+    QString unsavedSummary() const;
     // Replaces the workspace with a backup text; rolls back and raises when it cannot.
     QFuture<void> importBackup(const QString& text);
     // The backup file's text: the workspace inside the envelope.
@@ -85,6 +96,11 @@ class RegisterShell : public QWidget {
     // Answers when the write in flight ends (at once without one): whether saving still works.
     QFuture<bool> writeEnded();
     void retrySave();
+    // Clears a failed save and writes again; the panel stays until the answer.
+    QFuture<bool> saveAgain();
+    void closeAfterSave();
+    void askBeforeLeaving();
+    void leaveNow();
     void restoreFailedBackup();
 
     void buildChrome();
@@ -121,6 +137,17 @@ class RegisterShell : public QWidget {
     bool restoreFailed_ = false;
     bool importing_ = false;
     bool writing_ = false;
+    bool closeRequested_ = false;
+    std::function<void()> leave_;  // the close's answer, run once leaving is settled
+    bool leftUnsaved_ = false;  // leaving without saving was chosen
+    // How far the file goes: when it was last written, and the sales and receipts it holds.
+    struct SavedMark {
+        QDateTime at;
+        qsizetype sales = 0;
+        qint64 nextReceipt = 0;
+    };
+    SavedMark markNow() const;
+    SavedMark saved_;
     // Persist waits answered when the write in flight ends.
     QList<std::shared_ptr<QPromise<bool>>> waiters_;
 

@@ -400,6 +400,13 @@ void RegisterShell::rebuild() {
     if (content_->parentWidget() != contentLayout_->parentWidget()) {
         contentLayout_->addWidget(content_);
     }
+    // The panel's one action takes the keyboard, so Enter answers it rather than the header; under
+    // a dialog it is the window's focus once the dialog closes.
+    if (failure) {
+        content_->show();
+        if (auto* action = content_->findChild<QPushButton*>(QStringLiteral("shell-failure-action")))
+            action->setFocus(Qt::OtherFocusReason);
+    }
     const bool fullWidth = phone && area == Area::sale && !failure;
     const int margin = fullWidth ? 0 : (viewport.compactChrome() ? 8 : 16);
     contentLayout_->setContentsMargins(margin, margin, margin, margin);
@@ -477,6 +484,7 @@ QWidget* RegisterShell::buildFailurePanel() {
         connect(action, &QPushButton::clicked, this, [this] { restoreFailedBackup(); });
     }
     if (action) {
+        action->setObjectName(QStringLiteral("shell-failure-action"));
         action->setProperty("variant", QStringLiteral("filled"));
         layout->addWidget(action, 0, Qt::AlignHCenter);
     }

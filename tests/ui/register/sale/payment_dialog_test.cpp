@@ -352,7 +352,9 @@ TEST_F(PaymentTest, VoucherPaysUpToItsBalanceCheckedAgainAtApproval) {
     EXPECT_FALSE(record);
 }
 
-TEST_F(PaymentTest, FailedSaveAfterTheLastPartClosesWithNothing) {
+// The sale is complete in the engine: its outcome is answered, with the failed save, so that the
+// change is still shown.
+TEST_F(PaymentTest, FailedSaveAfterTheLastPartStillAnswersTheSale) {
     beginSale(1);
     pos.persistHook = [] {
         QPromise<bool> promise;
@@ -361,12 +363,17 @@ TEST_F(PaymentTest, FailedSaveAfterTheLastPartClosesWithNothing) {
         promise.finish();
         return promise.future();
     };
-    const SaleRecordPtr record = pay([&](QWidget* modal) {
-        clickButton(modal, "Pix");
-        clickButton(modal, "Simular aprovação");
+    onNextModal([&](QWidget* modal) {
+        clickButton(modal, "Dinheiro");
+        modal->findChild<QLineEdit*>("cash-tendered")->setText("20");
+        clickButton(modal, "Confirmar recebimento");
     });
-    EXPECT_FALSE(record);
-    EXPECT_EQ(pos.sales().size(), 1) << "the sale stays completed in memory";
+    bool saved = true;
+    const SaleRecordPtr record = showPaymentDialog(&window, checkout, management, pos, &saved);
+    ASSERT_TRUE(record);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(record->attempt->change, 1500);
+    EXPECT_EQ(pos.sales().size(), 1);
 }
 
 TEST_F(PaymentTest, SecondPressWhileSavingIsIgnored) {
@@ -394,7 +401,8 @@ TEST_F(PaymentTest, SecondPressWhileSavingIsIgnored) {
     EXPECT_FALSE(record);
 }
 
-TEST_F(PaymentTest, DialogClosedWhileSavingIgnoresTheLateAnswer) {
+// Escape while the last part is saved does not hide the sale's outcome: the dialog waits for it.
+TEST_F(PaymentTest, EscapeWhileSavingWaitsForTheOutcome) {
     beginSale(1);
     auto promise = std::make_shared<QPromise<bool>>();
     promise->start();
@@ -404,11 +412,12 @@ TEST_F(PaymentTest, DialogClosedWhileSavingIgnoresTheLateAnswer) {
         modal->findChild<QLineEdit*>("cash-tendered")->setText("5");
         clickButton(modal, "Confirmar recebimento");
         QTest::keyClick(modal, Qt::Key_Escape);
+        settle(10);
+        EXPECT_TRUE(modal->isVisible());
+        promise->addResult(true);
+        promise->finish();
     });
-    EXPECT_FALSE(record) << "not saved yet when the dialog closed";
-    promise->addResult(true);
-    promise->finish();
-    settle(10);
+    ASSERT_TRUE(record);
     EXPECT_EQ(pos.sales().size(), 1);
 }
 
