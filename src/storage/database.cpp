@@ -130,6 +130,8 @@ StorageError sqliteError(int code, sqlite3* db, const std::string& path, std::st
                 Kind::unavailable, QStringLiteral("Não foi possível abrir o arquivo de dados local.")));
         case SQLITE_IOERR: {
             if (code == SQLITE_IOERR_NOMEM) break;
+            // Shorter than its own header says.
+            if (code == SQLITE_IOERR_SHORT_READ) return damaged();
             // The system's error number seldom survives to here; what the disk shows now tells.
             const QString folder = QFileInfo(file).absolutePath();
             const QStorageInfo volume(folder);
@@ -276,44 +278,45 @@ quint32 bigEndian(const QByteArray& bytes, qsizetype at) {
 // with the file then saying WAL. A kill or power cut after page 1 reached the disk and before the
 // journal was deleted leaves the pair. The journal is this file's own when its one page is the file's
 // page 1 but for the two format bytes (1 in the journal, 2 in the file) and what every commit rewrites.
-bool isOwnMoveToWal(const QString& file, const QString& journalPath) {
+// Answers the file's page 1 and the journal when it is.
+std::optional<std::pair<QByteArray, QByteArray>> ownMoveToWal(const QString& file,
+                                                              const QString& journalPath) {
     QFile main(file);
-    if (!main.open(QIODevice::ReadOnly)) return false;
+    if (!main.open(QIODevice::ReadOnly)) return std::nullopt;
     QByteArray page = main.read(100);
-    if (page.size() < 100) return false;
-    const quint32 pageSize =
-        page.at(16) == 0 && page.at(17) == 1 ? 65536 : (bigEndian(page, 14) & 0xffff);
-    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) return false;
+    if (page.size() < 100) return std::nullopt;
+    const quint32 pageSize = page.at(16) == 0 && page.at(17) == 1 ? 65536 : (bigEndian(page, 14) & 0xffff);
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) return std::nullopt;
     page += main.read(pageSize - 100);
-    if (page.size() != qsizetype(pageSize) || main.size() % pageSize != 0) return false;
+    if (page.size() != qsizetype(pageSize) || main.size() % pageSize != 0) return std::nullopt;
 
     QFile journalFile(journalPath);
-    if (!journalFile.open(QIODevice::ReadOnly) || journalFile.size() > 2 * 65536 + 16) return false;
-    const QByteArray journal = journalFile.readAll();
+    if (!journalFile.open(QIODevice::ReadOnly) || journalFile.size() > 2 * 65536 + 16) return std::nullopt;
+    QByteArray journal = journalFile.readAll();
     static const char magic[] = "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7";
-    if (journal.size() < 28 || !journal.startsWith(QByteArray(magic, 8))) return false;
+    if (journal.size() < 28 || !journal.startsWith(QByteArray(magic, 8))) return std::nullopt;
     const quint32 records = bigEndian(journal, 8);
     const quint32 nonce = bigEndian(journal, 12);
     const quint32 pages = bigEndian(journal, 16);
     const quint32 sector = bigEndian(journal, 20);
     if (records != 1 || bigEndian(journal, 24) != pageSize || qint64(pages) * pageSize != main.size() ||
         sector < 512 || sector > 65536 || (sector & (sector - 1)) != 0)
-        return false;
+        return std::nullopt;
     if (journal.size() != qsizetype(sector + 4 + pageSize + 4) || bigEndian(journal, qsizetype(sector)) != 1)
-        return false;
+        return std::nullopt;
     const QByteArray image = journal.mid(qsizetype(sector) + 4, qsizetype(pageSize));
     // SQLite's own check of a journaled page: the nonce plus every 200th byte from the end.
     quint32 sum = nonce;
     for (qint64 i = qint64(pageSize) - 200; i > 0; i -= 200) sum += static_cast<unsigned char>(image.at(i));
-    if (sum != bigEndian(journal, qsizetype(sector + 4 + pageSize))) return false;
-    if (image.at(18) != 1 || image.at(19) != 1 || page.at(18) != 2 || page.at(19) != 2) return false;
+    if (sum != bigEndian(journal, qsizetype(sector + 4 + pageSize))) return std::nullopt;
+    if (image.at(18) != 1 || image.at(19) != 1 || page.at(18) != 2 || page.at(19) != 2) return std::nullopt;
     for (qsizetype i = 0; i < qsizetype(pageSize); ++i) {
         // The change counter, the size in pages and the version those are valid for: rewritten by
         // every commit.
         const bool counter = (i >= 24 && i < 32) || (i >= 92 && i < 96);
-        if (i != 18 && i != 19 && !counter && image.at(i) != page.at(i)) return false;
+        if (i != 18 && i != 19 && !counter && image.at(i) != page.at(i)) return std::nullopt;
     }
-    return true;
+    return std::make_pair(std::move(page), std::move(journal));
 }
 
 }  // namespace
@@ -337,7 +340,9 @@ void SqlConnection::checkHotJournal() {
     const QByteArray header = main.open(QIODevice::ReadOnly) ? main.read(20) : QByteArray();
     main.close();
     const bool wal = header.size() >= 20 && (header.at(18) == 2 || header.at(19) == 2);
-    if (header.size() < 20 || (wal && !isOwnMoveToWal(file, journal)))
+    std::optional<std::pair<QByteArray, QByteArray>> own;
+    if (wal) own = ownMoveToWal(file, journal);
+    if (header.size() < 20 || (wal && !own))
         throw StorageError(
             StorageError::Kind::damaged,
             QStringLiteral("O banco de dados local está danificado (diário de outro arquivo)."));
@@ -361,6 +366,7 @@ void SqlConnection::checkHotJournal() {
     if (verdict != QStringLiteral("ok"))
         throw StorageError(StorageError::Kind::damaged,
                            QStringLiteral("O banco de dados local está danificado (diário inválido)."));
+    played_ = std::move(own);
 }
 
 // Built under another name and moved into place once whole and on disk: a kill leaves either no file
@@ -448,6 +454,7 @@ void SqlConnection::prepare() {
     }
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     logMade_ = false;
+    played_.reset();
 }
 
 // Step by step, all in one transaction: a kill at any point leaves the old layout whole or the new one.
@@ -697,11 +704,34 @@ void SqlConnection::forgetLogWeMade() {
     if (sizeOf(log) == 0) QFile::remove(log);
 }
 
+// Page 1 as the move to WAL left it, and that move's journal: the file as found, which reads as the
+// same. The journal goes first, so that a kill between the two leaves the played page beside it.
+void SqlConnection::putBackPlayedJournal() {
+    if (!played_ || prepared_) return;
+    const auto [page, journal] = *std::exchange(played_, std::nullopt);
+    const QString file = nativePath(path_);
+    const QString journalPath = file + QStringLiteral("-journal");
+    const auto write = [](const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode) {
+        QFile out(path);
+        const bool written = out.open(mode) && out.write(bytes) == bytes.size() && out.flush();
+        out.close();
+        if (written) syncToDisk(path, false);
+        return written;
+    };
+    if (!write(journalPath, journal, QIODevice::WriteOnly | QIODevice::Truncate) ||
+        !write(file, page, QIODevice::ReadWrite)) {
+        qCWarning(lcStorage) << "putting back the journal of the move to WAL failed";
+        return;
+    }
+    syncToDisk(QFileInfo(file).absolutePath(), true);
+}
+
 void SqlConnection::close() {
     if (!db_) return;
     sqlite3* db = std::exchange(db_, nullptr);
     const int code = sqlite3_close(db);
     forgetLogWeMade();
+    putBackPlayedJournal();
     if (code != SQLITE_OK) {
         qCWarning(lcStorage) << "closing the database failed:" << sqliteText(sqlite3_errmsg(db));
         sqlite3_close_v2(db);  // let SQLite finish it once nothing holds it
@@ -716,6 +746,7 @@ void SqlConnection::closeQuietly() {
     if (const int code = sqlite3_close_v2(std::exchange(db_, nullptr)); code != SQLITE_OK)
         qCWarning(lcStorage) << "closing the database failed:" << sqliteText(sqlite3_errstr(code));
     forgetLogWeMade();
+    putBackPlayedJournal();
 }
 
 // ---- database --------------------------------------------------------------------------------------

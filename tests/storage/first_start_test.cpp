@@ -131,6 +131,18 @@ TEST_F(FirstStartTest, TheJournalOfTheMoveToWalIsPlayedBackAndAnotherFilesIsRefu
     EXPECT_EQ(refused.reason, QStringLiteral("O banco de dados local está danificado (diário de outro arquivo)."));
     EXPECT_EQ(filesBeside(databasePath()), foreign);
 
+    // The file's own journal, over a file that is refused for what it holds: played back to judge
+    // it, and put back, so both stay as found.
+    Files damaged = atDelete;
+    QByteArray& main = damaged[QString()];
+    const qsizetype text = main.indexOf("\"nextSale\":");
+    ASSERT_GT(text, 4096);
+    main[text + 1] = 'N';
+    writeFiles(databasePath(), damaged);
+    const Start refusedForText = startOn(location());
+    EXPECT_TRUE(refusedForText.refused);
+    EXPECT_EQ(filesBeside(databasePath()), damaged);
+
     writeFiles(databasePath(), atDelete);
     const Start started = startOn(location());
     EXPECT_FALSE(started.refused) << started.reason.toStdString();

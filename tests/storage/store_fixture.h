@@ -195,7 +195,7 @@ inline EncodedText listInBlocks(int blocks, const std::vector<int>& changed = {}
 
 // A file as an earlier version of the program wrote it, in rollback-journal mode, holding `envelope`:
 // one row (version 1); that row as one piece under a layout of one row (version 2); or under a layout
-// of runs (version 3, its pieces without the hashes a later version checks).
+// of runs (version 3). The piece carries the hash those versions wrote.
 inline void writeEarlierFile(const QString& path, const std::string& envelope, int version) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
@@ -218,6 +218,10 @@ inline void writeEarlierFile(const QString& path, const std::string& envelope, i
                          "INSERT INTO layout (id, pieces) VALUES (1, X'01'); PRAGMA user_version = 2;",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
+        const quint64 hash = std::hash<std::string_view>{}(envelope) ^ (~quint64{0} * 0x9e3779b97f4a7c15ULL);
+        EXPECT_EQ(sqlite3_exec(db, ("UPDATE piece SET hash = " + std::to_string(qint64(hash))).c_str(), nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
     }
     if (version >= 3) {
         EXPECT_EQ(sqlite3_exec(db,
