@@ -302,13 +302,14 @@ std::optional<std::pair<QByteArray, QByteArray>> ownMoveToWal(const QString& fil
     if (records != 1 || bigEndian(journal, 24) != pageSize || qint64(pages) * pageSize != main.size() ||
         sector < 512 || sector > 65536 || (sector & (sector - 1)) != 0)
         return std::nullopt;
-    if (journal.size() != qsizetype(sector + 4 + pageSize + 4) || bigEndian(journal, qsizetype(sector)) != 1)
+    if (journal.size() != qsizetype(sector) + 4 + qsizetype(pageSize) + 4 ||
+        bigEndian(journal, qsizetype(sector)) != 1)
         return std::nullopt;
     const QByteArray image = journal.mid(qsizetype(sector) + 4, qsizetype(pageSize));
     // SQLite's own check of a journaled page: the nonce plus every 200th byte from the end.
     quint32 sum = nonce;
     for (qint64 i = qint64(pageSize) - 200; i > 0; i -= 200) sum += static_cast<unsigned char>(image.at(i));
-    if (sum != bigEndian(journal, qsizetype(sector + 4 + pageSize))) return std::nullopt;
+    if (sum != bigEndian(journal, qsizetype(sector) + 4 + qsizetype(pageSize))) return std::nullopt;
     if (image.at(18) != 1 || image.at(19) != 1 || page.at(18) != 2 || page.at(19) != 2) return std::nullopt;
     for (qsizetype i = 0; i < qsizetype(pageSize); ++i) {
         // The change counter, the size in pages and the version those are valid for: rewritten by
