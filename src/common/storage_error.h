@@ -13,7 +13,8 @@ class StorageError : public FormatError {
         otherVersion,  // the database records a schema version this program cannot use
         damaged,       // the file does not hold what it records, or its log belongs to another file
         empty,         // the file exists but holds nothing
-        readOnly,      // the file cannot be written
+        readOnly,      // the file or its folder cannot be written
+        full,          // the disk has no room left
         database,      // any other database failure
         closed,        // the store was already closed
     };

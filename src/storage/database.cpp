@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -11,10 +12,12 @@
 
 #ifndef Q_OS_WIN
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <mutex>
 
@@ -44,35 +47,6 @@ class Worker : public QObject {
     SqlConnection connection;
 };
 
-}  // namespace
-
-// ---- connection ------------------------------------------------------------------------------------
-
-SqlConnection::SqlConnection(std::string path, DatabaseSchema schema)
-    : path_(std::move(path)), schema_(std::move(schema)) {}
-
-SqlConnection::~SqlConnection() {
-    closeQuietly();
-}
-
-void SqlConnection::fail(int code, std::string_view what) {
-    const QString detail = db_ ? sqliteText(sqlite3_errmsg(db_)) : sqliteText(sqlite3_errstr(code));
-    const QString context = QString::fromUtf8(what.data(), qsizetype(what.size()));
-    if ((code & 0xff) == SQLITE_NOTADB)
-        throw StorageError(StorageError::Kind::notDatabase,
-                           QStringLiteral("O arquivo de dados local não é um banco de dados válido."));
-    if ((code & 0xff) == SQLITE_CORRUPT)
-        throw StorageError(StorageError::Kind::damaged,
-                           QStringLiteral("O banco de dados local está danificado (%1).").arg(detail));
-    if ((code & 0xff) == SQLITE_READONLY)
-        throw StorageError(StorageError::Kind::readOnly,
-                           QStringLiteral("O arquivo de dados local não pode ser gravado."));
-    throw StorageError(StorageError::Kind::database,
-                       QStringLiteral("Falha no banco de dados local (%1): %2.").arg(context, detail));
-}
-
-namespace {
-
 QString nativePath(const std::string& path) {
     return QString::fromUtf8(path.data(), qsizetype(path.size()));
 }
@@ -95,7 +69,127 @@ void syncToDisk(const QString& path, bool folder) {
 #endif
 }
 
+bool writable(const QString& path) {
+    return QFileInfo(path).isWritable();
+}
+
+// What the screen is told of a failed SQLite call on the file at `path`: what is wrong, in Portuguese.
+// SQLite's own text (English, and from a damaged file it may carry the file's bytes), the system's
+// error and the statement go to the log.
+StorageError sqliteError(int code, sqlite3* db, const std::string& path, std::string_view context) {
+    const int systemError = db ? sqlite3_system_errno(db) : 0;
+    qCWarning(lcStorage).noquote() << "SQLite failed:" << sqliteText(sqlite3_errstr(code)) << "|"
+                                   << (db ? sqliteText(sqlite3_errmsg(db)) : QString()) << "| system error"
+                                   << systemError << "|"
+                                   << QString::fromUtf8(context.data(), qsizetype(context.size()));
+    using Kind = StorageError::Kind;
+    const QString file = QString::fromUtf8(path.data(), qsizetype(path.size()));
+    const auto damaged = [] {
+        return StorageError(Kind::damaged, QStringLiteral("O banco de dados local está danificado."));
+    };
+    const auto full = [] {
+        return StorageError(Kind::full, QStringLiteral("Não há espaço livre no disco para os dados locais."));
+    };
+    // Which of the two cannot be written, when one cannot.
+    const auto notWritable = [&file]() -> std::optional<StorageError> {
+        if (QFileInfo::exists(file) && !writable(file))
+            return StorageError(Kind::readOnly, QStringLiteral("O arquivo de dados local não pode ser gravado."));
+        if (!writable(QFileInfo(file).absolutePath()))
+            return StorageError(Kind::readOnly,
+                                QStringLiteral("A pasta dos dados locais não pode ser gravada."));
+        return std::nullopt;
+    };
+    switch (code & 0xff) {
+        case SQLITE_NOTADB:
+            return StorageError(Kind::notDatabase,
+                                QStringLiteral("O arquivo de dados local não é um banco de dados válido."));
+        // Our statements are fixed: one that fails on a file that opened met a file that does not
+        // hold what its version says (a header SQLite cannot read, a table missing or changed).
+        case SQLITE_CORRUPT:
+        case SQLITE_ERROR:
+        case SQLITE_FORMAT:
+        case SQLITE_SCHEMA:
+        case SQLITE_MISMATCH:
+        case SQLITE_RANGE:
+            return damaged();
+        case SQLITE_FULL:
+            return full();
+        case SQLITE_READONLY:
+            if (code == SQLITE_READONLY_DBMOVED)
+                return StorageError(Kind::unavailable,
+                                    QStringLiteral("O arquivo de dados local foi movido ou apagado."));
+            // A file and folder that can be written, which SQLite still will not write: its header
+            // says it cannot be.
+            return notWritable().value_or(damaged());
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return notWritable().value_or(
+                StorageError(Kind::readOnly, QStringLiteral("O arquivo de dados local não pode ser gravado.")));
+        case SQLITE_CANTOPEN:
+            return notWritable().value_or(StorageError(
+                Kind::unavailable, QStringLiteral("Não foi possível abrir o arquivo de dados local.")));
+        case SQLITE_IOERR: {
+            if (code == SQLITE_IOERR_NOMEM) break;
+            // Shorter than its own header says.
+            if (code == SQLITE_IOERR_SHORT_READ) return damaged();
+            // The system's error number seldom survives to here; what the disk shows now tells.
+            const QString folder = QFileInfo(file).absolutePath();
+            const QStorageInfo volume(folder);
+            if (volume.isValid() && volume.bytesAvailable() >= 0 && volume.bytesAvailable() < (1 << 20))
+                return full();
+#ifndef Q_OS_WIN
+            if (systemError == ENOSPC
+#ifdef EDQUOT
+                || systemError == EDQUOT
+#endif
+            )
+                return full();
+            rlimit limit{};
+            qint64 largest = 0;
+            for (const char* suffix : {"", "-wal", "-journal"})
+                largest = std::max(largest, sizeOf(file + QLatin1String(suffix)));
+            if (systemError == EFBIG ||
+                (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+                 largest + (1 << 20) > qint64(limit.rlim_cur)))
+                return StorageError(Kind::full,
+                                    QStringLiteral("O arquivo de dados local chegou ao maior tamanho que o "
+                                                   "sistema permite."));
+#endif
+            if (const auto refused = notWritable()) return *refused;
+            return StorageError(Kind::database,
+                                QStringLiteral("Falha de leitura ou gravação no disco dos dados locais."));
+        }
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return StorageError(Kind::database,
+                                QStringLiteral("O arquivo de dados local está em uso por outro programa."));
+        case SQLITE_TOOBIG:
+            return StorageError(Kind::database,
+                                QStringLiteral("Os dados passam do tamanho que o banco de dados local aceita."));
+        default:
+            break;
+    }
+    if ((code & 0xff) == SQLITE_NOMEM || code == SQLITE_IOERR_NOMEM)
+        return StorageError(Kind::database,
+                            QStringLiteral("Falta memória para ler ou gravar os dados locais."));
+    return StorageError(Kind::database, QStringLiteral("Falha no banco de dados local (código %1).").arg(code));
+}
+
 }  // namespace
+
+// ---- connection ------------------------------------------------------------------------------------
+
+SqlConnection::SqlConnection(std::string path, DatabaseSchema schema)
+    : path_(std::move(path)), schema_(std::move(schema)) {}
+
+SqlConnection::~SqlConnection() {
+    closeQuietly();
+}
+
+void SqlConnection::fail(int code, std::string_view what) {
+    throw sqliteError(code, db_, path_, what);
+}
+
 
 sqlite3* SqlConnection::handle() {
     if (!db_) open();
@@ -124,11 +218,11 @@ void SqlConnection::open() {
     const int code =
         sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (code != SQLITE_OK) {
-        const QString detail = db_ ? sqliteText(sqlite3_errmsg(db_)) : sqliteText(sqlite3_errstr(code));
+        const StorageError error = sqliteError(code, db_, path_, "abertura");
         closeQuietly();
-        throw StorageError(StorageError::Kind::unavailable,
-                           QStringLiteral("Não foi possível abrir o banco de dados local: %1.").arg(detail));
+        throw error;
     }
+    sqlite3_extended_result_codes(db_, 1);
     // Until the file is judged good, closing must not move its log into it.
     if (!created_) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // SQLite's own lock as well as the lock file, taken at once and held while the connection is
@@ -136,7 +230,7 @@ void SqlConnection::open() {
     // index stays in memory: no -shm file is made. Beginning and committing nothing writes nothing.
     if (sqlite3_exec(db_, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr,
                      nullptr) != SQLITE_OK) {
-        const int failed = sqlite3_errcode(db_);
+        const int failed = sqlite3_extended_errcode(db_);
         logMade_ = !hadLog && QFileInfo::exists(log);
         if ((failed & 0xff) == SQLITE_BUSY || (failed & 0xff) == SQLITE_LOCKED) {
             closeQuietly();
@@ -172,16 +266,84 @@ void SqlConnection::open() {
     }
 }
 
+namespace {
+
+quint32 bigEndian(const QByteArray& bytes, qsizetype at) {
+    quint32 n = 0;
+    for (qsizetype i = at; i < at + 4; ++i) n = (n << 8) | quint32(static_cast<unsigned char>(bytes.at(i)));
+    return n;
+}
+
+// The journal SQLite writes while it moves a file in rollback mode to WAL: page 1 alone, as it was,
+// with the file then saying WAL. A kill or power cut after page 1 reached the disk and before the
+// journal was deleted leaves the pair. The journal is this file's own when its one page is the file's
+// page 1 but for the two format bytes (1 in the journal, 2 in the file) and what every commit rewrites.
+// Answers the file's page 1 and the journal when it is.
+std::optional<std::pair<QByteArray, QByteArray>> ownMoveToWal(const QString& file,
+                                                              const QString& journalPath) {
+    QFile main(file);
+    if (!main.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray page = main.read(100);
+    if (page.size() < 100) return std::nullopt;
+    const quint32 pageSize = page.at(16) == 0 && page.at(17) == 1 ? 65536 : (bigEndian(page, 14) & 0xffff);
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) return std::nullopt;
+    page += main.read(pageSize - 100);
+    if (page.size() != qsizetype(pageSize) || main.size() % pageSize != 0) return std::nullopt;
+
+    QFile journalFile(journalPath);
+    if (!journalFile.open(QIODevice::ReadOnly) || journalFile.size() > 2 * 65536 + 16) return std::nullopt;
+    QByteArray journal = journalFile.readAll();
+    static const char magic[] = "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7";
+    if (journal.size() < 28 || !journal.startsWith(QByteArray(magic, 8))) return std::nullopt;
+    const quint32 records = bigEndian(journal, 8);
+    const quint32 nonce = bigEndian(journal, 12);
+    const quint32 pages = bigEndian(journal, 16);
+    const quint32 sector = bigEndian(journal, 20);
+    if (records != 1 || bigEndian(journal, 24) != pageSize || qint64(pages) * pageSize != main.size() ||
+        sector < 512 || sector > 65536 || (sector & (sector - 1)) != 0)
+        return std::nullopt;
+    if (journal.size() != qsizetype(sector) + 4 + qsizetype(pageSize) + 4 ||
+        bigEndian(journal, qsizetype(sector)) != 1)
+        return std::nullopt;
+    const QByteArray image = journal.mid(qsizetype(sector) + 4, qsizetype(pageSize));
+    // SQLite's own check of a journaled page: the nonce plus every 200th byte from the end.
+    quint32 sum = nonce;
+    for (qint64 i = qint64(pageSize) - 200; i > 0; i -= 200) sum += static_cast<unsigned char>(image.at(i));
+    if (sum != bigEndian(journal, qsizetype(sector) + 4 + qsizetype(pageSize))) return std::nullopt;
+    if (image.at(18) != 1 || image.at(19) != 1 || page.at(18) != 2 || page.at(19) != 2) return std::nullopt;
+    for (qsizetype i = 0; i < qsizetype(pageSize); ++i) {
+        // The change counter, the size in pages and the version those are valid for: rewritten by
+        // every commit.
+        const bool counter = (i >= 24 && i < 32) || (i >= 92 && i < 96);
+        if (i != 18 && i != 19 && !counter && image.at(i) != page.at(i)) return std::nullopt;
+    }
+    return std::make_pair(std::move(page), std::move(journal));
+}
+
+}  // namespace
+
 // A rollback journal beside the file would be played into it by the first read. It is tried on a copy
-// first: only a journal that leaves a sound file there may touch the original.
+// first: only a journal that leaves a sound file there may touch the original. The file's own journal
+// is played back, as SQLite plays it; one from elsewhere is refused, with the file left as it was.
 void SqlConnection::checkHotJournal() {
     const QString file = nativePath(path_);
     const QString journal = file + QStringLiteral("-journal");
     if (sizeOf(journal) <= 0) return;
-    // A file in WAL mode writes no such journal: one beside it came from elsewhere.
+    // A journal whose first byte is zero is not played: SQLite leaves it where it is (in exclusive
+    // locking mode it clears the header of a journal it is done with rather than deleting it).
+    {
+        QFile file(journal);
+        char first = 0;
+        if (file.open(QIODevice::ReadOnly) && file.read(&first, 1) == 1 && first == 0) return;
+    }
+    // A file in WAL mode writes no journal but the one of its own move to WAL.
     QFile main(file);
     const QByteArray header = main.open(QIODevice::ReadOnly) ? main.read(20) : QByteArray();
-    if (header.size() < 20 || header.at(18) == 2 || header.at(19) == 2)
+    main.close();
+    const bool wal = header.size() >= 20 && (header.at(18) == 2 || header.at(19) == 2);
+    std::optional<std::pair<QByteArray, QByteArray>> own;
+    if (wal) own = ownMoveToWal(file, journal);
+    if (header.size() < 20 || (wal && !own))
         throw StorageError(
             StorageError::Kind::damaged,
             QStringLiteral("O banco de dados local está danificado (diário de outro arquivo)."));
@@ -205,6 +367,7 @@ void SqlConnection::checkHotJournal() {
     if (verdict != QStringLiteral("ok"))
         throw StorageError(StorageError::Kind::damaged,
                            QStringLiteral("O banco de dados local está danificado (diário inválido)."));
+    played_ = std::move(own);
 }
 
 // Built under another name and moved into place once whole and on disk: a kill leaves either no file
@@ -218,16 +381,21 @@ void SqlConnection::createFile() {
     };
     removeTemp();
     sqlite3* db = nullptr;
-    const auto failed = [&](const QString& detail) {
+    const std::string tempPath = QFile::encodeName(temp).toStdString();
+    const auto failed = [&](int code, std::string_view step) {
+        StorageError error = sqliteError(code, db, tempPath, step);
+        // What failed here is the making of a new file, not the reading of one.
+        if (error.kind() == StorageError::Kind::damaged || error.kind() == StorageError::Kind::notDatabase)
+            error = StorageError(StorageError::Kind::unavailable,
+                                 QStringLiteral("Não foi possível criar o banco de dados local."));
         sqlite3_close_v2(db);
         removeTemp();
-        return StorageError(StorageError::Kind::unavailable,
-                            QStringLiteral("Não foi possível criar o banco de dados local: %1.").arg(detail));
+        return error;
     };
-    if (sqlite3_open_v2(QFile::encodeName(temp).constData(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK)
-        throw failed(db ? sqliteText(sqlite3_errmsg(db)) : QStringLiteral("sem memória"));
+    if (const int code = sqlite3_open_v2(tempPath.c_str(), &db,
+                                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        code != SQLITE_OK)
+        throw failed(code, "criação");
     std::vector<std::string> steps{"PRAGMA synchronous = FULL", "BEGIN IMMEDIATE"};
     steps.insert(steps.end(), schema_.creation.begin(), schema_.creation.end());
     steps.push_back("PRAGMA user_version = " + std::to_string(schema_.version));
@@ -235,11 +403,16 @@ void SqlConnection::createFile() {
     steps.push_back("PRAGMA journal_mode = WAL");
     for (const std::string& step : steps)
         if (sqlite3_exec(db, step.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw failed(sqliteText(sqlite3_errmsg(db)));
-    if (sqlite3_close(db) != SQLITE_OK) throw failed(sqliteText(sqlite3_errmsg(db)));
+            throw failed(sqlite3_extended_errcode(db), step);
+    if (sqlite3_close(db) != SQLITE_OK) throw failed(sqlite3_extended_errcode(db), "fechamento");
     db = nullptr;
     syncToDisk(temp, false);
-    if (!QFile::rename(temp, file)) throw failed(QStringLiteral("o arquivo não pôde ser posto no lugar"));
+    if (!QFile::rename(temp, file)) {
+        qCWarning(lcStorage) << "moving the new database into place failed";
+        removeTemp();
+        throw StorageError(StorageError::Kind::unavailable,
+                           QStringLiteral("Não foi possível criar o banco de dados local."));
+    }
     syncToDisk(QFileInfo(file).absolutePath(), true);
 }
 
@@ -282,6 +455,7 @@ void SqlConnection::prepare() {
     }
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     logMade_ = false;
+    played_.reset();
 }
 
 // Step by step, all in one transaction: a kill at any point leaves the old layout whole or the new one.
@@ -531,16 +705,39 @@ void SqlConnection::forgetLogWeMade() {
     if (sizeOf(log) == 0) QFile::remove(log);
 }
 
+// Page 1 as the move to WAL left it, and that move's journal: the file as found, which reads as the
+// same. The journal goes first, so that a kill between the two leaves the played page beside it.
+void SqlConnection::putBackPlayedJournal() {
+    if (!played_ || prepared_) return;
+    const auto [page, journal] = *std::exchange(played_, std::nullopt);
+    const QString file = nativePath(path_);
+    const QString journalPath = file + QStringLiteral("-journal");
+    const auto write = [](const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode) {
+        QFile out(path);
+        const bool written = out.open(mode) && out.write(bytes) == bytes.size() && out.flush();
+        out.close();
+        if (written) syncToDisk(path, false);
+        return written;
+    };
+    if (!write(journalPath, journal, QIODevice::WriteOnly | QIODevice::Truncate) ||
+        !write(file, page, QIODevice::ReadWrite)) {
+        qCWarning(lcStorage) << "putting back the journal of the move to WAL failed";
+        return;
+    }
+    syncToDisk(QFileInfo(file).absolutePath(), true);
+}
+
 void SqlConnection::close() {
     if (!db_) return;
     sqlite3* db = std::exchange(db_, nullptr);
     const int code = sqlite3_close(db);
     forgetLogWeMade();
+    putBackPlayedJournal();
     if (code != SQLITE_OK) {
-        const QString detail = sqliteText(sqlite3_errmsg(db));
+        qCWarning(lcStorage) << "closing the database failed:" << sqliteText(sqlite3_errmsg(db));
         sqlite3_close_v2(db);  // let SQLite finish it once nothing holds it
         throw StorageError(StorageError::Kind::database,
-                           QStringLiteral("Não foi possível fechar o banco de dados local: %1.").arg(detail));
+                           QStringLiteral("Não foi possível fechar o banco de dados local."));
     }
 }
 
@@ -550,6 +747,7 @@ void SqlConnection::closeQuietly() {
     if (const int code = sqlite3_close_v2(std::exchange(db_, nullptr)); code != SQLITE_OK)
         qCWarning(lcStorage) << "closing the database failed:" << sqliteText(sqlite3_errstr(code));
     forgetLogWeMade();
+    putBackPlayedJournal();
 }
 
 // ---- database --------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <QFuture>
 #include <QMetaObject>
 #include <QPromise>
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -14,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -114,6 +116,7 @@ class SqlConnection {
     void upgrade(qint64 from);
     qint64 userVersion();
     void forgetLogWeMade();
+    void putBackPlayedJournal();
     [[noreturn]] void fail(int code, std::string_view what);
 
     std::string path_;
@@ -123,6 +126,9 @@ class SqlConnection {
     bool created_ = false;
     bool prepared_ = false;
     bool logMade_ = false;  // this connection made the empty log beside a file it has not written
+    // The file's page 1 and the journal of its move to WAL as found, which SQLite plays back when it
+    // opens the file: put back when the file is let go unwritten, so that it stays as it was found.
+    std::optional<std::pair<QByteArray, QByteArray>> played_;
 };
 
 // One SQLite connection served by one background thread. Requests run on that thread in the order

@@ -1,6 +1,7 @@
 #include "storage/platform_store.h"
 
 #include "common/storage_error.h"
+#include "storage/storage_logging.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,10 +35,26 @@ QString StoreLocation::lockPath() const {
 
 namespace {
 
-StorageError lockUnavailable(const QString& path, const QString& detail) {
+// The system's own text goes to the log; the screen is told what is wrong, in Portuguese.
+StorageError lockUnavailable(const QString& path, const QString& detail, int systemError = 0) {
+    qCWarning(lcStorage) << "opening the lock file" << path << "failed:" << detail;
+    const QString where = QDir::toNativeSeparators(path);
+#ifndef Q_OS_WIN
+    if (systemError == ENOSPC
+#ifdef EDQUOT
+        || systemError == EDQUOT
+#endif
+    )
+        return StorageError(StorageError::Kind::full,
+                            QStringLiteral("Não há espaço livre no disco para os dados locais."));
+    if (systemError == EROFS || systemError == EACCES || systemError == EPERM)
+        return StorageError(StorageError::Kind::readOnly,
+                            QStringLiteral("O arquivo de trava %1 não pode ser gravado.").arg(where));
+#else
+    Q_UNUSED(systemError);
+#endif
     return StorageError(StorageError::Kind::unavailable,
-                        QStringLiteral("Não foi possível abrir o arquivo de trava %1: %2.")
-                            .arg(QDir::toNativeSeparators(path), detail));
+                        QStringLiteral("Não foi possível abrir o arquivo de trava %1.").arg(where));
 }
 
 StorageError lockedError() {
@@ -94,7 +111,10 @@ LockFile LockFile::acquire(const QString& path) {
     do {
         fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) throw lockUnavailable(path, QString::fromLocal8Bit(std::strerror(errno)));
+    if (fd < 0) {
+        const int error = errno;
+        throw lockUnavailable(path, QString::fromLocal8Bit(std::strerror(error)), error);
+    }
     int result = 0;
     do {
         result = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -103,7 +123,7 @@ LockFile LockFile::acquire(const QString& path) {
         const int error = errno;
         ::close(fd);
         if (error == EWOULDBLOCK) throw lockedError();
-        throw lockUnavailable(path, QString::fromLocal8Bit(std::strerror(error)));
+        throw lockUnavailable(path, QString::fromLocal8Bit(std::strerror(error)), error);
     }
     LockFile lock;
     lock.fd_ = fd;

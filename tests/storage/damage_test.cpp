@@ -1,9 +1,7 @@
 // Files damaged on disk or put back by hand: a start loads exactly a state that was stored, or refuses
 // the file and leaves it, with what lies beside it, byte for byte as it was found.
-#include "start_engines.h"
+#include "shop_start.h"
 #include "storage/content_hash.h"
-#include "storage/workspace_saver.h"
-#include "store_fixture.h"
 
 #include <QDir>
 
@@ -11,59 +9,6 @@
 #include <set>
 
 namespace {
-
-using Files = std::map<QString, QByteArray>;
-
-struct Shop {
-    start::Started engines;
-    WorkspaceSaver saver{engines.pos, engines.management};
-
-    Shop() {
-        saver.setTables(
-            WorkspaceSaver::sectionOf([this] { return json::value(engines.restaurant.snapshot()); }));
-        saver.setSegment(
-            WorkspaceSaver::sectionOf([this] { return json::value(engines.orders.snapshot()); }));
-    }
-    void sell(int sales) {
-        for (int n = 0; n < sales; ++n) {
-            ASSERT_TRUE(start::sell(engines.pos, start::catalogue[n % 2],
-                                    n % 3 ? PaymentMethod::card : PaymentMethod::cash));
-            engines.management.addContact(QStringLiteral("Cliente %1").arg(n), "ref", n % 2);
-        }
-    }
-};
-
-// What a start made of the files: the engines' snapshots restored from what it streamed, which must
-// be what load() read too, or the reason it refused.
-struct Start {
-    bool refused = false;
-    std::string state;
-    QString reason;
-};
-
-Start startOn(const StoreLocation& location) {
-    Start out;
-    try {
-        LocalStorePtr store = await(LocalStore::open(location));
-        const std::optional<StoredWorkspace> stored = await(store->loadWorkspace());
-        const std::optional<json::object> loaded = await(store->load());
-        if (!stored || !loaded) {
-            out.state = stored || loaded ? "<one read found nothing>" : "<nothing>";
-            return out;
-        }
-        out.state = serializeJson(*loaded);
-        if (loaded->contains("management")) {
-            start::Started engines;
-            engines.restore(stored->map, stored->history.get());
-            if (serializeJson(engines.snapshots()) != out.state)
-                out.state = "<load() and the streamed start differ>";
-        }
-    } catch (const StorageError& error) {
-        out.refused = true;
-        out.reason = error.message();
-    }
-    return out;
-}
 
 class DamageTest : public StoreTest {
   protected:
@@ -292,6 +237,39 @@ TEST_F(DamageTest, AFileThatCannotBeWrittenIsRefusedAsSuch) {
         EXPECT_EQ(error.kind(), StorageError::Kind::readOnly);
     }
     QFile::setPermissions(databasePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// A damaged header is told as damage (or as a file that is not ours), never as a file that cannot be
+// written, and the message names no statement and carries none of SQLite's own English.
+TEST_F(DamageTest, ADamagedHeaderIsToldAsDamageInPortugueseOnly) {
+    const std::string shop = storeShop(20);
+    const Files good = filesBeside(databasePath());
+    QStringList english;
+    for (int code = 1; code < 30; ++code) english.append(QString::fromUtf8(sqlite3_errstr(code)));
+    english << QStringLiteral("SELECT") << QStringLiteral("PRAGMA") << QStringLiteral("database")
+            << QStringLiteral("file") << QStringLiteral("malformed") << QStringLiteral("unsupported");
+    int refused = 0;
+    // Every byte after the magic text, its low bit or all its bits flipped: the format bytes become
+    // 3 (a later reader) and 0xfd (a later writer).
+    for (qsizetype at = 16; at < 100; ++at) {
+        const unsigned char flip = at % 2 ? 0x01 : 0xff;
+        SCOPED_TRACE(testing::Message() << "byte " << at << " ^ " << int(flip));
+        Files files = good;
+        files[QString()][at] = char(static_cast<unsigned char>(files[QString()].at(at)) ^ flip);
+        writeFiles(databasePath(), files);
+        const Start started = startChecked();
+        if (!started.refused) {
+            EXPECT_EQ(started.state, shop);
+            continue;
+        }
+        ++refused;
+        EXPECT_NE(started.kind, StorageError::Kind::readOnly) << started.reason.toStdString();
+        EXPECT_NE(started.kind, StorageError::Kind::database) << started.reason.toStdString();
+        for (const QString& word : english)
+            EXPECT_FALSE(started.reason.contains(word, Qt::CaseInsensitive)) << started.reason.toStdString();
+        EXPECT_FALSE(started.reason.contains(QChar::ReplacementCharacter));
+    }
+    EXPECT_GT(refused, 10);
 }
 
 // A file written by the version before, which has no summary, is checked as far as it can be and

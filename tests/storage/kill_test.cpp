@@ -119,26 +119,7 @@ std::string oneRowWorkspace(const QString& folder, int sales, int version) {
     QDir(scratch).removeRecursively();
     const QString path = StoreLocation{.storageId = testEdition, .dataFolder = folder}.databasePath();
     QDir().mkpath(QFileInfo(path).path());
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-    sqlite3_exec(
-        db, "CREATE TABLE workspace (id INTEGER PRIMARY KEY, data TEXT NOT NULL); PRAGMA user_version = 1;",
-        nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO workspace (id, data) VALUES (1, ?)", -1, &insert, nullptr);
-    sqlite3_bind_text(insert, 1, text.data(), int(text.size()), SQLITE_TRANSIENT);
-    EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
-    sqlite3_finalize(insert);
-    if (version == 2)
-        EXPECT_EQ(
-            sqlite3_exec(db,
-                         "ALTER TABLE workspace RENAME TO piece; ALTER TABLE piece ADD COLUMN size INTEGER;"
-                         "ALTER TABLE piece ADD COLUMN hash INTEGER;"
-                         "CREATE TABLE layout (id INTEGER PRIMARY KEY CHECK (id = 1), pieces BLOB NOT NULL);"
-                         "INSERT INTO layout (id, pieces) VALUES (1, X'01'); PRAGMA user_version = 2;",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
-    sqlite3_close(db);
+    writeEarlierFile(path, text, version);
     return text;
 }
 

@@ -123,14 +123,18 @@ TEST_F(StoreTest, FileSizeLimitIsAStorageErrorAndKeepsTheStoredDocument) {
     std::string payload(std::size_t{1024} * 1024, ' ');
     quint32 seed = 1;
     for (char& c : payload) c = char('a' + ((seed = seed * 1103515245u + 12345u) >> 16) % 26);
-    bool refused = false;
+    std::optional<StorageError> refused;
     try {
         await(store->save(json::object{{"n", 2}, {"payload", payload}}));
-    } catch (const StorageError&) {
-        refused = true;
+    } catch (const StorageError& error) {
+        refused = error;
     }
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
-    EXPECT_TRUE(refused);
+    ASSERT_TRUE(refused);
+    // Told for what it is, without SQLite's words.
+    EXPECT_EQ(refused->kind(), StorageError::Kind::full);
+    EXPECT_EQ(refused->message(),
+              QStringLiteral("O arquivo de dados local chegou ao maior tamanho que o sistema permite."));
     EXPECT_EQ(requireInt(*await(store->load()), "n"), 1);
     // What the failed save meant to write is written by the next one.
     await(store->save(json::object{{"n", 2}, {"payload", payload}}));

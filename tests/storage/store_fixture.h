@@ -192,3 +192,44 @@ inline EncodedText listInBlocks(int blocks, const std::vector<int>& changed = {}
     out.append(R"(]},"tables":null})");
     return out;
 }
+
+// A file as an earlier version of the program wrote it, in rollback-journal mode, holding `envelope`:
+// one row (version 1); that row as one piece under a layout of one row (version 2); or under a layout
+// of runs (version 3). The piece carries the hash those versions wrote.
+inline void writeEarlierFile(const QString& path, const std::string& envelope, int version) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE workspace (id INTEGER PRIMARY KEY, data TEXT NOT NULL);"
+                           "PRAGMA user_version = 1;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO workspace (id, data) VALUES (1, ?)", -1, &insert, nullptr);
+    sqlite3_bind_text(insert, 1, envelope.data(), int(envelope.size()), SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
+    sqlite3_finalize(insert);
+    if (version >= 2) {
+        EXPECT_EQ(
+            sqlite3_exec(db,
+                         "ALTER TABLE workspace RENAME TO piece; ALTER TABLE piece ADD COLUMN size INTEGER;"
+                         "ALTER TABLE piece ADD COLUMN hash INTEGER;"
+                         "CREATE TABLE layout (id INTEGER PRIMARY KEY CHECK (id = 1), pieces BLOB NOT NULL);"
+                         "INSERT INTO layout (id, pieces) VALUES (1, X'01'); PRAGMA user_version = 2;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        const quint64 hash = std::hash<std::string_view>{}(envelope) ^ (~quint64{0} * 0x9e3779b97f4a7c15ULL);
+        EXPECT_EQ(sqlite3_exec(db, ("UPDATE piece SET hash = " + std::to_string(qint64(hash))).c_str(), nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+    }
+    if (version >= 3) {
+        EXPECT_EQ(sqlite3_exec(db,
+                               "CREATE TABLE runs (id INTEGER PRIMARY KEY, pieces BLOB NOT NULL);"
+                               "INSERT INTO runs (id, pieces) SELECT id, pieces FROM layout; DROP TABLE layout;"
+                               "ALTER TABLE runs RENAME TO layout; PRAGMA user_version = 3;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    }
+    sqlite3_close(db);
+}

@@ -24,25 +24,61 @@ namespace {
 const QString managerProfile = QStringLiteral("Gerente");
 const QString operatorProfile = QStringLiteral("Operador");
 
-// The whole file as text, or nothing when it cannot be read, is too large or is not UTF-8.
-std::optional<QString> readBackup(const QString& path) {
+const QString partText = QStringLiteral("Confira se o backup pertence a esta edição e tente novamente.");
+const QString otherEdition = QStringLiteral("Arquivo de outra edição ou versão.");
+
+// A backup that is not restored, and why.
+QString refusal(const QString& reason) {
+    return QStringLiteral("Backup não restaurado. ") + reason;
+}
+
+// The whole file as text, or why it cannot be taken: it cannot be read, is too large or is not UTF-8.
+struct BackupText {
+    QString text;
+    QString refused;  // empty when the text was read
+};
+
+BackupText readBackup(const QString& path) {
+    const auto refused = [](const QString& reason) { return BackupText{.refused = reason}; };
+    const QString large = QStringLiteral("O arquivo é grande demais para ser um backup.");
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maxBackupBytes) return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcUiManagement) << "opening a backup failed:" << file.errorString();
+        return refused(QStringLiteral("O arquivo não pôde ser lido."));
+    }
+    if (file.size() > maxBackupBytes) return refused(large);
     // In pieces: a device that reports no size may still stream without end.
     QByteArray bytes;
     bytes.reserve(qsizetype(file.size()));
     QByteArray chunk(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 got = file.read(chunk.data(), chunk.size());
-        if (got < 0) return std::nullopt;
+        if (got < 0) {
+            qCWarning(lcUiManagement) << "reading a backup failed:" << file.errorString();
+            return refused(QStringLiteral("O arquivo não pôde ser lido."));
+        }
         if (got == 0) break;
-        if (bytes.size() + got > maxBackupBytes) return std::nullopt;
+        if (bytes.size() + got > maxBackupBytes) return refused(large);
         bytes.append(chunk.constData(), qsizetype(got));
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(bytes);
-    if (decoder.hasError()) return std::nullopt;
-    return text;
+    if (decoder.hasError()) return refused(QStringLiteral("Arquivo inválido: o texto não é JSON em UTF-8."));
+    return BackupText{.text = std::move(text)};
+}
+
+// Why a restore failed, in the words of what refused it: the parser, the envelope (another edition or
+// version, where the flow's own advice holds), the engines naming the record and the field, or the
+// store saying what is wrong with the disk. What is not ours to word says only that it failed.
+QString restoreRefusal(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const FormatError& failure) {
+        if (failure.message() == otherEdition) return refusal(otherEdition + QLatin1Char(' ') + partText);
+        return refusal(failure.message());
+    } catch (...) {
+        return refusal(QStringLiteral("Não foi possível restaurar o backup."));
+    }
 }
 
 }  // namespace
@@ -57,7 +93,6 @@ void choosePosBackup(QWidget* context, const std::function<QFuture<void>(const Q
         else if (window)
             posMessage(window, text);
     };
-    const QString refused = QStringLiteral("Confira se o backup pertence a esta edição e tente novamente.");
     QFuture<void> done;
     try {
         const std::optional<QString> path =
@@ -66,31 +101,33 @@ void choosePosBackup(QWidget* context, const std::function<QFuture<void>(const Q
                                                                {QStringLiteral("application/json")},
                                                                {QStringLiteral("json")}}});
         if (!path || !guard) return;
-        const std::optional<QString> text = readBackup(*path);
+        const BackupText backup = readBackup(*path);
         if (!guard) return;
-        if (!text || !restore) return tell(refused);
+        if (!backup.refused.isEmpty()) return tell(refusal(backup.refused));
+        if (!restore) return tell(refusal(QStringLiteral("Não foi possível restaurar o backup.")));
         if (!confirmPosAction(context, QStringLiteral("Restaurar"),
                               QStringLiteral("Os dados locais desta edição serão substituídos."),
                               QStringLiteral("Restaurar backup?"), true) ||
             !guard)
             return;
-        done = restore(*text);
+        done = restore(backup.text);
     } catch (...) {
         qCWarning(lcUiManagement) << "restoring a backup was refused:" << caughtError();
-        return tell(refused);
+        return tell(restoreRefusal(std::current_exception()));
     }
     // A watcher also hears of a cancelled restore, which a continuation would skip.
     auto* watcher = new QFutureWatcher<void>;
-    QObject::connect(watcher, &QFutureWatcher<void>::finished, watcher, [watcher, tell, refused] {
+    QObject::connect(watcher, &QFutureWatcher<void>::finished, watcher, [watcher, tell] {
         watcher->deleteLater();
         QFuture<void> future = watcher->future();
         try {
             future.waitForFinished();
         } catch (...) {
             qCWarning(lcUiManagement) << "restoring a backup failed:" << caughtError();
-            return tell(refused);
+            return tell(restoreRefusal(std::current_exception()));
         }
-        tell(future.isCanceled() ? refused : QStringLiteral("Backup restaurado."));
+        tell(future.isCanceled() ? refusal(QStringLiteral("A restauração foi interrompida."))
+                                 : QStringLiteral("Backup restaurado."));
     });
     watcher->setFuture(done);
 }

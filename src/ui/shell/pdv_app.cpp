@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -45,9 +46,10 @@ QWidget* progressPage() {
 }
 
 // What the unavailable screen says: a file in use is the other window's; any other failure says what
-// is wrong, and that the file was left as it was (a refused file is never written).
-QString unavailableText(const std::exception_ptr& error) {
-    const QString untouched = QStringLiteral(" O arquivo foi deixado como estava.");
+// is wrong, in Portuguese (the system's own words went to the log), and, where a data file was there,
+// that it was left as it was (a refused file is never written).
+QString unavailableText(const std::exception_ptr& error, bool fileExists) {
+    const QString untouched = fileExists ? QStringLiteral(" O arquivo foi deixado como estava.") : QString();
     try {
         std::rethrow_exception(error);
     } catch (const StorageError& failure) {
@@ -60,14 +62,14 @@ QString unavailableText(const std::exception_ptr& error) {
                        untouched;
             case StorageError::Kind::empty:
                 return QStringLiteral("O arquivo de dados local está vazio e não foi aberto.") + untouched;
-            case StorageError::Kind::readOnly:
-                return QStringLiteral("O arquivo de dados local não pode ser gravado.") + untouched;
             case StorageError::Kind::otherVersion:
                 return QStringLiteral("O arquivo de dados local é de outra versão do programa.") + untouched;
             case StorageError::Kind::notDatabase:
                 return QStringLiteral("O arquivo de dados local não é um banco de dados deste programa.") +
                        untouched;
             default:
+                // The store words these itself: the disk is full, the file or the folder cannot be
+                // written, ...
                 return failure.message() + untouched;
         }
     } catch (const FormatError& failure) {
@@ -232,7 +234,8 @@ void PdvApp::start(QFuture<StartupData> pending) {
             page->setObjectName(QStringLiteral("app-unavailable"));
             auto* layout = new QVBoxLayout(page);
             layout->addStretch();
-            auto* text = new QLabel(unavailableText(error));
+            auto* text = new QLabel(
+                unavailableText(error, QFileInfo::exists(self->location_.databasePath())));
             text->setObjectName(QStringLiteral("app-unavailable-text"));
             text->setAlignment(Qt::AlignCenter);
             text->setWordWrap(true);

@@ -6,6 +6,7 @@
 #include "ui/register/setup_page.h"
 #include "ui/ui_test_support.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -80,7 +83,8 @@ TEST_F(AppTest, ASecondWindowOfTheEditionIsToldAndCanRetry) {
     EXPECT_TRUE(waitUntil([&] { return second->screen() == PdvApp::Screen::setup; }));
 }
 
-// Any other failure says what is wrong and that the file was left as it was, and leaves it so.
+// Any other failure says in Portuguese what is wrong and, where a data file was there, that it was left
+// as it was, and leaves it so.
 TEST_F(AppTest, AFileThatIsRefusedIsToldForWhatItIsAndLeftAsItWas) {
     {
         auto app = makeApp();
@@ -101,30 +105,60 @@ TEST_F(AppTest, AFileThatIsRefusedIsToldForWhatItIsAndLeftAsItWas) {
         EXPECT_EQ(sqlite3_exec(db, statement, nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
     };
+    const auto setByte = [&path](qint64 at, char value) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(at);
+        file.write(&value, 1);
+    };
+    rlimit unlimited{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    const QString untouched = QStringLiteral(" O arquivo foi deixado como estava.");
+    const QString damaged = QStringLiteral("O arquivo de dados local está danificado e não foi aberto.");
     const struct {
         const char* name;
         std::function<void()> make;
         QString text;
+        std::function<void()> undo = [] {};
     } cases[] = {
         {"damaged",
          [&] { sql("UPDATE layout SET pieces = pieces || pieces WHERE id = (SELECT max(id) FROM layout)"); },
-         QStringLiteral("O arquivo de dados local está danificado e não foi aberto. O arquivo foi deixado "
-                        "como estava.")},
+         damaged + untouched},
+        // Headers SQLite takes for a file it may read but not write, or whose schema it cannot read.
+        {"header of a later writer", [&] { setByte(18, 3); }, damaged + untouched},
+        {"schema of a later format", [&] { setByte(47, 5); }, damaged + untouched},
         {"empty", [&] { QFile(path).resize(0); },
-         QStringLiteral(
-             "O arquivo de dados local está vazio e não foi aberto. O arquivo foi deixado como estava.")},
+         QStringLiteral("O arquivo de dados local está vazio e não foi aberto.") + untouched},
         {"newer", [&] { sql("PRAGMA user_version = 9"); },
-         QStringLiteral(
-             "O arquivo de dados local é de outra versão do programa. O arquivo foi deixado como estava.")},
+         QStringLiteral("O arquivo de dados local é de outra versão do programa.") + untouched},
         {"not a database",
          [&] {
              QFile file(path);
              ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
              file.write(QByteArray("notas da loja\n").repeated(400));
          },
-         QStringLiteral(
-             "O arquivo de dados local não é um banco de dados deste programa. O arquivo foi deixado como "
-             "estava.")},
+         QStringLiteral("O arquivo de dados local não é um banco de dados deste programa.") + untouched},
+        // No file yet: nothing was left anywhere.
+        {"no file and a file size limit",
+         [&] {
+             QFile::remove(path);
+             rlimit limited = unlimited;
+             limited.rlim_cur = 1024;
+             ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+         },
+         QStringLiteral("O arquivo de dados local chegou ao maior tamanho que o sistema permite."),
+         [&] { ::setrlimit(RLIMIT_FSIZE, &unlimited); }},
+        {"no folder",
+         [&] {
+             QDir(location().folder()).removeRecursively();
+             QFile blocker(location().folder());
+             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+         },
+         QStringLiteral("Não foi possível criar a pasta %1.").arg(QDir::toNativeSeparators(location().folder())),
+         [&] {
+             QFile::remove(location().folder());
+             QDir().mkpath(location().folder());
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,18 +169,23 @@ TEST_F(AppTest, AFileThatIsRefusedIsToldForWhatItIsAndLeftAsItWas) {
         }
         c.make();
         QFile damaged(path);
-        ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
-        const QByteArray before = damaged.readAll();
+        const bool existed = damaged.open(QIODevice::ReadOnly);
+        const QByteArray before = existed ? damaged.readAll() : QByteArray();
         damaged.close();
         {
             auto app = makeApp();
-            ASSERT_TRUE(waitUntil([&] { return app->screen() == PdvApp::Screen::unavailable; }));
+            EXPECT_TRUE(waitUntil([&] { return app->screen() == PdvApp::Screen::unavailable; }));
             auto* text = app->findChild<QLabel*>(QStringLiteral("app-unavailable-text"));
-            ASSERT_TRUE(text);
-            EXPECT_EQ(text->text(), c.text);
+            EXPECT_EQ(text ? text->text() : QString(), c.text);
         }
-        ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
-        EXPECT_EQ(damaged.readAll(), before);
+        c.undo();
+        if (existed) {
+            ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+            EXPECT_EQ(damaged.readAll(), before);
+            damaged.close();
+        } else {
+            EXPECT_FALSE(QFile::exists(path));
+        }
         EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
     }
 }

@@ -1,5 +1,6 @@
 #include "fixture.h"
 #include "common/format_error.h"
+#include "common/storage_error.h"
 #include "ui/common/pos_field.h"
 #include "ui/common/surface_panel.h"
 
@@ -11,14 +12,6 @@ namespace {
 QFuture<void> finished() {
     QPromise<void> promise;
     promise.start();
-    promise.finish();
-    return promise.future();
-}
-
-QFuture<void> failed() {
-    QPromise<void> promise;
-    promise.start();
-    promise.setException(std::make_exception_ptr(FormatError("refused")));
     promise.finish();
     return promise.future();
 }
@@ -153,16 +146,43 @@ TEST_F(BackupTest, RestoresAConfirmedFileAndWordsTheOutcome) {
     EXPECT_EQ(dialogs.lastFilters[0].extensions, QStringList{"json"});
 }
 
-TEST_F(BackupTest, RefusedRestoresShowTheFlowsMessage) {
-    const QString refused = "Confira se o backup pertence a esta edição e tente novamente.";
+// A refused restore says why, in the words of what refused it; the system's own text is never shown.
+TEST_F(BackupTest, ARefusedRestoreSaysWhy) {
+    const QString prefix = "Backup não restaurado. ";
+    const struct {
+        const char* name;
+        std::exception_ptr error;
+        QString text;
+    } cases[] = {
+        {"not JSON", std::make_exception_ptr(FormatError("Arquivo inválido: o texto não é JSON.")),
+         prefix + "Arquivo inválido: o texto não é JSON."},
+        {"another edition", std::make_exception_ptr(FormatError("Arquivo de outra edição ou versão.")),
+         prefix + "Arquivo de outra edição ou versão. Confira se o backup pertence a esta edição e tente "
+                  "novamente."},
+        {"a field", std::make_exception_ptr(FormatError("Produto P1: campo \"price\" negativo.")),
+         prefix + "Produto P1: campo \"price\" negativo."},
+        {"the disk",
+         std::make_exception_ptr(StorageError(StorageError::Kind::full,
+                                              "Não há espaço livre no disco para os dados locais.")),
+         prefix + "Não há espaço livre no disco para os dados locais."},
+        {"the system's own words", std::make_exception_ptr(std::runtime_error("Read-only file system")),
+         prefix + "Não foi possível restaurar o backup."},
+    };
     dialogs.fileToOpen = file("{}");
-    run(recording(failed()), true);
-    EXPECT_EQ(floatingMessage(&window), refused);
-    PosMessageArea::of(&window)->dismiss();
-
-    run([](const QString&) -> QFuture<void> { throw FormatError("busy"); }, true);
-    EXPECT_EQ(floatingMessage(&window), refused);
-    PosMessageArea::of(&window)->dismiss();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPromise<void> promise;
+        promise.start();
+        promise.setException(c.error);
+        promise.finish();
+        run(recording(promise.future()), true);
+        EXPECT_EQ(floatingMessage(&window), c.text);
+        PosMessageArea::of(&window)->dismiss();
+        // The same refused before the restore began.
+        run([&c](const QString&) -> QFuture<void> { std::rethrow_exception(c.error); }, true);
+        EXPECT_EQ(floatingMessage(&window), c.text);
+        PosMessageArea::of(&window)->dismiss();
+    }
 
     QPromise<void> abandoned;
     abandoned.start();
@@ -170,16 +190,16 @@ TEST_F(BackupTest, RefusedRestoresShowTheFlowsMessage) {
     abandoned.future().cancel();
     abandoned.finish();
     run(recording(cancelled), true);
-    EXPECT_EQ(floatingMessage(&window), refused);
+    EXPECT_EQ(floatingMessage(&window), prefix + "A restauração foi interrompida.");
 }
 
-TEST_F(BackupTest, UnreadableFilesAreRefusedBeforeAnythingIsAsked) {
-    const QString refused = "Confira se o backup pertence a esta edição e tente novamente.";
+TEST_F(BackupTest, UnreadableFilesAreRefusedForWhatTheyAreBeforeAnythingIsAsked) {
+    const QString prefix = "Backup não restaurado. ";
     for (const QByteArray& bytes : {QByteArray("{\"a\":\"\xC3\x28\"}"), QByteArray("\xFF\xFE{\0}", 5)}) {
         dialogs.fileToOpen = file(bytes);
         run(recording(finished()));
         EXPECT_FALSE(asked);
-        EXPECT_EQ(floatingMessage(&window), refused);
+        EXPECT_EQ(floatingMessage(&window), prefix + "Arquivo inválido: o texto não é JSON em UTF-8.");
         PosMessageArea::of(&window)->dismiss();
     }
     // Sparse, so the test writes nothing of that size.
@@ -187,12 +207,12 @@ TEST_F(BackupTest, UnreadableFilesAreRefusedBeforeAnythingIsAsked) {
     QFile(large).resize(maxBackupBytes + 1);
     dialogs.fileToOpen = large;
     run(recording(finished()));
-    EXPECT_EQ(floatingMessage(&window), refused);
+    EXPECT_EQ(floatingMessage(&window), prefix + "O arquivo é grande demais para ser um backup.");
     PosMessageArea::of(&window)->dismiss();
 
     dialogs.fileToOpen = dialogs.filePath("missing.json");
     run(recording(finished()));
-    EXPECT_EQ(floatingMessage(&window), refused);
+    EXPECT_EQ(floatingMessage(&window), prefix + "O arquivo não pôde ser lido.");
     EXPECT_TRUE(restored.isEmpty());
 }
 
@@ -242,8 +262,7 @@ TEST_F(BackupTest, TheOutcomeOutlivesTheAreaThatAskedForIt) {
         restoring.finish();
         EXPECT_TRUE(waitUntil([&] {
             return floatingMessage(&window) ==
-                   (good ? "Backup restaurado."
-                         : "Confira se o backup pertence a esta edição e tente novamente.");
+                   (good ? "Backup restaurado." : "Backup não restaurado. refused");
         })) << good;
         PosMessageArea::of(&window)->dismiss();
     }
