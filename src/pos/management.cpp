@@ -60,7 +60,8 @@ QList<Product> ManagementController::products() const {
 
 bool ManagementController::saveProduct(const Product& product, bool editing) {
     if (product.code.isEmpty() || product.name.trimmed().isEmpty()) return false;
-    if (product.price <= 0 || product.cost < 0) return false;
+    if (product.price <= 0 || product.cost < 0 || product.offerPrice < 0 || product.offerQuantity < 0)
+        return false;
     const auto stored = products_.get(product.code);
     if (stored.has_value() != editing) return false;
     if (stored && stored->unit != product.unit) return false;

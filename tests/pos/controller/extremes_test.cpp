@@ -193,6 +193,9 @@ TEST_F(Extremes, RestoredCountersAreRaisedPastTheHistoryAndNeverLowered) {
     json::array sales = stored["sales"].as_array();
     sales[0].as_object()["sale"].as_object()["number"] = kMax;
     stored["sales"] = sales;
+    json::array returns = stored["returns"].as_array();
+    returns[0].as_object()["sale"] = kMax;  // the return follows its sale
+    stored["returns"] = returns;
     stored["draft"] = nullptr;
     restored.restore(stored);
     EXPECT_EQ(restored.nextSale(), kMax);
