@@ -158,6 +158,9 @@ bool OrdersController::hasStock(const CounterOrder& order) const {
 
 CounterOrderPtr OrdersController::create(const NewCounterOrder& request) {
     if (request.customer.isEmpty() || request.quantity <= 0 || request.freight < 0) return nullptr;
+    if (!TextLimit::fits(request.customer, TextLimit::name) ||
+        !TextLimit::fits(request.address, TextLimit::address))
+        return nullptr;
     if (request.origin == SaleMode::delivery && request.address.isEmpty()) return nullptr;
     if (next_ == std::numeric_limits<qint64>::max()) return nullptr;
     auto order = std::make_shared<CounterOrder>(
