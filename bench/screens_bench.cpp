@@ -72,6 +72,8 @@ StoreProfile benchProfile() {
 json::object restaurantDocument(const json::object& workspace) {
     PosController pos(QStringLiteral("Operador de teste"));
     ManagementController management(pos, {});
+    // The back office's documents name the till's sales, so the till comes first.
+    pos.restore(workspace.at("pos").as_object());
     management.restore(workspace.at("management").as_object());
     std::unique_ptr<RestaurantWorkspace> tables = RestaurantWorkspace::withMenu(pos, management);
     RestaurantController& restaurant = tables->controller();

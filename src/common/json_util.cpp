@@ -157,6 +157,8 @@ Moment requireMoment(const json::object& object, std::string_view key) {
     if (!v || !v->is_string()) throwFormat(key, "data esperada");
     const std::string_view text = v->get_string();
     if (const auto stored = storedMoment(text)) return *stored;
+    // No date in any form is longer than this; a longer text is refused before it is parsed.
+    if (text.size() > 64) throwFormat(key, "data inválida");
     const auto m = Moment::parse(fromJson(text));
     if (!m) throwFormat(key, "data inválida");
     return *m;

@@ -17,6 +17,8 @@ inline constexpr qsizetype shortText = 80;
 // Addresses and reasons (a return's, a withdrawal's, a cancellation's, a difference's).
 inline constexpr qsizetype address = 300;
 inline constexpr qsizetype reason = 300;
+// Labels composed from a name and a number (a sale's source: "Pedido #12 · Maria").
+inline constexpr qsizetype label = 300;
 // Notes and descriptions.
 inline constexpr qsizetype note = 1000;
 // Composed texts the program writes itself (a receipt's lines, an audit entry's detail).

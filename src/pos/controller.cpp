@@ -51,7 +51,7 @@ bool PosController::canEditSale() const {
 }
 
 bool PosController::openCash(qint64 opening) {
-    if (session_ || opening < 0) return false;
+    if (session_ || opening < 0 || opening > kMaxOpeningCents) return false;
     const auto number = takeNumber(nextSession_);
     if (!number) return false;
     session_ = CashSession{.number = *number, .at = Moment::now(), .opening = opening};

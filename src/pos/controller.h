@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/json_util.h"
+#include "common/text_limits.h"
 #include "pos/newest_first.h"
 #include "pos/models.h"
 #include "common/observable.h"
@@ -33,7 +34,7 @@ class PosController : public Observable {
 
     // The operator stamped on every sale record. Set by plain assignment, without a notification.
     const QString& operatorName() const { return operator_; }
-    void setOperatorName(const QString& name) { operator_ = name; }
+    void setOperatorName(const QString& name) { operator_ = name.left(TextLimit::name); }
 
     // The hook's save, or an already finished true without a hook.
     QFuture<bool> persist();

@@ -1,4 +1,5 @@
 #include "pos/controller.h"
+#include "common/text_limits.h"
 
 #include <algorithm>
 #include <array>
@@ -29,6 +30,7 @@ bool PosController::drawerTakes(qint64 amount) const {
 bool PosController::moveCash(qint64 amount, const QString& reason) {
     const QString trimmed = reason.trimmed();
     if (!session_ || amount == 0 || trimmed.isEmpty() || !drawerTakes(amount)) return false;
+    if (!TextLimit::fits(trimmed, TextLimit::reason)) return false;
     movements_.append(
         CashMovement{.session = session_->number, .amount = amount, .reason = trimmed, .at = Moment::now()});
     notifyListeners();
@@ -37,6 +39,7 @@ bool PosController::moveCash(qint64 amount, const QString& reason) {
 
 bool PosController::closeCash(qint64 counted, bool force, const std::optional<QString>& reason) {
     if (!session_ || draft_ || counted < 0) return false;
+    if (reason && !TextLimit::fits(reason->trimmed(), TextLimit::reason)) return false;
     const CashTotals current = *totals();
     if (counted != current.expectedCashCents() && !force) return false;
     closings_.append(
@@ -62,6 +65,7 @@ bool PosController::refund(const SaleRecordPtr& record, std::optional<qint64> li
     const QString trimmed = reason.trimmed();
     if (!session_ || !record || record->sale.status != SaleStatus::completed || trimmed.isEmpty())
         return false;
+    if (!TextLimit::fits(trimmed, TextLimit::reason)) return false;
     if (!sales_.contains(record)) return false;
 
     const Sale& sale = record->sale;

@@ -1,4 +1,5 @@
 #include "pos/controller.h"
+#include "common/text_limits.h"
 
 namespace {
 
@@ -79,7 +80,10 @@ std::optional<qint64> PosController::reversePartialService(const QList<SaleLine>
                                                            const QString& source) {
     const QString trimmed = reason.trimmed();
     if (!session_ || receipts.isEmpty() || lines.isEmpty() || trimmed.isEmpty()) return std::nullopt;
+    if (!TextLimit::fits(trimmed, TextLimit::reason)) return std::nullopt;
     if (hasRegisteredServiceReceipt(receipts) || !numbersLeft(nextSale_)) return std::nullopt;
+    for (const SaleLine& line : lines)
+        if (line.quantity < 0 || !line.quantityFits()) return std::nullopt;
     const WideInt amount = receiptsTotal(receipts);
     if (amount < 0 || !fitsInt64(amount)) return std::nullopt;
     Tender byMethod;

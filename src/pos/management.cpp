@@ -1,4 +1,5 @@
 #include "pos/management.h"
+#include "common/text_limits.h"
 
 #include "pos/controller.h"
 
@@ -60,7 +61,11 @@ QList<Product> ManagementController::products() const {
 
 bool ManagementController::saveProduct(const Product& product, bool editing) {
     if (product.code.isEmpty() || product.name.trimmed().isEmpty()) return false;
-    if (product.price <= 0 || product.cost < 0) return false;
+    if (!TextLimit::fits(product.code, TextLimit::code) || !TextLimit::fits(product.name, TextLimit::name) ||
+        !TextLimit::fits(product.barcode, TextLimit::code))
+        return false;
+    if (product.price <= 0 || product.cost < 0 || product.offerPrice < 0 || product.offerQuantity < 0)
+        return false;
     const auto stored = products_.get(product.code);
     if (stored.has_value() != editing) return false;
     if (stored && stored->unit != product.unit) return false;
@@ -82,7 +87,7 @@ QList<json::object> ManagementController::contacts() const {
 }
 
 void ManagementController::addContact(const QString& name, const QString& reference, bool supplier) {
-    const QString trimmed = name.trimmed();
+    const QString trimmed = name.trimmed().left(TextLimit::name);
     if (trimmed.isEmpty()) return;
     contacts_.append(json::object{
         {"supplier", supplier}, {"name", toJson(trimmed)}, {"reference", toJson(reference.trimmed())}});
@@ -93,18 +98,19 @@ void ManagementController::addContact(const QString& name, const QString& refere
 // ---- settings and operator ------------------------------------------------------------------------------
 
 void ManagementController::setOperatorName(const QString& name) {
-    operator_ = name;
-    pos_.setOperatorName(name);
+    operator_ = name.left(TextLimit::name);
+    pos_.setOperatorName(operator_);
 }
 
 void ManagementController::updateSettings(const QString& issuer, const QString& state, const QString& city,
                                           const QString& device, const QString& operatorName, bool manager,
                                           qint64 printWidth) {
-    issuer_ = issuer.trimmed();
-    state_ = state.trimmed().toUpper();
-    city_ = city.trimmed();
-    device_ = device.trimmed();
-    operator_ = operatorName.trimmed();
+    // Texts past their field's limit are cut there, as the forms cut them.
+    issuer_ = issuer.trimmed().left(TextLimit::name);
+    state_ = state.trimmed().toUpper().left(TextLimit::shortText);
+    city_ = city.trimmed().left(TextLimit::shortText);
+    device_ = device.trimmed().left(TextLimit::name);
+    operator_ = operatorName.trimmed().left(TextLimit::name);
     manager_ = manager;
     printWidth_ = printWidth;
     pos_.setOperatorName(operator_);

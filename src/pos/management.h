@@ -214,6 +214,8 @@ class ManagementController : public Observable {
     void appendTitle(FinanceTitlePtr title);
     void replaceTitle(qsizetype place, FinanceTitlePtr title);
     void recountTitles();
+    // Raises FormatError for restored documents and titles that the engine could not have made.
+    void checkRecords(const QList<FiscalDocumentPtr>& documents, const QList<FinanceTitlePtr>& titles) const;
     void countTitle(const FinanceTitle& title, int sign);
     // Cash and Pix the counter engine took less what its returns gave back that way.
     WideInt cashTaken() const;

@@ -1,4 +1,5 @@
 #include "pos/controller.h"
+#include "common/text_limits.h"
 #include "pos/management.h"
 
 #include <QRegularExpression>
@@ -41,6 +42,9 @@ bool ManagementController::createTitle(const QString& name, qint64 amount, bool 
     const QString trimmedName = name.trimmed();
     const QString trimmedCategory = category.trimmed();
     if (trimmedName.isEmpty() || amount < 1 || trimmedCategory.isEmpty()) return false;
+    if (!TextLimit::fits(trimmedName, TextLimit::name) ||
+        !TextLimit::fits(trimmedCategory, TextLimit::shortText))
+        return false;
     if (nextTitle_ == std::numeric_limits<qint64>::max()) return false;
     createTitleUnchecked(trimmedName, amount, payable, due, trimmedCategory);
     log(payable ? QStringLiteral("Conta a pagar criada") : QStringLiteral("Recebível criado"), trimmedName);

@@ -1,4 +1,5 @@
 #include "pos/management.h"
+#include "common/text_limits.h"
 
 QString fiscalModelLabel(FiscalModel model) {
     switch (model) {
@@ -102,6 +103,7 @@ bool ManagementController::editFiscal(const FiscalDocumentPtr& document, FiscalM
     if (place < 0) return false;
     if (document->status != FiscalStatus::queued && document->status != FiscalStatus::rejected) return false;
     if ((model == FiscalModel::service) != (document->model == FiscalModel::service)) return false;
+    if (!TextLimit::fits(recipient.trimmed(), TextLimit::name)) return false;
     auto changed = std::make_shared<FiscalDocument>(*document);
     changed->model = model;
     changed->recipient = recipient.trimmed();

@@ -1,4 +1,5 @@
 #include "pos/controller.h"
+#include "common/text_limits.h"
 #include "pos/management.h"
 
 #include <QHash>
@@ -117,6 +118,7 @@ bool ManagementController::adjustStock(const QString& code, qint64 quantity, con
                                        std::optional<qint64> cost, bool purchase) {
     const QString trimmed = reason.trimmed();
     if (!products_.contains(code) || quantity == 0 || trimmed.isEmpty()) return false;
+    if (!TextLimit::fits(trimmed, TextLimit::reason)) return false;
     // Only a withdrawal needs stock to cover it: incoming goods must be bookable even when the
     // stock already stands below zero.
     if (quantity < 0 && WideInt(quantity) + availableStock(code) < 0) return false;

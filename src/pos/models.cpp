@@ -59,6 +59,7 @@ WideInt SaleLine::exactGross() const {
 std::optional<qint64> payableTotal(const QList<SaleLine>& lines, qint64 extra) {
     WideInt total = extra;
     for (const SaleLine& line : lines) {
+        if (!line.quantityFits()) return std::nullopt;
         const WideInt gross = line.exactGross();
         if (!fitsInt64(gross)) return std::nullopt;
         total += gross - line.discount;

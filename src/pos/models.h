@@ -25,6 +25,11 @@ constexpr qint64 pastHighest(qint64 next, qint64 highest) {
 
 // Most instalments a card payment can be split into.
 constexpr qint64 kMaxInstallments = 12;
+// The largest quantity one line may hold, in whole units of its unit: far above any real sale and
+// small enough that nothing read back from a file can claim more than a till could ever sell.
+constexpr qint64 kMaxUnits = 1'000'000'000;
+// The most a cash drawer may be opened with (R$ 10 trilhões).
+constexpr qint64 kMaxOpeningCents = 1'000'000'000'000'000;
 
 // ---- enumerations (stored by name, in declared order) ---------------------------------------------
 enum class SaleMode { counter, table, pickup, delivery, service };
@@ -105,10 +110,12 @@ struct SaleLine {
     qint64 subtotalCents() const { return saturated(WideInt(grossCents()) - discount); }
     WideInt exactGross() const;
     bool operator==(const SaleLine&) const = default;
+    // The quantity is no more than kMaxUnits whole units.
+    bool quantityFits() const { return quantity <= kMaxUnits * product.scale(); }
 };
 
-// The sum of the lines' subtotals plus `extra`, when each line's figures and the sum fit in 64 bits
-// and the sum is not negative; nothing otherwise. What a new sale or order may total.
+// The sum of the lines' subtotals plus `extra`, when each line's quantity fits, its figures and the
+// sum fit in 64 bits and the sum is not negative; nothing otherwise. What a new sale or order may total.
 std::optional<qint64> payableTotal(const QList<SaleLine>& lines, qint64 extra = 0);
 
 struct Sale {

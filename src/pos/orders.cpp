@@ -4,6 +4,8 @@
 #include "pos/management.h"
 #include "pos/snapshot.h"
 
+#include <QSet>
+
 QString orderStageLabel(OrderStage stage) {
     switch (stage) {
         case OrderStage::proposal:
@@ -79,14 +81,45 @@ json::object CounterOrder::snapshot() const {
 }
 
 CounterOrderPtr CounterOrder::restore(const json::object& object) {
-    QList<SaleLine> lines;
-    for (const json::object& row : rows(object, "lines")) lines.append(restoreLine(row));
-    QList<PaymentReceipt> receipts;
-    for (const json::object& row : rows(object, "receipts")) receipts.append(restoreReceipt(row));
-    return std::make_shared<CounterOrder>(
-        requireInt(object, "id"), requireString(object, "customer"), requireEnum<SaleMode>(object, "origin"),
-        snapshotDate(object, "due"), requireString(object, "address"), std::move(lines),
-        intOr(object, "freight", 0), requireEnum<OrderStage>(object, "stage"), std::move(receipts));
+    const qint64 id = requireInt(object, "id");
+    return inRecord(
+        [&] {
+            // Lines hold at least one unit, and an order takes payments of some amount and never more
+            // than it totals.
+            QList<SaleLine> lines;
+            qsizetype place = 0;
+            for (const json::object& row : rows(object, "lines")) {
+                ++place;
+                lines.append(inRecord(
+                    [&] {
+                        SaleLine line = restoreLine(row);
+                        atLeast("quantity", line.quantity, 1, "quantidade menor que um");
+                        return line;
+                    },
+                    [&] { return QStringLiteral("item %1").arg(place); }));
+            }
+            QList<PaymentReceipt> receipts;
+            for (const json::object& row : rows(object, "receipts")) receipts.append(restoreReceipt(row));
+            const QString customer = boundedText(object, "customer", TextLimit::name);
+            if (customer.isEmpty()) refuseField("customer", QStringLiteral("cliente em branco"));
+            auto order = std::make_shared<CounterOrder>(
+                id, customer, requireEnum<SaleMode>(object, "origin"), snapshotDate(object, "due"),
+                boundedText(object, "address", TextLimit::address), std::move(lines),
+                atLeast("freight", intOr(object, "freight", 0), 0, "frete negativo"),
+                requireEnum<OrderStage>(object, "stage"), std::move(receipts));
+            const std::optional<qint64> total = payableTotal(order->lines_, order->freight_);
+            if (!total) refuseField("lines", QStringLiteral("total fora dos limites"));
+            WideInt paid = 0;
+            for (const PaymentReceipt& receipt : order->receipts_) {
+                if (receipt.amount < 1)
+                    throw RecordError(QStringLiteral("pagamento #%1").arg(receipt.id),
+                                      QStringLiteral("valor menor que um centavo (campo \"amount\")"));
+                paid += receipt.amount;
+            }
+            if (paid > *total) refuseField("receipts", QStringLiteral("pagamentos acima do total do pedido"));
+            return order;
+        },
+        [&] { return QStringLiteral("pedido #%1").arg(id); });
 }
 
 OrdersController::OrdersController(PosController& pos, ManagementController& management)
@@ -125,6 +158,9 @@ bool OrdersController::hasStock(const CounterOrder& order) const {
 
 CounterOrderPtr OrdersController::create(const NewCounterOrder& request) {
     if (request.customer.isEmpty() || request.quantity <= 0 || request.freight < 0) return nullptr;
+    if (!TextLimit::fits(request.customer, TextLimit::name) ||
+        !TextLimit::fits(request.address, TextLimit::address))
+        return nullptr;
     if (request.origin == SaleMode::delivery && request.address.isEmpty()) return nullptr;
     if (next_ == std::numeric_limits<qint64>::max()) return nullptr;
     auto order = std::make_shared<CounterOrder>(
@@ -226,6 +262,21 @@ void OrdersController::restore(const json::object& segment) {
     const qint64 next = requireInt(segment, "next");
     QList<CounterOrderPtr> orders;
     for (const json::object& row : rows(segment, "orders")) orders.append(CounterOrder::restore(row));
+    // Order numbers are given once, and an order's payments are payments the till took.
+    QSet<qint64> ids;
+    QSet<qint64> taken;
+    for (const CounterOrderPtr& order : orders) {
+        const QString place = QStringLiteral("pedido #%1").arg(order->id());
+        if (std::as_const(ids).contains(order->id()))
+            throw RecordError(place, QStringLiteral("número repetido (campo \"id\")"));
+        ids.insert(order->id());
+        if (!order->receipts().isEmpty() && taken.isEmpty())
+            for (const PaymentReceipt& receipt : pos_.receipts()) taken.insert(receipt.id);
+        for (const PaymentReceipt& receipt : order->receipts())
+            if (!taken.contains(receipt.id))
+                throw RecordError(place + QStringLiteral(", pagamento #%1").arg(receipt.id),
+                                  QStringLiteral("pagamento que o caixa não registrou (campo \"id\")"));
+    }
     qint64 highest = std::numeric_limits<qint64>::min();
     for (const CounterOrderPtr& order : orders) highest = std::max(highest, order->id());
     next_ = pastHighest(next, highest);

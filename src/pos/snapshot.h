@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/json_util.h"
+#include "common/text_limits.h"
 #include "pos/models.h"
 
 #include <iterator>
@@ -35,6 +36,53 @@ CashClosing restoreClosing(const json::object& object);
 SaleReturn restoreReturn(const json::object& object);
 Tender restoreTender(const json::object& object);
 SaleRecordPtr restoreRecord(const json::object& object);
+
+// ---- checks -------------------------------------------------------------------------------------
+// A stored record that the engines could not have made: the message names the record (`place`, such as
+// "venda #0003, item 2") and the field and what is wrong with it. A FormatError, so it is refused like
+// any malformed document.
+class RecordError : public FormatError {
+  public:
+    RecordError(QString place, QString detail);
+    const QString& place() const { return place_; }
+    const QString& detail() const { return detail_; }
+    // The error raised again inside the record named `place`.
+    static RecordError within(const QString& place, const FormatError& error);
+
+  private:
+    QString place_;
+    QString detail_;
+};
+
+// Refuses the field under `key` for `problem` ("quantidade negativa").
+[[noreturn]] void refuseField(std::string_view key, const QString& problem);
+// The value, refused when below `least` (answering `problem`).
+qint64 atLeast(std::string_view key, qint64 value, qint64 least, const char* problem);
+
+// Runs `read`; a failure inside is raised again with `place()` in front of where it happened, so a
+// message names every record from the list down to the field. `place` is only asked on failure.
+template <class Read, class Place>
+auto inRecord(Read read, Place place) -> decltype(read()) {
+    try {
+        return read();
+    } catch (const FormatError& error) {
+        throw RecordError::within(place(), error);
+    }
+}
+
+// A text no longer than `limit` UTF-16 units; a longer one is refused before it is copied.
+QString boundedText(const json::object& object, std::string_view key, qsizetype limit);
+std::optional<QString> optionalBoundedText(const json::object& object, std::string_view key, qsizetype limit);
+// The same for a text already found (an array element, an object's key).
+QString boundedText(std::string_view key, std::string_view text, qsizetype limit);
+// Every text in an entry held as read (and in the entries inside it) within the limit of its key:
+// codes, names, reasons and addresses their own, anything else a composed text's.
+void checkHeldTexts(const json::object& entry);
+
+// A record's name in messages: the sale number as the screens show it ("venda #0003").
+QString saleLabel(qint64 number);
+// A stored number for a message, when the object holds one under the key; empty otherwise.
+std::optional<qint64> storedNumber(const json::object& object, std::string_view key);
 
 // The objects of the array under a key, viewed in place (the source object must outlive the view).
 // Each element is checked when it is reached, so a list filled row by row keeps the rows read

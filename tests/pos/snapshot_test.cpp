@@ -23,7 +23,9 @@ const char* const kReceipt =
     R"({"id":4,"session":2,"amount":1500,"method":"card","origin":"delivery","change":0,)"
     R"("at":"2026-03-05T09:07:03.120500","installments":3})";
 const char* const kRecord =
-    R"({"sale":{"number":3,"origin":"table","status":"completed","lines":[],"discount":0},"session":1,)"
+    R"({"sale":{"number":3,"origin":"table","status":"completed","lines":[{"product":{"code":"pad-cafe",)"
+    R"("name":"Café coado","price":750,"category":"drinks","unit":"piece","barcode":"","cost":0,)"
+    R"("offerQuantity":0,"offerPrice":0,"fixed":false},"quantity":2,"discount":0}],"discount":0},"session":1,)"
     R"("at":"2026-03-05T10:00:00.000","attempt":{"method":"cash","status":"approved","tendered":2000,)"
     R"("change":500,"installments":1},"receipts":[{"id":1,"session":1,"amount":1500,"method":"cash",)"
     R"("origin":"table","change":500,"at":null,"installments":1}],"source":"Mesa 4","operator":"Ana"})";

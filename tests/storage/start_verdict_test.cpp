@@ -210,7 +210,7 @@ TEST_F(StartVerdictTest, AListKeyHoldingSomethingElseIsRefusedAsTheWholeTextRefu
               (Verdict{false, "Arquivo inválido: campo \"receipts\" (lista esperada)."}));
 
     // Rows of a list given again as null no longer count: null stands for no rows, as in the tree.
-    for (const auto& [section, key] : {std::pair("pos", "receipts"), std::pair("management", "audit")}) {
+    for (const auto& [section, key] : {std::pair("pos", "movements"), std::pair("management", "audit")}) {
         json::object nulled = data;
         const json::value rows = nulled[section].as_object()[key];
         ASSERT_FALSE(rows.as_array().empty()) << key;

@@ -112,7 +112,7 @@ void makeOdd(json::object& map) {
     sale["at"] = "2026-02-03T04:05:06.000001";
     sale["source"] = "Mesa \"7\"\u2028\u00e9";
     json::object& line = sale["sale"].as_object()["lines"].as_array()[0].as_object();
-    line["product"].as_object()["price"] = most;
+    line["product"].as_object()["cost"] = most;
     line["product"].as_object()["recipe"] = json::object{{"FAR", least}, {"Açúcar", 3}};
     pos["movements"].as_array()[0].as_object()["at"] = "1999-12-31T23:59:59.999999";
 
@@ -463,6 +463,11 @@ TEST_F(SaverTest, SaverMadeOnARestoredHistoryEncodesItBesideTheEngines) {
         json::object early = snapshots();
         early["pos"].as_object()["sales"].as_array().resize(5);
         early["management"].as_object()["titles"].as_array().resize(2);
+        // Documents go with their sales.
+        json::array& documents = early["management"].as_object()["documents"].as_array();
+        documents.erase(std::remove_if(documents.begin(), documents.end(),
+                                       [](const json::value& d) { return d.at("sale").as_int64() > 5; }),
+                        documents.end());
         pos.restore(early["pos"].as_object());
         management.restore(early["management"].as_object());
         EXPECT_EQ(store->encode(late.capture()), expected());

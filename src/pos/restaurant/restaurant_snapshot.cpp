@@ -246,9 +246,9 @@ qint64 intEntry(std::string_view key, const json::value& value) {
     return *n;
 }
 
-QString textEntry(std::string_view key, const json::value& value) {
+QString textEntry(std::string_view key, const json::value& value, qsizetype limit = TextLimit::name) {
     if (!value.is_string()) throwFormat(key, "texto esperado");
-    return fromJson(value.get_string());
+    return boundedText(key, value.get_string(), limit);
 }
 
 Moment dateEntry(std::string_view key, const json::value& value) {
@@ -263,7 +263,9 @@ OrderedMap<qint64, qint64> intMap(const json::object& object, std::string_view k
 
 OrderedMap<QString, qint64> textIntMap(const json::object& map) {
     OrderedMap<QString, qint64> out;
-    for (const auto& entry : map) out.insert(fromJson(entry.key()), intEntry(entry.key(), entry.value()));
+    for (const auto& entry : map)
+        out.insert(boundedText(entry.key(), entry.key(), TextLimit::name),
+                   intEntry(entry.key(), entry.value()));
     return out;
 }
 
@@ -295,17 +297,18 @@ E enumEntry(std::string_view key, const json::value& value) {
 // A date that may be anything: what does not parse counts as none.
 std::optional<Moment> lenientDate(const json::object& object, std::string_view key) {
     const json::value* v = lookup(object, key);
-    if (!v || !v->is_string()) return std::nullopt;
+    // No date is longer than a few dozen characters; a longer text is not one.
+    if (!v || !v->is_string() || v->get_string().size() > 64) return std::nullopt;
     return Moment::parse(fromJson(v->get_string()));
 }
 
 MenuItemPtr restoreMenu(const json::object& object) {
     MenuItem item;
-    item.code = requireString(object, "code");
-    item.name = requireString(object, "name");
+    item.code = boundedText(object, "code", TextLimit::code);
+    item.name = boundedText(object, "name", TextLimit::name);
     item.price = notNegative("price", requireInt(object, "price"));
     item.category = requireEnum<MenuCategory>(object, "category");
-    item.section = requireString(object, "section");
+    item.section = boundedText(object, "section", TextLimit::name);
     for (const json::value& mode : requireArray(object, "channels"))
         item.channels.insert(enumEntry<SaleMode>("channels", mode));
     item.stock = requireBool(object, "stock");
@@ -318,11 +321,11 @@ MenuItemPtr restoreMenu(const json::object& object) {
     item.prepareAtCounter = optionalBool(object, "prepareAtCounter").value_or(false);
     if (const json::object* recipe = optionalObject(object, "recipe")) item.recipe = textIntMap(*recipe);
     for (const json::object& row : rows(object, "addons"))
-        item.addons.append(MenuAddon{.name = requireString(row, "name"),
+        item.addons.append(MenuAddon{.name = boundedText(row, "name", TextLimit::name),
                                      .price = notNegative("price", requireInt(row, "price")),
-                                     .group = requireString(row, "group")});
+                                     .group = boundedText(row, "group", TextLimit::name)});
     for (const json::object& row : rows(object, "groups"))
-        item.groups.append(ModifierGroup{.name = requireString(row, "name"),
+        item.groups.append(ModifierGroup{.name = boundedText(row, "name", TextLimit::name),
                                          .min = requireInt(row, "min"),
                                          .max = requireInt(row, "max")});
     return std::make_shared<const MenuItem>(std::move(item));
@@ -489,7 +492,7 @@ struct RestaurantDocument {
         c.floor_.startEmptyFloor();
         for (const json::object& row : rows(*floor, "areas")) {
             const DiningArea area{.id = requireInt(row, "id"),
-                                  .name = requireString(row, "name"),
+                                  .name = boundedText(row, "name", TextLimit::name),
                                   .archived = requireBool(row, "archived")};
             c.state_.areas_.insert(area.id, area);
         }
@@ -497,7 +500,7 @@ struct RestaurantDocument {
             const DiningTable table{.id = requireInt(row, "id"),
                                     .area = requireInt(row, "area"),
                                     .number = requireInt(row, "number"),
-                                    .name = requireString(row, "name"),
+                                    .name = boundedText(row, "name", TextLimit::name),
                                     .seats = requireInt(row, "seats"),
                                     .state = requireEnum<DiningTableState>(row, "state")};
             c.state_.definitions_.insert(table.id, table);
@@ -524,9 +527,9 @@ struct RestaurantDocument {
         c.state_.stations_.insert(1, PrepStation{.id = 1, .name = QStringLiteral("Cozinha")});
         for (const json::object& row : rows(config, "stations")) {
             PrepStation station{.id = requireInt(row, "id"),
-                                .name = requireString(row, "name"),
+                                .name = boundedText(row, "name", TextLimit::name),
                                 .output = requireEnum<PrepOutput>(row, "output"),
-                                .printer = requireString(row, "printer"),
+                                .printer = boundedText(row, "printer", TextLimit::name),
                                 .width = requireInt(row, "width")};
             for (const json::value& name : requireArray(row, "categories"))
                 station.categories.insert(textEntry("categories", name));
@@ -534,10 +537,10 @@ struct RestaurantDocument {
         }
         for (const json::object& row : rows(config, "staff")) {
             const RestaurantStaff person{.id = requireInt(row, "id"),
-                                         .name = requireString(row, "name"),
+                                         .name = boundedText(row, "name", TextLimit::name),
                                          .role = requireEnum<RestaurantRole>(row, "role"),
-                                         .zone = requireString(row, "zone"),
-                                         .shift = requireString(row, "shift")};
+                                         .zone = boundedText(row, "zone", TextLimit::name),
+                                         .shift = boundedText(row, "shift", TextLimit::name)};
             c.state_.staff_.insert(person.id, person);
         }
         for (const json::object& row : rows(config, "rules"))
@@ -548,15 +551,16 @@ struct RestaurantDocument {
                                                .closes = optionalInt(row, "closes"),
                                                .service = requireInt(row, "service")});
         for (const json::object& row : rows(config, "delivery"))
-            c.state_.delivery_.append(DeliveryArea{.name = requireString(row, "name"),
-                                                   .first = requireString(row, "first"),
-                                                   .last = requireString(row, "last"),
+            c.state_.delivery_.append(DeliveryArea{.name = boundedText(row, "name", TextLimit::name),
+                                                   .first = boundedText(row, "first", TextLimit::name),
+                                                   .last = boundedText(row, "last", TextLimit::name),
                                                    .fee = requireInt(row, "fee"),
                                                    .minutes = requireInt(row, "minutes"),
-                                                   .driver = requireString(row, "driver")});
+                                                   .driver = boundedText(row, "driver", TextLimit::name)});
         if (const json::object* printers = optionalObject(config, "printers"))
             for (const auto& entry : *printers)
-                c.state_.printers_.insert(fromJson(entry.key()), textEntry(entry.key(), entry.value()));
+                c.state_.printers_.insert(boundedText("printers", entry.key(), TextLimit::name),
+                                          textEntry(entry.key(), entry.value()));
         c.state_.nextStaff_ = intOr(config, "nextStaff", 1);
         c.state_.onDuty_ = optionalInt(config, "onDuty");
         c.state_.nextStation_ = intOr(config, "nextStation", 2);
@@ -573,7 +577,7 @@ struct RestaurantDocument {
             const json::value* when = lookup(row, "at");
             c.state_.parties_.append(std::make_shared<ReceptionParty>(
                 ReceptionParty{.id = requireInt(row, "id"),
-                               .name = requireString(row, "name"),
+                               .name = boundedText(row, "name", TextLimit::name),
                                .guests = requireInt(row, "guests"),
                                .created = snapshotDate(row, "created"),
                                .at = when ? std::optional<Moment>(snapshotDate(row, "at")) : std::nullopt,
@@ -583,17 +587,17 @@ struct RestaurantDocument {
         }
         for (const json::object& row : rows(reception, "incoming")) {
             auto order = std::make_shared<IncomingRestaurantOrder>(
-                IncomingRestaurantOrder{.provider = requireString(row, "provider"),
-                                        .reference = requireString(row, "reference"),
+                IncomingRestaurantOrder{.provider = boundedText(row, "provider", TextLimit::name),
+                                        .reference = boundedText(row, "reference", TextLimit::code),
                                         .origin = requireEnum<SaleMode>(row, "origin"),
-                                        .customer = requireString(row, "customer"),
-                                        .address = requireString(row, "address"),
-                                        .coverage = requireString(row, "coverage"),
-                                        .sku = requireString(row, "sku"),
+                                        .customer = boundedText(row, "customer", TextLimit::name),
+                                        .address = boundedText(row, "address", TextLimit::address),
+                                        .coverage = boundedText(row, "coverage", TextLimit::name),
+                                        .sku = boundedText(row, "sku", TextLimit::code),
                                         .quantity = notNegative("quantity", requireInt(row, "quantity")),
                                         .status = requireEnum<IncomingStatus>(row, "status"),
                                         .visit = optionalInt(row, "visit"),
-                                        .reason = requireString(row, "reason"),
+                                        .reason = boundedText(row, "reason", TextLimit::reason),
                                         .feePercent = intOr(row, "feePercent", 0)});
             c.state_.incoming_.insert(order->key(), order);
         }
@@ -606,10 +610,10 @@ struct RestaurantDocument {
         for (const json::object& row : rows(reporting, "inventory")) {
             auto count = std::make_shared<RestaurantInventoryCount>(
                 RestaurantInventoryCount{.id = requireInt(row, "id"),
-                                         .code = requireString(row, "code"),
+                                         .code = boundedText(row, "code", TextLimit::code),
                                          .previous = requireInt(row, "previous"),
                                          .at = snapshotDate(row, "at"),
-                                         .reason = requireString(row, "reason"),
+                                         .reason = boundedText(row, "reason", TextLimit::reason),
                                          .approved = requireBool(row, "approved"),
                                          .discarded = requireBool(row, "discarded")});
             count->parts = textIntMap(requireObject(row, "parts"));
@@ -626,7 +630,7 @@ struct RestaurantDocument {
         if (const json::object* entry = optionalObject(object, "menu")) {
             menu = restoreMenu(*entry);
         } else {
-            const QString code = requireString(object, "code");
+            const QString code = boundedText(object, "code", TextLimit::code);
             for (const MenuItemPtr& seed : seedMenu())
                 if (seed->code == code) menu = seed;
             if (!menu) throwFormat("code", "item do cardápio desconhecido");
@@ -634,8 +638,8 @@ struct RestaurantDocument {
         auto item = std::make_shared<TableItem>(
             TableItem{.menu = menu,
                       .quantity = notNegative("quantity", requireInt(object, "quantity")),
-                      .note = requireString(object, "note"),
-                      .reason = optionalString(object, "reason"),
+                      .note = boundedText(object, "note", TextLimit::note),
+                      .reason = optionalBoundedText(object, "reason", TextLimit::reason),
                       .station = optionalInt(object, "station"),
                       .seat = optionalInt(object, "seat")});
         if (!menu->addons.isEmpty()) {
@@ -688,7 +692,7 @@ struct RestaurantDocument {
         if (const json::object* pending = optionalObject(billing, "pending"))
             account.pending = restorePaymentAttempt(*pending);
         account.sale = optionalInt(billing, "sale");
-        account.contact = optionalString(billing, "contact").value_or(QString());
+        account.contact = optionalBoundedText(billing, "contact", TextLimit::name).value_or(QString());
         account.paid = intMap(billing, "paid");
         for (const auto& [line, amount] : account.paid) notNegative("paid", amount);
         account.shares = intMap(billing, "shares");
@@ -725,29 +729,32 @@ struct RestaurantDocument {
         const bool isTable = origin == SaleMode::table && !tabNumber;
         RestaurantAccountPtr account = RestaurantAccount::create(
             number, origin,
-            {.address = requireString(object, "address"),
-             .customer = requireString(object, "customer"),
+            {.address = boundedText(object, "address", TextLimit::address),
+             .customer = boundedText(object, "customer", TextLimit::name),
              .tableId = isTable ? std::optional<qint64>(intOr(object, "tableId", number)) : std::nullopt,
-             .tableLabel = optionalString(object, "tableLabel")});
+             .tableLabel = optionalBoundedText(object, "tableLabel", TextLimit::name)});
         account->closed = requireBool(object, "closed");
         account->inTransit = requireBool(object, "inTransit");
         account->guests = requireInt(object, "guests");
         account->servicePercent = intOr(object, "service", 0);
-        account->operator_ = optionalString(object, "operator").value_or(QString());
+        account->operator_ = optionalBoundedText(object, "operator", TextLimit::name).value_or(QString());
         const QString hall = number > 6 ? QStringLiteral("Varanda") : QStringLiteral("Salão");
-        account->areaLabel = optionalString(object, "areaLabel").value_or(isTable ? hall : QString());
+        account->areaLabel =
+            optionalBoundedText(object, "areaLabel", TextLimit::name).value_or(isTable ? hall : QString());
         account->started = lenientDate(object, "started");
         account->closedAt = lenientDate(object, "closedAt");
         account->tabNumber = tabNumber;
         account->linkedTable = optionalInt(object, "linkedTable");
         account->eta = optionalInt(object, "eta");
-        account->deliveryLabel = optionalString(object, "deliveryLabel").value_or(QString());
-        account->driver = optionalString(object, "driver").value_or(QString());
-        account->cancel = optionalString(object, "cancel");
+        account->deliveryLabel =
+            optionalBoundedText(object, "deliveryLabel", TextLimit::label).value_or(QString());
+        account->driver = optionalBoundedText(object, "driver", TextLimit::name).value_or(QString());
+        account->cancel = optionalBoundedText(object, "cancel", TextLimit::reason);
         account->counterCopy = optionalBool(object, "counterCopy").value_or(false);
         account->status = requireEnum<TableStatus>(object, "status");
         for (const auto& entry : requireObject(object, "draft"))
-            account->draft.insert(fromJson(entry.key()), readItem(asObject(entry.value(), entry.key())));
+            account->draft.insert(boundedText("draft", entry.key(), TextLimit::composed),
+                                  readItem(asObject(entry.value(), entry.key())));
         for (const json::object& row : rows(object, "receipts"))
             account->receipts.append(restoreReceipt(row));
         for (const json::object& row : rows(object, "orders")) account->orders.append(readOrder(row));
@@ -853,6 +860,7 @@ struct RestaurantDocument {
         // Copied onto the default heap, not left in the document's arena: the saver copies them again
         // on its own thread while the engine does on this one.
         eachValue(document, "kitchenIssues", [&](const json::value& v) {
+            checkHeldTexts(asObject(v, "kitchenIssues"));
             c.state_.kitchenIssues_.append(json::object(asObject(v, "kitchenIssues"), json::storage_ptr()));
         });
         readTables(document);
@@ -861,7 +869,7 @@ struct RestaurantDocument {
         for (const json::object& row : rows(document, "closed")) c.state_.closed_.append(readAccount(row));
         c.state_.unavailable_.clear();
         for (const json::value& code : requireArray(document, "unavailable"))
-            c.state_.unavailable_.insert(textEntry("unavailable", code));
+            c.state_.unavailable_.insert(textEntry("unavailable", code, TextLimit::code));
         c.state_.ticket_ = requireInt(document, "ticket");
         c.state_.number_ = requireInt(document, "number");
         c.state_.nextVisit_ = intOr(document, "nextVisit", 1);

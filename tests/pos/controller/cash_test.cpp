@@ -170,7 +170,7 @@ TEST_F(CashBook, SalesByOriginOfTheOpenSession) {
     EXPECT_TRUE(pos.currentSalesByOrigin().isEmpty());
 }
 
-TEST_F(CashBook, SalesByOriginSkipsAReturnWhoseSaleIsNotInTheHistory) {
+TEST_F(CashBook, AReturnWhoseSaleIsNotInTheHistoryIsRefused) {
     const QList<SaleLine> bill{lineOf(piece("1", 5000), 1)};
     ASSERT_TRUE(
         pos.recordServicePayment(5000, 1, bill, PaymentMethod::pix, SaleMode::table, {}, "Mesa 4", {}));
@@ -185,7 +185,8 @@ TEST_F(CashBook, SalesByOriginSkipsAReturnWhoseSaleIsNotInTheHistory) {
                                    {"at", "2026-01-05T10:00:00.000"},
                                    {"tender", json::object{{"pix", 1000}}},
                                    {"restock", false}});
-    pos.restore(state);
+    EXPECT_THROW(pos.restore(state), FormatError);
+    EXPECT_TRUE(pos.returns().isEmpty());
     const OrderedMap<SaleMode, qint64> byOrigin = pos.currentSalesByOrigin();
     EXPECT_EQ(byOrigin.size(), 1u);
     EXPECT_EQ(byOrigin.value(SaleMode::table), 5000);
@@ -231,10 +232,10 @@ TEST_F(CashBook, RefundOfAVeryLargeLineKeepsItsShareExact) {
 
 namespace {
 
-TEST_F(CashBook, StoredLineOfNoQuantityIsNotRefunded) {
+TEST_F(CashBook, StoredLineOfNoQuantityIsRefused) {
     ASSERT_TRUE(pos.addCounterProduct(piece("1", 500)));
     ASSERT_TRUE(payDraft(PaymentMethod::pix));
-    // Hand-edited data: a line of quantity 0 and a return of quantity −1 leave "one" to return.
+    // Hand-edited data: a line of quantity 0 and a return of quantity −1 would leave "one" to return.
     json::object state = pos.snapshot();
     json::object& sale = state["sales"].as_array()[0].as_object()["sale"].as_object();
     sale["lines"].as_array()[0].as_object()["quantity"] = 0;
@@ -247,11 +248,9 @@ TEST_F(CashBook, StoredLineOfNoQuantityIsNotRefunded) {
                                                 {"at", "2026-01-05T10:00:00.000"},
                                                 {"tender", json::object{}},
                                                 {"restock", false}}};
-    pos.restore(state);
-    EXPECT_EQ(notesOf([&] {
-                  EXPECT_FALSE(pos.refund(pos.sales().first(), std::nullopt, std::nullopt, "Troca", false));
-              }),
-              0);
+    EXPECT_THROW(pos.restore(state), FormatError);
+    EXPECT_EQ(pos.sales().first()->sale.lines[0].quantity, 1);
+    EXPECT_TRUE(pos.returns().isEmpty());
 }
 
 }  // namespace

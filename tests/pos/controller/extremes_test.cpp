@@ -147,6 +147,24 @@ TEST_F(Extremes, NegativePricesNeverReachTheDraft) {
     EXPECT_TRUE(pos.addCounterProduct(piece("Z", 0), 1));
 }
 
+TEST_F(Extremes, ReasonsPastTheirLimitAndOpeningsPastTheBoundAreRefused) {
+    const QString reason(TextLimit::reason + 1, QLatin1Char('r'));
+    EXPECT_EQ(notesOf([&] {
+                  EXPECT_FALSE(pos.moveCash(100, reason));
+                  EXPECT_FALSE(pos.refund(sale, 0, 1, reason, false));
+              }),
+              0);
+    EXPECT_TRUE(pos.moveCash(100, reason.left(TextLimit::reason)));
+
+    PosController fresh("Ana");
+    EXPECT_FALSE(fresh.openCash(kMaxOpeningCents + 1));
+    EXPECT_FALSE(fresh.openCash(kMax));
+    EXPECT_TRUE(fresh.openCash(kMaxOpeningCents));
+    // A line past a billion units is refused; one at the bound is taken.
+    EXPECT_FALSE(fresh.addCounterProduct(piece("Q", 1), kMaxUnits + 1));
+    EXPECT_TRUE(fresh.addCounterProduct(piece("Q", 1), kMaxUnits));
+}
+
 TEST_F(Extremes, CashThatWouldOverflowTheDrawerIsRefused) {
     ASSERT_TRUE(pos.moveCash(kMax - pos.totals()->expectedCashCents() - 999, "Suprimento"));
     const qint64 drawer = pos.totals()->expectedCashCents();
@@ -193,6 +211,9 @@ TEST_F(Extremes, RestoredCountersAreRaisedPastTheHistoryAndNeverLowered) {
     json::array sales = stored["sales"].as_array();
     sales[0].as_object()["sale"].as_object()["number"] = kMax;
     stored["sales"] = sales;
+    json::array returns = stored["returns"].as_array();
+    returns[0].as_object()["sale"] = kMax;  // the return follows its sale
+    stored["returns"] = returns;
     stored["draft"] = nullptr;
     restored.restore(stored);
     EXPECT_EQ(restored.nextSale(), kMax);

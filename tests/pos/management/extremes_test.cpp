@@ -79,4 +79,23 @@ TEST_F(ManagementTest, RestoredNumbersAreRaisedPastTheStoredTitlesAndDocuments) 
     EXPECT_EQ(restored.snapshot().at("nextTitle").as_int64(), 40);
 }
 
+TEST_F(ManagementTest, TextsPastTheirFieldsLimitAreRefusedOrCutSoTheWorkspaceRestores) {
+    const QString name(TextLimit::name + 1, QLatin1Char('n'));
+    const QString reason(TextLimit::reason + 1, QLatin1Char('r'));
+    EXPECT_FALSE(m.saveProduct(Product{.code = "L1", .name = name, .price = 100}, false));
+    EXPECT_FALSE(m.createTitle(name, 100, true, Moment::now(), "Fixas"));
+    EXPECT_FALSE(m.adjustStock("P1", 1, reason));
+    EXPECT_TRUE(m.saveProduct(Product{.code = "L1", .name = name.left(TextLimit::name), .price = 100}, false));
+    m.addContact(name, "ref", true);
+    EXPECT_EQ(looseString(m.contacts().last(), "name").size(), TextLimit::name);
+    m.updateSettings(name, "ce", name, name, name, false, 80);
+    EXPECT_EQ(m.operatorName().size(), TextLimit::name);
+    EXPECT_EQ(pos.operatorName().size(), TextLimit::name);
+
+    PosController otherPos("Ana");
+    otherPos.restore(pos.snapshot());
+    ManagementController other(otherPos, {});
+    EXPECT_NO_THROW(other.restore(m.snapshot()));
+}
+
 }  // namespace

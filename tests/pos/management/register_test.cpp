@@ -210,43 +210,28 @@ json::object posWith(const json::array& receipts, const json::array& returns) {
     return object;
 }
 
-TEST(ManagementRegister, ReceiptWithoutInstalmentsIsBookedInOnePart) {
-    PosController pos("Ana");
-    ManagementController m(pos, {});
-    const json::object receipt = receiptSnapshot(PaymentReceipt{.session = 1,
-                                                                .amount = 1000,
-                                                                .method = PaymentMethod::card,
-                                                                .id = 7,
-                                                                .at = Moment::now(),
-                                                                .installments = 0});
-    pos.restore(posWith({receipt}, {}));
-    int notes = 0;
-    m.addListener([&] { ++notes; });
-    ASSERT_TRUE(pos.openCash(0));
-    ASSERT_EQ(m.titles().size(), 1);
-    EXPECT_EQ(m.titles().first()->id, "C7-1");
-    EXPECT_EQ(m.titles().first()->name, "Crédito · 1/1");
-    EXPECT_EQ(m.titles().first()->amount, 970);
-    EXPECT_EQ(notes, 1);
-}
-
-TEST(ManagementRegister, StoredInstalmentCountIsBoundedByWhatAPaymentCanBeSplitInto) {
-    PosController pos("Ana");
-    ManagementController m(pos, {});
-    const json::object receipt = receiptSnapshot(PaymentReceipt{.session = 1,
-                                                                .amount = 10000000,
-                                                                .method = PaymentMethod::card,
-                                                                .id = 4,
-                                                                .at = Moment::now(),
-                                                                .installments = 5000000});
-    pos.restore(posWith({receipt}, {}));
-    ASSERT_TRUE(pos.openCash(0));
-    const QList<FinanceTitlePtr> titles = m.titles();
-    ASSERT_EQ(titles.size(), 12);
-    EXPECT_EQ(titles.last()->id, "C4-1");
-    EXPECT_EQ(titles.first()->id, "C4-12");
-    EXPECT_EQ(titles.first()->name, "Crédito · 12/12");
-    EXPECT_EQ(m.forecastCents(), 9700000);
+// Instalments no payment can be split into: refused when restored, so nothing is ever booked from
+// them.
+TEST(ManagementRegister, StoredInstalmentsOutsideWhatAPaymentTakesAreRefused) {
+    for (const qint64 installments : {qint64(0), qint64(13), qint64(5000000)}) {
+        PosController pos("Ana");
+        ManagementController m(pos, {});
+        const json::object receipt = receiptSnapshot(PaymentReceipt{.session = 1,
+                                                                    .amount = 10000000,
+                                                                    .method = PaymentMethod::card,
+                                                                    .id = 4,
+                                                                    .at = Moment::now(),
+                                                                    .installments = installments});
+        try {
+            pos.restore(posWith({receipt}, {}));
+            ADD_FAILURE() << installments << " accepted";
+        } catch (const FormatError& error) {
+            EXPECT_TRUE(error.message().contains(QStringLiteral("pagamento #4"))) << error.what();
+            EXPECT_TRUE(error.message().contains(QStringLiteral("\"installments\""))) << error.what();
+        }
+        ASSERT_TRUE(pos.openCash(0));
+        EXPECT_TRUE(m.titles().isEmpty());
+    }
 }
 
 TEST(ManagementRegister, SaleOfThirtyOneMillionGivesExactDocuments) {
@@ -268,26 +253,32 @@ TEST(ManagementRegister, SaleOfThirtyOneMillionGivesExactDocuments) {
     EXPECT_EQ(documents.first()->total, 100000000);
 }
 
-TEST(ManagementRegister, ReturnOfAnUnknownSaleIsLoggedAndCountedOnly) {
+TEST(ManagementRegister, ReturnOfAnUnknownSaleIsRefusedAndNothingIsLogged) {
     PosController pos("Ana");
     ManagementController m(pos, {});
+    ASSERT_TRUE(pos.openCash(0));
+    json::object stored = pos.snapshot();
     Tender tender;
     tender.insert(PaymentMethod::card, 500);
-    const json::object orphan = returnSnapshot(SaleReturn{.sale = 99,
-                                                          .session = 1,
-                                                          .quantity = 1,
-                                                          .amount = 500,
-                                                          .at = Moment::now(),
-                                                          .reason = "Sem venda",
-                                                          .tender = tender});
-    pos.restore(posWith({}, {orphan}));
-    ASSERT_TRUE(pos.openCash(0));
-    ASSERT_EQ(m.audit().size(), 1);
-    EXPECT_EQ(text(m.audit().first(), "detail"), "#99 · Sem venda");
-    EXPECT_EQ(m.snapshot().at("processedReturns").as_int64(), 1);
-    EXPECT_EQ(m.snapshot().at("postedReversals").as_int64(), 0);
+    stored["returns"] = json::array{returnSnapshot(SaleReturn{.sale = 99,
+                                                              .session = 1,
+                                                              .quantity = 1,
+                                                              .amount = 500,
+                                                              .at = Moment::now(),
+                                                              .reason = "Sem venda",
+                                                              .tender = tender})};
+    try {
+        pos.restore(stored);
+        ADD_FAILURE() << "accepted";
+    } catch (const FormatError& error) {
+        EXPECT_EQ(error.message(),
+                  QStringLiteral(
+                      "Arquivo inválido: devolução da venda #0099: venda inexistente (campo \"sale\")."));
+    }
     ASSERT_TRUE(pos.moveCash(10, "Troco"));
-    EXPECT_EQ(m.audit().size(), 1);
+    EXPECT_TRUE(pos.returns().isEmpty());
+    EXPECT_TRUE(m.audit().isEmpty());
+    EXPECT_EQ(m.snapshot().at("processedReturns").as_int64(), 0);
 }
 
 TEST(ManagementRegister, DisposeRemovesItsListenerAndItsOwnListeners) {

@@ -91,8 +91,7 @@ TEST_F(ManagementTest, RestoreDefaultsAndRepeatedMembers) {
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(pos.refund(record, 0, 1, "Troca", false));
 
     json::object stored = minimal();
-    stored["products"] = json::array{productSnapshot(piece("A", 100)), productSnapshot(piece("B")),
-                                     productSnapshot(piece("A", 300))};
+    stored["products"] = json::array{productSnapshot(piece("A", 300)), productSnapshot(piece("B"))};
     stored["registeredSales"] = json::array{1, 1, 2};
     stored["titles"] = json::array{json::object{{"id", "M1"},
                                                 {"name", "Luz"},
@@ -101,7 +100,7 @@ TEST_F(ManagementTest, RestoreDefaultsAndRepeatedMembers) {
                                                 {"due", "2024-05-01T10:00:00.000"},
                                                 {"category", "Despesas"}}};
     stored["documents"] = json::array{json::object{{"id", 4},
-                                                   {"sale", 2},
+                                                   {"sale", 1},
                                                    {"model", "service"},
                                                    {"status", "contingency"},
                                                    {"recipient", ""},

@@ -35,17 +35,17 @@ TEST_F(ManagementTest, RunningStockFollowsRestoresOfEitherEngine) {
     for (const QString code : {"P1", "FAR", "PAO", "S1", "none"}) EXPECT_EQ(other.stockFor(code), m.stockFor(code)) << code.toStdString();
 }
 
-TEST_F(ManagementTest, RestoredReturnsCountForEverySaleOfTheirNumber) {
+TEST_F(ManagementTest, ASaleHeldTwiceIsRefusedAndTheStockStaysAsItWas) {
     const SaleRecordPtr record = sell({{piece("P1"), 3}});
     ASSERT_TRUE(pos.refund(record, 0, 2, "Troca", true));
-    // Foreign data holding the same sale twice: each copy takes its goods, and the restocked
-    // return gives back for each, as a count over the whole history does.
+    // Foreign data holding the same sale twice would take its goods twice.
     json::object saved = pos.snapshot();
     json::array& sales = saved["sales"].as_array();
     ASSERT_EQ(sales.size(), 1u);
     sales.push_back(sales[0]);
-    pos.restore(saved);
-    EXPECT_EQ(m.stockFor("P1"), 50 - 3 - 3 + 2 + 2);
+    EXPECT_THROW(pos.restore(saved), FormatError);
+    EXPECT_EQ(m.stockFor("P1"), 50 - 3 + 2);
+    EXPECT_EQ(pos.sales().size(), 1);
 }
 
 }  // namespace

@@ -49,6 +49,16 @@ TEST_F(OrdersTest, CreateChecksArgumentsAndStockWithoutUsingUpTheNumber) {
     EXPECT_FALSE(orders.create({.customer = "", .due = Moment::now(), .product = cake(), .quantity = 1}));
     EXPECT_FALSE(orders.create(
         {.customer = "X", .due = Moment::now(), .freight = -1, .product = cake(), .quantity = 1}));
+    // Texts past their field's limit: a restore would refuse them.
+    EXPECT_FALSE(orders.create({.customer = QString(TextLimit::name + 1, QLatin1Char('c')),
+                                .due = Moment::now(),
+                                .product = cake(),
+                                .quantity = 1}));
+    EXPECT_FALSE(orders.create({.address = QString(TextLimit::address + 1, QLatin1Char('a')),
+                                .customer = "X",
+                                .due = Moment::now(),
+                                .product = cake(),
+                                .quantity = 1}));
     EXPECT_EQ(notes, 0);
 
     const CounterOrderPtr pickup = make(3, SaleMode::pickup, 500);
