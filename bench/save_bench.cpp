@@ -150,10 +150,11 @@ struct Workspace {
     ManagementController management{pos, catalogue()};
     OrdersController orders{pos, management};
     std::unique_ptr<WorkspaceSaver> saving;
+    std::shared_ptr<const StoredHistoryText> read;  // the history's text as the start read it
 
     WorkspaceSaver& saver() {
         if (!saving) {
-            saving = std::make_unique<WorkspaceSaver>(pos, management);
+            saving = std::make_unique<WorkspaceSaver>(pos, management, std::exchange(read, nullptr));
             saving->setSegment(WorkspaceSaver::sectionOf([this] { return json::value(orders.snapshot()); }));
         }
         return *saving;
@@ -162,6 +163,7 @@ struct Workspace {
         pos.restore(stored.map.at("pos").as_object(), stored.posHistory());
         management.restore(stored.map.at("management").as_object(), stored.managementHistory());
         orders.restore(stored.map.at("segment").as_object());
+        read = stored.text;
     }
     json::object snapshots() const {
         return json::object{{"pos", pos.snapshot()},
@@ -402,6 +404,7 @@ int rssRun(const QString& folder) {
     workspace->management.restore(stored->map.at("management").as_object(), stored->managementHistory());
     step("management");
     workspace->orders.restore(stored->map.at("segment").as_object());
+    workspace->read = stored->text;
     stored.reset();
     step("released");
     if (qEnvironmentVariable("PDV_BENCH_STOP") == "released") return 0;

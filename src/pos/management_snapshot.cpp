@@ -148,6 +148,7 @@ void ManagementController::restore(const json::object& management, ManagementHis
         catalogue.insert(code, std::move(product));
     }
     products_ = std::move(catalogue);
+    productChanges_.reset();
     catalog_.assign(products());
 
     // Rows read ahead stand in for the list, but what stands under its key is checked as without them.

@@ -64,7 +64,8 @@ RegisterShell::RegisterShell(PdvEdition edition, StoreProfile profile, SaveProfi
     }
 
     // The one save path: history encoded once, joined into the envelope on the store's worker.
-    saver_ = std::make_unique<WorkspaceSaver>(*pos_, *management_);
+    saver_ = std::make_unique<WorkspaceSaver>(*pos_, *management_,
+                                              snapshot && !restoreFailed_ ? snapshot->text : nullptr);
     if (RestaurantWorkspace* tables = tables_.get()) {
         saver_->waitFor(tables->prepareCapture());
         saver_->setTables([tables] { return tables->capture(); },
