@@ -495,8 +495,15 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape): a failu
     QCoreApplication app(argc, argv);
     if (argc == 3 && QByteArray(argv[1]) == "--rss") return rssRun(QString::fromLocal8Bit(argv[2]));
     if (argc == 4 && QByteArray(argv[1]) == "--prepare") {
+        // Written as the program writes it: through the saver, from engines holding the history,
+        // with stock and an open till.
         LocalStorePtr store = open(QString::fromLocal8Bit(argv[2]));
-        await(store->save(workspaceMap(QByteArray(argv[3]).toInt())));
+        Workspace workspace;
+        workspace.restore(store->decode(store->encode(workspaceMap(QByteArray(argv[3]).toInt()))));
+        for (const Product& product : catalogue())
+            workspace.management.adjustStock(product.code, 500 * product.scale(), "Compra", 100, true);
+        if (!workspace.pos.session()) workspace.pos.openCash(10000);
+        await(workspace.saver().save(store));
         await(store->close());
         return 0;
     }

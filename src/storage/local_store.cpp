@@ -912,7 +912,7 @@ QFuture<std::optional<StoredWorkspace>> LocalStore::loadWorkspace() {
             // The history's text is bound to the pieces it came from: the first save finds them by
             // the blocks it hands over and writes none of them again.
             if (read.text)
-                for (const auto* section : {&read.text->pos, &read.text->management})
+                for (const auto* section : {&read.text->pos, &read.text->management, &read.text->tables})
                     for (const auto& [key, runs] : *section)
                         for (const ArrayText::Stored& run : runs)
                             pieces->blocks[run.bytes.get()] =

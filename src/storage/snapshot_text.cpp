@@ -379,16 +379,17 @@ const auto titleWriter = [](const FinanceTitlePtr& t) { return t->snapshot(); };
 const auto numberWriter = [](qint64 n) { return json::value(n); };
 }  // namespace
 
-namespace {
-
-// Takes the text of `key` as the start read it, when it holds the `count` records the engine holds.
-bool adoptStored(ArrayText& text, const std::unordered_map<std::string, std::vector<ArrayText::Stored>>* lists,
-                 const char* key, qsizetype count) {
-    if (count == 0) return true;  // nothing to encode
+bool array_text::adoptStored(ArrayText& text, const StoredHistoryText::Lists* lists, const char* key,
+                             qsizetype count) {
+    if (count == 0) return true;
     if (!lists) return false;
     const auto found = lists->find(key);
     return found != lists->end() && text.adopt(found->second, count);
 }
+
+namespace {
+
+using array_text::adoptStored;
 
 // What the start did not read as text is encoded on a pooled thread.
 template <class List, class Writer>

@@ -222,11 +222,16 @@ class ArrayText {
 // "management"), bound to the pieces that hold it, for the saver to take instead of encoding it again.
 // Serves the one restore made from the same read.
 struct StoredHistoryText {
-    std::unordered_map<std::string, std::vector<ArrayText::Stored>> pos, management;
+    using Lists = std::unordered_map<std::string, std::vector<ArrayText::Stored>>;
+    Lists pos, management, tables;
 };
 
 // Bringing an array's text up to its list, for the histories of every engine.
 namespace array_text {
+
+// Takes the text of `key` among `lists` as the start read it, when it holds the `count` records the
+// engine holds (or there are none to encode).
+bool adoptStored(ArrayText& text, const StoredHistoryText::Lists* lists, const char* key, qsizetype count);
 
 // Brings `text` up to the end of `list`, encoding only the elements it lacks.
 template <class List, class Writer>

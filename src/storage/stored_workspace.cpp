@@ -37,11 +37,16 @@ enum class List : unsigned char {
     // Read into the map, not row by row; their text is kept as the rows' is.
     products,
     registeredSales,
-    registeredReceipts
+    registeredReceipts,
+    closedVisits,
+    kitchenIssues,
+    parties,
+    inventory
 };
-constexpr std::size_t listCount = std::size_t(List::registeredReceipts) + 1;
+constexpr std::size_t listCount = std::size_t(List::inventory) + 1;
 
-enum class Role : unsigned char { other, envelope, data, pos, management, list };
+// The restaurant's document ("tables") holds its long lists at its top and in two objects of its own.
+enum class Role : unsigned char { other, envelope, data, pos, management, tables, reception, reporting, list };
 
 struct ListKey {
     Role section;
@@ -84,6 +89,10 @@ constexpr TextKey textKeys[] = {
     {Role::management, "products", List::products, false},
     {Role::management, "registeredSales", List::registeredSales, true},
     {Role::management, "registeredReceipts", List::registeredReceipts, true},
+    {Role::tables, "closed", List::closedVisits, false},
+    {Role::tables, "kitchenIssues", List::kitchenIssues, false},
+    {Role::reception, "parties", List::parties, false},
+    {Role::reporting, "inventory", List::inventory, false},
 };
 
 std::string_view keyOf(List list) {
@@ -431,6 +440,10 @@ class Restorer {
             case List::products:
             case List::registeredSales:
             case List::registeredReceipts:
+            case List::closedVisits:
+            case List::kitchenIssues:
+            case List::parties:
+            case List::inventory:
                 break;
         }
         return {};
@@ -496,6 +509,10 @@ class Restorer {
                 case List::products:
                 case List::registeredSales:
                 case List::registeredReceipts:
+                case List::closedVisits:
+                case List::kitchenIssues:
+                case List::parties:
+                case List::inventory:
                     break;
             }
         }
@@ -555,6 +572,10 @@ class Restorer {
             case List::products:
             case List::registeredSales:
             case List::registeredReceipts:
+            case List::closedVisits:
+            case List::kitchenIssues:
+            case List::parties:
+            case List::inventory:
                 break;
         }
     }
@@ -677,11 +698,12 @@ struct WorkspaceReader::State {
         } else if (object && parent->role == Role::data && splitting) {
             if (parent->key == "pos") frame.role = Role::pos;
             if (parent->key == "management") frame.role = Role::management;
-            for (const ListKey& entry : listKeys)
-                if (entry.section == frame.role) restorer->tape().clear(entry.list);
-            for (const TextKey& entry : textKeys)
-                if (entry.section == frame.role) runs[std::size_t(entry.list)].clear();
-        } else if (!object && (parent->role == Role::pos || parent->role == Role::management)) {
+            if (parent->key == "tables") frame.role = Role::tables;
+            forgetSection(frame.role);
+        } else if (object && parent->role == Role::tables && (parent->key == "reception" || parent->key == "reporting")) {
+            frame.role = parent->key == "reception" ? Role::reception : Role::reporting;
+            forgetSection(frame.role);
+        } else if (!object && parent->role != Role::other && parent->role != Role::list) {
             if (const ListKey* entry = listUnder(*parent)) {
                 frame.role = Role::list;
                 frame.list = entry->list;
@@ -771,8 +793,15 @@ struct WorkspaceReader::State {
         return nullptr;
     }
 
+    // A section given again: what an earlier one held no longer counts.
+    void forgetSection(Role role) {
+        for (const ListKey& entry : listKeys)
+            if (entry.section == role) restorer->tape().clear(entry.list);
+        for (const TextKey& entry : textKeys)
+            if (entry.section == role) runs[std::size_t(entry.list)].clear();
+    }
+
     static const TextKey* textUnder(const Frame& section) {
-        if (section.role != Role::pos && section.role != Role::management) return nullptr;
         for (const TextKey& entry : textKeys)
             if (entry.section == section.role && entry.key == section.key) return &entry;
         return nullptr;
@@ -841,7 +870,10 @@ struct WorkspaceReader::State {
         for (const TextKey& entry : textKeys) {
             std::vector<ArrayText::Stored>& list = runs[std::size_t(entry.list)];
             if (list.empty()) continue;
-            (entry.section == Role::pos ? out->pos : out->management)[std::string(entry.key)] = std::move(list);
+            auto& section = entry.section == Role::pos          ? out->pos
+                            : entry.section == Role::management ? out->management
+                                                                : out->tables;
+            section[std::string(entry.key)] = std::move(list);
         }
         return out;
     }

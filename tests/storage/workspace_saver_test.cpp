@@ -1,11 +1,13 @@
 #include "pos/controller.h"
 #include "pos/management.h"
 #include "pos/orders.h"
+#include "pos/snapshot.h"
 #include "storage/workspace_saver.h"
 #include "store_fixture.h"
 
 #include <algorithm>
 #include <limits>
+#include <set>
 #include <unordered_set>
 
 namespace {
@@ -165,6 +167,43 @@ TEST_F(SaverTest, TextIsTheSnapshotsEnvelopeThroughAppendsChangesInPlaceAndResto
     ASSERT_TRUE(management.saveProduct(edited, true));
     EXPECT_EQ(captured(), expected());
     ASSERT_TRUE(management.saveProduct(piece("P3", "Pão", 90), false));
+    EXPECT_EQ(captured(), expected());
+}
+
+// A product saved, in a volume or in a loose block, is in the next capture; the rest of the
+// catalogue's text is the very blocks of the capture before.
+TEST_F(SaverTest, AProductSavedIsEncodedAgainAloneWithItsBlock) {
+    json::object map = snapshots();
+    json::array products;
+    for (int i = 0; i < 5000; ++i)
+        products.emplace_back(productSnapshot(piece(QStringLiteral("C%1").arg(i), QStringLiteral("Item %1").arg(i), 100 + i)));
+    map["management"].as_object()["products"] = std::move(products);
+    management.restore(map["management"].as_object());
+    management.recordActivity("Teste", "antes");  // the audit's block is there before the saves log
+    const auto blocks = [this] {
+        EncodedText capture = saver.capture();
+        capture.serializeTrees();
+        std::set<const std::string*> out;
+        capture.forEachPiece([&](const EncodedText::Piece& piece) {
+            if (piece.block) out.insert(piece.block->get());
+        });
+        return out;
+    };
+    ASSERT_EQ(captured(), expected());
+    for (const int i : {10, 4500}) {
+        const std::set<const std::string*> before = blocks();
+        Product edited = management.productAt(i);
+        edited.price += 7;
+        edited.name = oddName;
+        ASSERT_TRUE(management.saveProduct(edited, true));
+        const std::set<const std::string*> after = blocks();
+        std::vector<const std::string*> changed;
+        std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                            std::back_inserter(changed));
+        EXPECT_EQ(changed.size(), 1u) << i;
+        EXPECT_EQ(captured(), expected()) << i;
+    }
+    ASSERT_TRUE(management.saveProduct(piece("NOVO", "Novo", 990), false));
     EXPECT_EQ(captured(), expected());
 }
 
