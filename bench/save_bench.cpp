@@ -499,9 +499,11 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape): a failu
         // with stock and an open till.
         LocalStorePtr store = open(QString::fromLocal8Bit(argv[2]));
         Workspace workspace;
-        workspace.restore(store->decode(store->encode(workspaceMap(QByteArray(argv[3]).toInt()))));
+        const int sales = QByteArray(argv[3]).toInt();
+        workspace.restore(store->decode(store->encode(workspaceMap(sales))));
         for (const Product& product : catalogue())
-            workspace.management.adjustStock(product.code, 500 * product.scale(), "Compra", 100, true);
+            workspace.management.adjustStock(product.code, qint64(2 * sales + 500) * product.scale(), "Compra",
+                                             100, true);
         if (!workspace.pos.session()) workspace.pos.openCash(10000);
         await(workspace.saver().save(store));
         await(store->close());
