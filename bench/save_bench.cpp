@@ -150,10 +150,11 @@ struct Workspace {
     ManagementController management{pos, catalogue()};
     OrdersController orders{pos, management};
     std::unique_ptr<WorkspaceSaver> saving;
+    std::shared_ptr<const StoredHistoryText> read;  // the history's text as the start read it
 
     WorkspaceSaver& saver() {
         if (!saving) {
-            saving = std::make_unique<WorkspaceSaver>(pos, management);
+            saving = std::make_unique<WorkspaceSaver>(pos, management, std::exchange(read, nullptr));
             saving->setSegment(WorkspaceSaver::sectionOf([this] { return json::value(orders.snapshot()); }));
         }
         return *saving;
@@ -162,6 +163,7 @@ struct Workspace {
         pos.restore(stored.map.at("pos").as_object(), stored.posHistory());
         management.restore(stored.map.at("management").as_object(), stored.managementHistory());
         orders.restore(stored.map.at("segment").as_object());
+        read = stored.text;
     }
     json::object snapshots() const {
         return json::object{{"pos", pos.snapshot()},
@@ -402,6 +404,7 @@ int rssRun(const QString& folder) {
     workspace->management.restore(stored->map.at("management").as_object(), stored->managementHistory());
     step("management");
     workspace->orders.restore(stored->map.at("segment").as_object());
+    workspace->read = stored->text;
     stored.reset();
     step("released");
     if (qEnvironmentVariable("PDV_BENCH_STOP") == "released") return 0;
@@ -492,8 +495,17 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape): a failu
     QCoreApplication app(argc, argv);
     if (argc == 3 && QByteArray(argv[1]) == "--rss") return rssRun(QString::fromLocal8Bit(argv[2]));
     if (argc == 4 && QByteArray(argv[1]) == "--prepare") {
+        // Written as the program writes it: through the saver, from engines holding the history,
+        // with stock and an open till.
         LocalStorePtr store = open(QString::fromLocal8Bit(argv[2]));
-        await(store->save(workspaceMap(QByteArray(argv[3]).toInt())));
+        Workspace workspace;
+        const int sales = QByteArray(argv[3]).toInt();
+        workspace.restore(store->decode(store->encode(workspaceMap(sales))));
+        for (const Product& product : catalogue())
+            workspace.management.adjustStock(product.code, qint64(2 * sales + 500) * product.scale(), "Compra",
+                                             100, true);
+        if (!workspace.pos.session()) workspace.pos.openCash(10000);
+        await(workspace.saver().save(store));
         await(store->close());
         return 0;
     }

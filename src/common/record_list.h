@@ -6,6 +6,43 @@
 #include <cstdint>
 #include <vector>
 
+// The places of a list that were changed where they stand, for a reader that follows the list (the
+// saver): it finds what changed since it last looked without comparing every entry. Starting the list
+// over gives it a new assignment, unique in the process, and the reader starts over too.
+class PlaceLog {
+  public:
+    // Where a reader stands: the assignment it read and how many changes it has seen.
+    struct Mark {
+        std::uint64_t assignment = 0;
+        std::size_t replacements = 0;
+    };
+
+    void reset() {
+        places_.clear();
+        assignment_ = nextAssignment();
+    }
+    void note(qsizetype place) { places_.push_back(place); }
+
+    Mark mark() const { return {assignment_, places_.size()}; }
+    // The places changed since `mark`, in order (a place may come more than once); false when the
+    // list was started over since, and the reader must start over.
+    template <typename Visit>
+    bool since(const Mark& mark, Visit visit) const {
+        if (mark.assignment != assignment_ || mark.replacements > places_.size()) return false;
+        for (std::size_t i = mark.replacements; i < places_.size(); ++i) visit(places_[i]);
+        return true;
+    }
+
+  private:
+    static std::uint64_t nextAssignment() {
+        static std::atomic<std::uint64_t> count{0};
+        return ++count;
+    }
+
+    std::vector<qsizetype> places_;
+    std::uint64_t assignment_ = nextAssignment();
+};
+
 // A history list of immutable records (shared pointers to const) that are replaced, never changed
 // where they stand. Replacing goes through replace(), which notes the place, so a reader that follows
 // the list (the saver) finds what changed since it last looked without comparing every record, and no
@@ -13,12 +50,7 @@
 template <typename Ptr>
 class RecordList {
   public:
-    // Where a reader stands: the list's assignment it read (unique in the process) and how many
-    // replacements it has seen.
-    struct Mark {
-        std::uint64_t assignment = 0;
-        std::size_t replacements = 0;
-    };
+    using Mark = PlaceLog::Mark;
 
     RecordList() = default;
     // A copy is another list to a reader.
@@ -28,8 +60,7 @@ class RecordList {
     RecordList& operator=(RecordList&& other) noexcept { return *this = std::move(other.list_); }
     RecordList& operator=(QList<Ptr> records) {
         list_ = std::move(records);
-        replaced_.clear();
-        assignment_ = nextAssignment();
+        replaced_.reset();
         return *this;
     }
     ~RecordList() = default;
@@ -57,26 +88,18 @@ class RecordList {
     void append(const QList<Ptr>& records) { list_.append(records); }
     void replace(qsizetype place, Ptr record) {
         list_[place] = std::move(record);
-        replaced_.push_back(place);
+        replaced_.note(place);
     }
 
-    Mark mark() const { return {assignment_, replaced_.size()}; }
-    // The places replaced since `mark`, in order (a place may come more than once); false when the
-    // list was assigned anew since, and the reader must start over.
+    Mark mark() const { return replaced_.mark(); }
+    const PlaceLog& replacements() const { return replaced_; }
+    // The places replaced since `mark` (see PlaceLog::since).
     template <typename Visit>
     bool replacedSince(const Mark& mark, Visit visit) const {
-        if (mark.assignment != assignment_ || mark.replacements > replaced_.size()) return false;
-        for (std::size_t i = mark.replacements; i < replaced_.size(); ++i) visit(replaced_[i]);
-        return true;
+        return replaced_.since(mark, visit);
     }
 
   private:
-    static std::uint64_t nextAssignment() {
-        static std::atomic<std::uint64_t> count{0};
-        return ++count;
-    }
-
     QList<Ptr> list_;
-    std::vector<qsizetype> replaced_;
-    std::uint64_t assignment_ = nextAssignment();
+    PlaceLog replaced_;
 };

@@ -73,6 +73,7 @@ bool ManagementController::saveProduct(const Product& product, bool editing) {
         for (const auto& [code, other] : products_)
             if (code != product.code && other.barcode == product.barcode) return false;
     }
+    if (stored) productChanges_.note(products_.find(product.code) - products_.begin());
     products_.insert(product.code, product);
     catalog_.put(product);
     log(editing ? QStringLiteral("Produto atualizado") : QStringLiteral("Produto cadastrado"), product.code);

@@ -57,6 +57,9 @@ class ManagementController : public Observable {
     qsizetype productCount() const { return qsizetype(products_.size()); }
     // The product at this place of products(), read in place.
     const Product& productAt(qsizetype i) const { return (products_.begin() + i)->second; }
+    // The places of products edited where they stand since the catalogue was last assigned (a new
+    // product is appended), so the saver encodes again only what changed.
+    const PlaceLog& productChanges() const { return productChanges_; }
     bool saveProduct(const Product& product, bool editing);
 
     // ---- stock --------------------------------------------------------------------------------------
@@ -243,6 +246,7 @@ class ManagementController : public Observable {
     std::optional<Observable::Handle> posListener_;
 
     OrderedMap<QString, Product> products_;
+    PlaceLog productChanges_;
     CatalogIndex catalog_;
     QList<json::object> stock_;
     QList<json::object> contacts_;

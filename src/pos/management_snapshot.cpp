@@ -288,6 +288,7 @@ void ManagementController::restore(const json::object& management, ManagementHis
     walkedReceipts_ = 0;
     walkedSales_ = 0;
     products_ = std::move(catalogue);
+    productChanges_.reset();
     catalog_.assign(products());
     stock_ = std::move(stock);
     contacts_ = std::move(contacts);

@@ -231,7 +231,8 @@ std::vector<qint64> decodeLayout(std::string_view bytes) {
 // piece; an earlier file, before it is moved, against what it has (the hashes it wrote, the layout).
 enum class Check { current, earlier };
 
-// Hands the stored envelope to `write` a piece at a time, in order. False when nothing is stored.
+// Hands the stored envelope to `write(text, piece)` a piece at a time, in order, with the piece as
+// stored when the text is one whole piece (else null). False when nothing is stored.
 // Every piece is checked against its hash and the whole against the summary; a mismatch raises, so a
 // caller that kept what it was handed lets it go. Without `expand` the compressed pieces are checked
 // but not expanded, and nothing is written.
@@ -263,10 +264,10 @@ bool readPieces(SqlConnection& connection, Write write, Check check = Check::cur
     std::string expanded;
     // What the reader refuses is kept until the whole is checked: text out of order is damage first.
     std::exception_ptr refused;
-    const auto hand = [&](std::string_view text) {
+    const auto hand = [&](std::string_view text, const StoredPiece* stored = nullptr) {
         if (refused) return;
         try {
-            write(text);
+            write(text, stored);
         } catch (const StorageError&) {
             throw;
         } catch (const FormatError&) {
@@ -309,13 +310,15 @@ bool readPieces(SqlConnection& connection, Write write, Check check = Check::cur
             }
             std::string().swap(whole);
             if (digest) digest->add(*hash);
-            if (expand && !connection.readCell("piece", "data", id, hand)) throw damaged();
+            if (expand && !connection.readCell("piece", "data", id, [&](std::string_view part) { hand(part); }))
+                throw damaged();
             continue;
         }
         piece->reset();
         piece->bind(1, id);
         if (!piece->step()) throw damaged();
         std::string_view text = piece->blob(0);
+        const StoredPiece stored{.id = id, .bytes = text, .packed = !piece->isNull(1)};
         const std::optional<qint64> size =
             piece->isNull(1) ? std::nullopt : std::optional<qint64>(piece->integer(1));
         const std::optional<quint64> hash = expected(piece->isNull(2), piece->integer(2));
@@ -333,7 +336,7 @@ bool readPieces(SqlConnection& connection, Write write, Check check = Check::cur
             text = expanded;
         }
         if (text.size() <= 64) repeated.emplace(id, std::make_pair(std::string(text), hash.value_or(0)));
-        if (expand) hand(text);
+        if (expand) hand(text, &stored);
     }
     if (digest && digest->value() != summary->digest) throw damaged("disposição alterada");
     if (refused) std::rethrow_exception(refused);
@@ -351,7 +354,7 @@ void quickCheck(SqlConnection& connection) {
 // Reads the whole stored text without keeping it: it must be what the file records.
 void judgeStored(SqlConnection& connection, Check check) {
     readPieces(
-        connection, [](std::string_view) {}, check, check == Check::earlier);
+        connection, [](std::string_view, const StoredPiece*) {}, check, check == Check::earlier);
 }
 
 // The main file read alone, its log left out: its identity, when it records one.
@@ -412,7 +415,8 @@ void checkLogBelongs(SqlConnection& connection) {
 
 std::optional<std::string> readEnvelope(SqlConnection& connection) {
     std::string text;
-    if (!readPieces(connection, [&text](std::string_view piece) { text.append(piece); })) return std::nullopt;
+    if (!readPieces(connection, [&text](std::string_view piece, const StoredPiece*) { text.append(piece); }))
+        return std::nullopt;
     return text;
 }
 
@@ -893,7 +897,9 @@ QFuture<std::optional<StoredWorkspace>> LocalStore::loadWorkspace() {
             WorkspaceReader reader(edition);
             bool any = false;
             try {
-                any = readPieces(connection, [&reader](std::string_view piece) { reader.write(piece); });
+                any = readPieces(connection, [&reader](std::string_view piece, const StoredPiece* stored) {
+                    reader.write(piece, stored);
+                });
             } catch (const StorageError&) {
                 throw;
             } catch (const FormatError&) {
@@ -902,7 +908,16 @@ QFuture<std::optional<StoredWorkspace>> LocalStore::loadWorkspace() {
             }
             pieces->judged = true;
             if (!any) return std::nullopt;
-            return reader.finish();
+            StoredWorkspace read = reader.finish();
+            // The history's text is bound to the pieces it came from: the first save finds them by
+            // the blocks it hands over and writes none of them again.
+            if (read.text)
+                for (const auto* section : {&read.text->pos, &read.text->management, &read.text->tables})
+                    for (const auto& [key, runs] : *section)
+                        for (const ArrayText::Stored& run : runs)
+                            pieces->blocks[run.bytes.get()] =
+                                StoredPieces::Known{.block = run.bytes, .id = run.piece, .seen = pieces->saves};
+            return read;
         });
 }
 

@@ -3,6 +3,8 @@
 #include "pos/restaurant/restaurant.h"
 #include "pos/restaurant/restaurant_snapshot.h"
 
+#include <algorithm>
+
 namespace {
 
 using Seen = RestaurantSnapshotText::Seen;
@@ -70,30 +72,42 @@ void RestaurantSnapshotText::startOver() {
     started_ = true;
 }
 
-void RestaurantSnapshotText::prepare() {
+void RestaurantSnapshotText::prepare(const StoredHistoryText* stored) {
     RestaurantController& r = restaurant_;
     if (prepared_.isValid()) adopt();
     startOver();
+    const RestaurantState& state = r.savedState();
+    // The lists the start read whole as text are taken as they are (see PosSnapshotText).
+    const StoredHistoryText::Lists* lists = stored ? &stored->tables : nullptr;
+    taken_ = {array_text::adoptStored(history_.closed, lists, "closed", state.closed_.size()),
+              array_text::adoptStored(history_.kitchenIssues, lists, "kitchenIssues", state.kitchenIssues_.size()),
+              array_text::adoptStored(history_.parties, lists, "parties", state.parties_.size()),
+              array_text::adoptStored(history_.inventory, lists, "inventory", state.inventory_.size())};
+    if (std::all_of(taken_.begin(), taken_.end(), [](bool t) { return t; }) && state.incoming_.empty()) return;
     // Copies share the records, which are never changed where they stand; the engine changes only
     // its own lists, and what it replaces after this point is redone by the first capture.
-    const RestaurantState& state = r.savedState();
-    prepared_ =
-        AsideResult<History>::run([marks = history_, closed = state.closed_.items(),
-                                   issues = state.kitchenIssues_, parties = state.parties_.items(),
-                                   incoming = state.incoming_, inventory = state.inventory_.items()] {
-            History out = marks;
-            extend(out.closed, closed, accountWriter);
-            extend(out.kitchenIssues, issues, issueWriter);
-            extend(out.parties, parties, partyWriter);
-            followIncoming(out.incoming, out.incomingSeen, incoming);
-            extend(out.inventory, inventory, countWriter);
-            return out;
-        });
+    prepared_ = AsideResult<History>::run([taken = taken_, closed = state.closed_.items(),
+                                           issues = state.kitchenIssues_, parties = state.parties_.items(),
+                                           incoming = state.incoming_, inventory = state.inventory_.items()] {
+        History out;
+        if (!taken[0]) extend(out.closed, closed, accountWriter);
+        if (!taken[1]) extend(out.kitchenIssues, issues, issueWriter);
+        if (!taken[2]) extend(out.parties, parties, partyWriter);
+        followIncoming(out.incoming, out.incomingSeen, incoming);
+        if (!taken[3]) extend(out.inventory, inventory, countWriter);
+        return out;
+    });
 }
 
 void RestaurantSnapshotText::adopt() {
     History done = prepared_.take();
-    if (started_ && generation_ == restaurant_.restoreCount()) history_ = std::move(done);
+    if (!started_ || generation_ != restaurant_.restoreCount()) return;
+    if (!taken_[0]) history_.closed = std::move(done.closed);
+    if (!taken_[1]) history_.kitchenIssues = std::move(done.kitchenIssues);
+    if (!taken_[2]) history_.parties = std::move(done.parties);
+    history_.incoming = std::move(done.incoming);
+    history_.incomingSeen = std::move(done.incomingSeen);
+    if (!taken_[3]) history_.inventory = std::move(done.inventory);
 }
 
 EncodedText RestaurantSnapshotText::capture() {

@@ -5,6 +5,8 @@
 
 #include <QFuture>
 
+#include <array>
+
 #include <memory>
 #include <vector>
 
@@ -22,9 +24,10 @@ class RestaurantSnapshotText {
     RestaurantSnapshotText(const RestaurantSnapshotText&) = delete;
     RestaurantSnapshotText& operator=(const RestaurantSnapshotText&) = delete;
 
-    // Encodes the history held now on a thread of its own, so the first capture after a start finds
-    // it done.
-    void prepare();
+    // Starts from the history held now: the lists that `stored` (the text the start read, which the
+    // engine was just restored from) holds whole are taken as they are; the others are encoded on a
+    // thread of its own, so the first capture after a start finds them done.
+    void prepare(const StoredHistoryText* stored = nullptr);
     QFuture<void> prepared() const { return prepared_.finished(); }  // a capture before then would wait
     // Byte for byte json::serialize(restaurant.snapshot()).
     EncodedText capture();
@@ -52,6 +55,7 @@ class RestaurantSnapshotText {
     quint64 generation_ = 0;
     bool started_ = false;
     History history_;
+    std::array<bool, 4> taken_{};  // closed, kitchen issues, parties, inventory: read as text
     EncodedText::Block settlements_;               // redone whenever they are replaced
     std::shared_ptr<const void> settlementsSeen_;  // what settlements_ was encoded from
     AsideResult<History> prepared_;

@@ -6,6 +6,7 @@
 
 #include <lz4.h>
 
+#include <array>
 #include <stdexcept>
 
 namespace {
@@ -175,6 +176,39 @@ void expandInto(std::string& out, const std::string& packed, std::size_t size) {
     if (n != int(size)) throw std::runtime_error("compressed history block is damaged");
 }
 
+// The sizes of the blocks of `elements` elements each in `text`, elements of JSON joined by commas.
+std::vector<std::size_t> blockSizes(std::string_view text, qsizetype elements) {
+    std::vector<std::size_t> sizes;
+    std::size_t start = 0;
+    qsizetype seen = 0;
+    int depth = 0;
+    bool quoted = false, escaped = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                quoted = false;
+            continue;
+        }
+        if (c == '"') {
+            quoted = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        } else if (c == ',' && depth == 0 && ++seen % elements == 0) {
+            sizes.push_back(i - start);
+            start = i + 1;
+        }
+    }
+    sizes.push_back(text.size() - start);
+    return sizes;
+}
+
 }  // namespace
 
 void ArrayText::append(std::string_view element) {
@@ -243,11 +277,14 @@ void ArrayText::replaceBlock(qsizetype block, std::string text) {
         // The volume is shared with captures on their way to the store: a new one takes its place.
         Volume& volume = volumes_[std::size_t(block / volumeBlocks)];
         const auto index = std::size_t(block % volumeBlocks);
+        std::string whole;
+        whole.reserve(volume.size + text.size());
+        expandInto(whole, *volume.text, volume.size);
+        if (volume.sizes.empty()) volume.sizes = blockSizes(whole, blockSize_);
+        if (volume.sizes.size() != std::size_t(volumeBlocks))
+            throw std::logic_error("a stored volume does not hold its blocks");
         std::size_t at = index;  // the commas before it
         for (std::size_t i = 0; i < index; ++i) at += volume.sizes[i];
-        std::string whole;
-        whole.reserve(volume.size - volume.sizes[index] + text.size());
-        expandInto(whole, *volume.text, volume.size);
         whole.replace(at, volume.sizes[index], text);
         volume.sizes[index] = text.size();
         volume.size = whole.size();
@@ -259,6 +296,44 @@ void ArrayText::replaceBlock(qsizetype block, std::string text) {
     target.packed = false;
     target.text = std::make_shared<std::string>(std::move(text));
     if (target.count == blockSize_) pack(target);
+}
+
+
+bool ArrayText::adopt(const std::vector<Stored>& runs, qsizetype count) {
+    std::vector<Volume> volumes;
+    std::vector<Block> blocks;
+    std::size_t fullSize = 0;
+    qsizetype at = 0;
+    for (const Stored& run : runs) {
+        if (!run.bytes || run.first != at || run.count <= 0 || run.count > count - at) return false;
+        at += run.count;
+        if (run.count == volumeBlocks * blockSize_) {
+            if (!blocks.empty() || !run.packed) return false;
+            volumes.push_back(Volume{.text = run.bytes, .sizes = {}, .size = run.size});
+            fullSize = run.size / std::size_t(volumeBlocks);
+            continue;
+        }
+        if (!blocks.empty() && blocks.back().count < blockSize_) return false;  // a short block ends
+        if (run.count > blockSize_) return false;
+        Block block{.text = run.bytes, .count = run.count, .size = run.size, .packed = run.packed};
+        if (run.count == blockSize_) {
+            if (qsizetype(blocks.size()) == volumeBlocks - 1) return false;  // would have been bound
+            fullSize = run.size;
+        } else if (run.packed) {
+            // The block still growing is kept as text.
+            auto text = std::make_shared<std::string>();
+            expandInto(*text, *run.bytes, run.size);
+            block.text = std::move(text);
+            block.packed = false;
+        }
+        blocks.push_back(std::move(block));
+    }
+    if (at != count) return false;
+    volumes_ = std::move(volumes);
+    blocks_ = std::move(blocks);
+    count_ = count;
+    fullSize_ = fullSize;
+    return true;
 }
 
 void ArrayText::appendTo(EncodedText& out) const {
@@ -304,22 +379,56 @@ const auto titleWriter = [](const FinanceTitlePtr& t) { return t->snapshot(); };
 const auto numberWriter = [](qint64 n) { return json::value(n); };
 }  // namespace
 
-void PosSnapshotText::prepare() {
+bool array_text::adoptStored(ArrayText& text, const StoredHistoryText::Lists* lists, const char* key,
+                             qsizetype count) {
+    if (count == 0) return true;
+    if (!lists) return false;
+    const auto found = lists->find(key);
+    return found != lists->end() && text.adopt(found->second, count);
+}
+
+namespace {
+
+using array_text::adoptStored;
+
+// What the start did not read as text is encoded on a pooled thread.
+template <class List, class Writer>
+std::optional<ArrayText> encodedAside(bool taken, const List& list, Writer writer, qsizetype blockSize = 128) {
+    if (taken) return std::nullopt;
+    ArrayText text(blockSize);
+    extend(text, list, writer);
+    return text;
+}
+
+void takeEncoded(ArrayText& text, std::optional<ArrayText>& done) {
+    if (done) text = std::move(*done);
+}
+
+}  // namespace
+
+void PosSnapshotText::prepare(const StoredHistoryText* stored) {
     const PosController::SavedState pos = pos_.savedState();
     for (ArrayText* text : {&sales_, &receipts_, &closings_, &movements_, &returns_}) text->clear();
     generation_ = pos.restores;
     started_ = true;
+    // The text the start read is the history's encoding already: bound to the records restored from
+    // it, it is taken as it is.
+    const auto* lists = stored ? &stored->pos : nullptr;
+    const std::array<bool, 5> taken{adoptStored(sales_, lists, "sales", pos.sales.size()),
+                                    adoptStored(receipts_, lists, "receipts", pos.receipts.size()),
+                                    adoptStored(closings_, lists, "closings", pos.closings.size()),
+                                    adoptStored(movements_, lists, "movements", pos.movements.size()),
+                                    adoptStored(returns_, lists, "returns", pos.returns.size())};
+    if (std::all_of(taken.begin(), taken.end(), [](bool t) { return t; })) return;
     // Copies of the lists share their records, which are never changed once recorded.
     prepared_ =
-        AsideResult<History>::run([sales = pos.sales, receipts = pos.receipts, closings = pos.closings,
+        AsideResult<History>::run([taken, sales = pos.sales, receipts = pos.receipts, closings = pos.closings,
                                    movements = pos.movements, returns = pos.returns] {
-            History out;
-            extend(out.sales, sales, recordWriter);
-            extend(out.receipts, receipts, receiptSnapshot);
-            extend(out.closings, closings, closingSnapshot);
-            extend(out.movements, movements, movementSnapshot);
-            extend(out.returns, returns, returnSnapshot);
-            return out;
+            return History{.sales = encodedAside(taken[0], sales, recordWriter),
+                           .receipts = encodedAside(taken[1], receipts, receiptSnapshot),
+                           .closings = encodedAside(taken[2], closings, closingSnapshot),
+                           .movements = encodedAside(taken[3], movements, movementSnapshot),
+                           .returns = encodedAside(taken[4], returns, returnSnapshot)};
         });
 }
 
@@ -328,11 +437,11 @@ EncodedText PosSnapshotText::capture() {
     if (prepared_.isValid()) {
         History done = prepared_.take();
         if (started_ && generation_ == pos.restores) {
-            sales_ = std::move(done.sales);
-            receipts_ = std::move(done.receipts);
-            closings_ = std::move(done.closings);
-            movements_ = std::move(done.movements);
-            returns_ = std::move(done.returns);
+            takeEncoded(sales_, done.sales);
+            takeEncoded(receipts_, done.receipts);
+            takeEncoded(closings_, done.closings);
+            takeEncoded(movements_, done.movements);
+            takeEncoded(returns_, done.returns);
         }
     }
     if (!started_ || generation_ != pos.restores) {
@@ -372,58 +481,70 @@ EncodedText PosSnapshotText::capture() {
 void ManagementSnapshotText::startOver() {
     const ManagementController& m = management_;
     const ManagementController::SavedState s = m.savedState();
-    for (ArrayText* text : {&stock_, &contacts_, &documents_, &titles_, &prints_, &audit_, &registeredSales_,
-                            &registeredReceipts_})
+    for (ArrayText* text : {&products_, &stock_, &contacts_, &documents_, &titles_, &prints_, &audit_,
+                            &registeredSales_, &registeredReceipts_})
         text->clear();
+    productsMark_ = m.productChanges().mark();
     documentsMark_ = s.documents.mark();
     titlesMark_ = s.titles.mark();
-    generation_ = management_.savedState().restores;
+    generation_ = s.restores;
     started_ = true;
 }
 
-void ManagementSnapshotText::prepare() {
+void ManagementSnapshotText::prepare(const StoredHistoryText* stored) {
     const ManagementController& m = management_;
     const ManagementController::SavedState s = m.savedState();
     startOver();
-    // Copies of the lists share their records, which are never changed once recorded.
-    // What is replaced after this point is redone by the first capture. The catalogue goes too: at
-    // tens of thousands of products its encoding would hold the first save's capture.
+    const auto* lists = stored ? &stored->management : nullptr;
+    const std::array<bool, 9> taken{
+        adoptStored(products_, lists, "products", m.productCount()),
+        adoptStored(stock_, lists, "stock", s.stock.size()),
+        adoptStored(contacts_, lists, "contacts", s.contacts.size()),
+        adoptStored(documents_, lists, "documents", s.documents.size()),
+        adoptStored(titles_, lists, "titles", s.titles.size()),
+        adoptStored(prints_, lists, "prints", s.prints.size()),
+        adoptStored(audit_, lists, "audit", s.audit.size()),
+        adoptStored(registeredSales_, lists, "registeredSales", qsizetype(s.registeredSales.size())),
+        adoptStored(registeredReceipts_, lists, "registeredReceipts", qsizetype(s.registeredReceipts.size()))};
+    if (std::all_of(taken.begin(), taken.end(), [](bool t) { return t; })) return;
+    // Copies of the lists share their records, which are never changed once recorded. What is
+    // replaced after this point is redone by the first capture. The catalogue goes too: at tens of
+    // thousands of products its encoding would hold the first save's capture.
     std::vector<Product> products;
-    products.reserve(std::size_t(m.productCount()));
-    for (qsizetype i = 0; i < m.productCount(); ++i) products.push_back(m.productAt(i));
+    if (!taken[0]) {
+        products.reserve(std::size_t(m.productCount()));
+        for (qsizetype i = 0; i < m.productCount(); ++i) products.push_back(m.productAt(i));
+    }
     prepared_ = AsideResult<History>::run(
-        [stock = s.stock, contacts = s.contacts, documents = s.documents.items(),
+        [taken, stock = s.stock, contacts = s.contacts, documents = s.documents.items(),
          titles = s.titles.items(), prints = s.prints, audit = s.audit,
          sales = s.registeredSales.values(), receipts = s.registeredReceipts.values(),
-         products = std::move(products), revision = m.catalog().revision()] {
-            History out;
-            for (const Product& product : products) out.products.append(jsonText(productSnapshot(product)));
-            out.productsRevision = revision;
-            extend(out.stock, stock, heldObject);
-            extend(out.contacts, contacts, heldObject);
-            extend(out.documents, documents, documentWriter);
-            extend(out.titles, titles, titleWriter);
-            extend(out.prints, prints, heldObject);
-            extend(out.audit, audit, heldObject);
-            extend(out.registeredSales, sales, numberWriter);
-            extend(out.registeredReceipts, receipts, numberWriter);
-            return out;
+         products = std::move(products)] {
+            return History{
+                .stock = encodedAside(taken[1], stock, heldObject),
+                .contacts = encodedAside(taken[2], contacts, heldObject),
+                .documents = encodedAside(taken[3], documents, documentWriter),
+                .titles = encodedAside(taken[4], titles, titleWriter),
+                .prints = encodedAside(taken[5], prints, heldObject),
+                .audit = encodedAside(taken[6], audit, heldObject),
+                .registeredSales = encodedAside(taken[7], sales, numberWriter, 4096),
+                .registeredReceipts = encodedAside(taken[8], receipts, numberWriter, 4096),
+                .products = encodedAside(taken[0], products, productSnapshot)};
         });
 }
 
 void ManagementSnapshotText::adopt() {
     History done = prepared_.take();
     if (!started_ || generation_ != management_.savedState().restores) return;
-    stock_ = std::move(done.stock);
-    contacts_ = std::move(done.contacts);
-    documents_ = std::move(done.documents);
-    titles_ = std::move(done.titles);
-    prints_ = std::move(done.prints);
-    audit_ = std::move(done.audit);
-    registeredSales_ = std::move(done.registeredSales);
-    registeredReceipts_ = std::move(done.registeredReceipts);
-    products_ = std::move(done.products);
-    productsRevision_ = done.productsRevision;
+    takeEncoded(stock_, done.stock);
+    takeEncoded(contacts_, done.contacts);
+    takeEncoded(documents_, done.documents);
+    takeEncoded(titles_, done.titles);
+    takeEncoded(prints_, done.prints);
+    takeEncoded(audit_, done.audit);
+    takeEncoded(registeredSales_, done.registeredSales);
+    takeEncoded(registeredReceipts_, done.registeredReceipts);
+    takeEncoded(products_, done.products);
 }
 
 EncodedText ManagementSnapshotText::capture() {
@@ -444,12 +565,10 @@ EncodedText ManagementSnapshotText::capture() {
     extend(registeredSales_, s.registeredSales.values(), number);
     extend(registeredReceipts_, s.registeredReceipts.values(), number);
 
-    if (productsRevision_ != m.catalog().revision()) {
-        products_.clear();
-        for (qsizetype i = 0; i < m.productCount(); ++i)
-            products_.append(jsonText(productSnapshot(m.productAt(i))));
-        productsRevision_ = m.catalog().revision();
-    }
+    // A product saved is encoded again alone, with the block around it.
+    array_text::followAt(
+        products_, productsMark_, m.productChanges(), m.productCount(),
+        [&m](qsizetype i) -> const Product& { return m.productAt(i); }, productSnapshot);
 
     json::object reversed;
     for (const auto& [receipt, cents] : s.reversedReceipts)

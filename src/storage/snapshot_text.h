@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <unordered_map>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -174,6 +175,19 @@ class ArrayText {
 
     explicit ArrayText(qsizetype blockSize = 128) : blockSize_(blockSize) {}
 
+    // A run of whole elements as the file keeps it, one piece: a volume, a block, or the last block.
+    struct Stored {
+        std::shared_ptr<std::string> bytes;  // LZ4 when `packed`
+        bool packed = false;
+        std::size_t size = 0;  // of the text
+        qsizetype first = 0, count = 0;
+        qint64 piece = 0;  // the piece's id in the file
+    };
+    // Takes the text read at the start as this array's own, without encoding it again: the runs must
+    // hold the `count` elements in order and fall as the blocks and volumes of this array would.
+    // False, and nothing taken, when they do not.
+    bool adopt(const std::vector<Stored>& runs, qsizetype count);
+
     qsizetype count() const { return count_; }
     qsizetype blockSize() const { return blockSize_; }
     void clear();
@@ -191,7 +205,8 @@ class ArrayText {
     };
     struct Volume {
         std::shared_ptr<const std::string> text;  // compressed
-        std::vector<std::size_t> sizes;           // of each block's text; joined by commas
+        std::vector<std::size_t> sizes;           // of each block's text; joined by commas; empty
+                                                  // for a volume read at the start, until needed
         std::size_t size = 0;                     // of the whole text, expanded
     };
     void pack(Block& block);
@@ -203,8 +218,20 @@ class ArrayText {
     std::vector<Block> blocks_;  // after the volumes'
 };
 
+// The long lists' text as the start read it from the file, by each list's key in its object ("pos" or
+// "management"), bound to the pieces that hold it, for the saver to take instead of encoding it again.
+// Serves the one restore made from the same read.
+struct StoredHistoryText {
+    using Lists = std::unordered_map<std::string, std::vector<ArrayText::Stored>>;
+    Lists pos, management, tables;
+};
+
 // Bringing an array's text up to its list, for the histories of every engine.
 namespace array_text {
+
+// Takes the text of `key` among `lists` as the start read it, when it holds the `count` records the
+// engine holds (or there are none to encode).
+bool adoptStored(ArrayText& text, const StoredHistoryText::Lists* lists, const char* key, qsizetype count);
 
 // Brings `text` up to the end of `list`, encoding only the elements it lacks.
 template <class List, class Writer>
@@ -214,38 +241,46 @@ void extend(ArrayText& text, const List& list, Writer writer) {
     for (qsizetype i = text.count(); i < size; ++i) text.append(jsonText(writer(list[i])));
 }
 
-// Redoes the block holding `index`, for a record changed in place.
-template <class List, class Writer>
-void redoBlock(ArrayText& text, const List& list, qsizetype index, Writer writer) {
+// Redoes the block holding `index`, for a record changed in place; `at(i)` is the i-th record.
+template <class At, class Writer>
+void redoBlockAt(ArrayText& text, At at, qsizetype index, Writer writer) {
     const qsizetype block = index / text.blockSize();
     const qsizetype first = block * text.blockSize();
     const qsizetype end = std::min(text.count(), first + text.blockSize());
     std::string out;
     for (qsizetype i = first; i < end; ++i) {
         if (i > first) out += ',';
-        appendJson(out, writer(list[i]));
+        appendJson(out, writer(at(i)));
     }
     text.replaceBlock(block, std::move(out));
 }
 
-// Brings `text` up to `list` from `mark`, where it was when `text` was last brought up to it: the blocks
-// holding records replaced since are redone, then the new records are encoded. Costs what changed.
-template <class Ptr, class Writer>
-void follow(ArrayText& text, typename RecordList<Ptr>::Mark& mark, const RecordList<Ptr>& list,
-            Writer writer) {
+// Brings `text` up to a list of `size` records read by `at(i)` from `mark`, where it was when `text`
+// was last brought up to it: the blocks holding the places `changes` noted since are redone, then the
+// new records are encoded. Costs what changed.
+template <class At, class Writer>
+void followAt(ArrayText& text, PlaceLog::Mark& mark, const PlaceLog& changes, qsizetype size, At at,
+              Writer writer) {
     std::vector<qsizetype> blocks;
-    const bool followed = list.replacedSince(mark, [&](qsizetype place) {
+    const bool followed = changes.since(mark, [&](qsizetype place) {
         if (place < text.count()) blocks.push_back(place / text.blockSize());
     });
-    if (!followed || list.size() < text.count()) {
-        text.clear();  // the list was restored since
+    if (!followed || size < text.count()) {
+        text.clear();  // the list was assigned anew since
         blocks.clear();
     }
     std::sort(blocks.begin(), blocks.end());
     blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
-    for (const qsizetype block : blocks) redoBlock(text, list.items(), block * text.blockSize(), writer);
-    extend(text, list.items(), writer);
-    mark = list.mark();
+    for (const qsizetype block : blocks) redoBlockAt(text, at, block * text.blockSize(), writer);
+    for (qsizetype i = text.count(); i < size; ++i) text.append(jsonText(writer(at(i))));
+    mark = changes.mark();
+}
+
+template <class Ptr, class Writer>
+void follow(ArrayText& text, typename RecordList<Ptr>::Mark& mark, const RecordList<Ptr>& list,
+            Writer writer) {
+    followAt(text, mark, list.replacements(), list.size(),
+             [&list](qsizetype i) -> const Ptr& { return list[i]; }, writer);
 }
 
 }  // namespace array_text
@@ -255,16 +290,18 @@ void follow(ArrayText& text, typename RecordList<Ptr>::Mark& mark, const RecordL
 class PosSnapshotText {
   public:
     explicit PosSnapshotText(const PosController& pos) : pos_(pos) {}
-    // Encodes the history held now on a pooled thread (its records never change), so the first
-    // capture after a start finds it done; a capture made before it ends waits for it, so the saver
-    // captures only once prepared() has finished.
-    void prepare();
+    // Starts from the history held now: the lists that `stored` (the text the start read, which the
+    // engine was just restored from) holds whole are taken as they are; the others are encoded on a
+    // pooled thread (their records never change), so the first capture after a start finds them
+    // done; a capture made before that ends waits for it, so the saver captures only once prepared()
+    // has finished.
+    void prepare(const StoredHistoryText* stored = nullptr);
     QFuture<void> prepared() const { return prepared_.finished(); }
     EncodedText capture();
 
   private:
     struct History {
-        ArrayText sales, receipts, closings, movements, returns;
+        std::optional<ArrayText> sales, receipts, closings, movements, returns;  // those encoded
     };
     const PosController& pos_;
     quint64 generation_ = 0;
@@ -281,16 +318,15 @@ class ManagementSnapshotText {
     explicit ManagementSnapshotText(const ManagementController& management) : management_(management) {}
 
     // As for the counter engine.
-    void prepare();
+    void prepare(const StoredHistoryText* stored = nullptr);
     QFuture<void> prepared() const { return prepared_.finished(); }
     EncodedText capture();
 
   private:
-    struct History {
-        ArrayText stock, contacts, documents, titles, prints, audit;
-        ArrayText registeredSales{4096}, registeredReceipts{4096};
-        ArrayText products;
-        quint64 productsRevision = 0;
+    struct History {  // the lists encoded aside
+        std::optional<ArrayText> stock, contacts, documents, titles, prints, audit;
+        std::optional<ArrayText> registeredSales, registeredReceipts;
+        std::optional<ArrayText> products;
     };
     void adopt();
     void startOver();
@@ -298,9 +334,9 @@ class ManagementSnapshotText {
     const ManagementController& management_;
     quint64 generation_ = 0;
     bool started_ = false;
-    // The catalogue, encoded again only when its revision moved: it is as long as the shop's range.
+    // The catalogue, whose products are edited where they stand: the engine notes the places.
     ArrayText products_;
-    std::optional<quint64> productsRevision_;
+    PlaceLog::Mark productsMark_;
     ArrayText stock_, contacts_, documents_, titles_, prints_, audit_;
     ArrayText registeredSales_{4096}, registeredReceipts_{4096};
     // Where documents_ and titles_ stand in the engine's lists, whose records are replaced on change.

@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstdint>
 #include <array>
 #include <condition_variable>
 #include <cstring>
@@ -32,10 +33,20 @@ enum class List : unsigned char {
     stock,
     contacts,
     prints,
-    audit
+    audit,
+    // Read into the map, not row by row; their text is kept as the rows' is.
+    products,
+    registeredSales,
+    registeredReceipts,
+    closedVisits,
+    kitchenIssues,
+    parties,
+    inventory
 };
+constexpr std::size_t listCount = std::size_t(List::inventory) + 1;
 
-enum class Role : unsigned char { other, envelope, data, pos, management, list };
+// The restaurant's document ("tables") holds its long lists at its top and in two objects of its own.
+enum class Role : unsigned char { other, envelope, data, pos, management, tables, reception, reporting, list };
 
 struct ListKey {
     Role section;
@@ -56,6 +67,34 @@ constexpr ListKey listKeys[] = {
     {Role::management, "audit", List::audit},
 };
 
+// The lists whose text, as the file keeps it in pieces, is handed to the saver.
+struct TextKey {
+    Role section;
+    std::string_view key;
+    List list;
+    bool numbers;
+};
+constexpr TextKey textKeys[] = {
+    {Role::pos, "sales", List::sales, false},
+    {Role::pos, "receipts", List::receipts, false},
+    {Role::pos, "closings", List::closings, false},
+    {Role::pos, "movements", List::movements, false},
+    {Role::pos, "returns", List::returns, false},
+    {Role::management, "documents", List::documents, false},
+    {Role::management, "titles", List::titles, false},
+    {Role::management, "stock", List::stock, false},
+    {Role::management, "contacts", List::contacts, false},
+    {Role::management, "prints", List::prints, false},
+    {Role::management, "audit", List::audit, false},
+    {Role::management, "products", List::products, false},
+    {Role::management, "registeredSales", List::registeredSales, true},
+    {Role::management, "registeredReceipts", List::registeredReceipts, true},
+    {Role::tables, "closed", List::closedVisits, false},
+    {Role::tables, "kitchenIssues", List::kitchenIssues, false},
+    {Role::reception, "parties", List::parties, false},
+    {Role::reporting, "inventory", List::inventory, false},
+};
+
 std::string_view keyOf(List list) {
     for (const ListKey& entry : listKeys)
         if (entry.list == list) return entry.key;
@@ -67,6 +106,10 @@ struct Frame {
     List list = List::none;
     std::string key;  // the last key read, for the frames whose keys decide what follows
     bool keyDone = false;
+    // An array whose text is kept for the saver: which, which time it was met, and its elements so far.
+    const TextKey* text = nullptr;
+    std::uint64_t instance = 0;
+    qsizetype elements = 0;
 };
 
 FormatError notJson() {
@@ -394,6 +437,13 @@ class Restorer {
             case List::audit:
                 return std::move(row);
             case List::none:
+            case List::products:
+            case List::registeredSales:
+            case List::registeredReceipts:
+            case List::closedVisits:
+            case List::kitchenIssues:
+            case List::parties:
+            case List::inventory:
                 break;
         }
         return {};
@@ -456,6 +506,13 @@ class Restorer {
                     management.audit.append(std::get<json::object>(std::move(record)));
                     break;
                 case List::none:
+                case List::products:
+                case List::registeredSales:
+                case List::registeredReceipts:
+                case List::closedVisits:
+                case List::kitchenIssues:
+                case List::parties:
+                case List::inventory:
                     break;
             }
         }
@@ -512,6 +569,13 @@ class Restorer {
                 management.audit.clear();
                 break;
             case List::none:
+            case List::products:
+            case List::registeredSales:
+            case List::registeredReceipts:
+            case List::closedVisits:
+            case List::kitchenIssues:
+            case List::parties:
+            case List::inventory:
                 break;
         }
     }
@@ -519,7 +583,7 @@ class Restorer {
     // The committing thread's, one at a time.
     std::shared_ptr<WorkspaceHistory> history_ = std::make_shared<WorkspaceHistory>();
     QHash<qint64, qsizetype> saleAt_;  // sale number -> place among the sales read
-    std::array<std::exception_ptr, std::size(listKeys) + 1> failures_;  // by List
+    std::array<std::exception_ptr, listCount> failures_;  // by List
     std::exception_ptr fatal_;
 
     // The parser's.
@@ -634,13 +698,21 @@ struct WorkspaceReader::State {
         } else if (object && parent->role == Role::data && splitting) {
             if (parent->key == "pos") frame.role = Role::pos;
             if (parent->key == "management") frame.role = Role::management;
-            for (const ListKey& entry : listKeys)
-                if (entry.section == frame.role) restorer->tape().clear(entry.list);
-        } else if (!object && (parent->role == Role::pos || parent->role == Role::management)) {
+            if (parent->key == "tables") frame.role = Role::tables;
+            forgetSection(frame.role);
+        } else if (object && parent->role == Role::tables && (parent->key == "reception" || parent->key == "reporting")) {
+            frame.role = parent->key == "reception" ? Role::reception : Role::reporting;
+            forgetSection(frame.role);
+        } else if (!object && parent->role != Role::other && parent->role != Role::list) {
             if (const ListKey* entry = listUnder(*parent)) {
                 frame.role = Role::list;
                 frame.list = entry->list;
                 restorer->tape().clear(entry->list);  // a key given twice counts once, with its last value
+            }
+            if (const TextKey* entry = textUnder(*parent)) {
+                frame.text = entry;
+                frame.instance = ++instances;
+                runs[std::size_t(entry->list)].clear();
             }
         } else if (object) {
             notAList();
@@ -660,6 +732,7 @@ struct WorkspaceReader::State {
         }
         const Frame frame = std::move(frames.back());
         frames.pop_back();
+        if (!frames.empty() && frames.back().text) ++frames.back().elements;
         if (frame.role == Role::list)
             tree.push_array(0);  // the rows went to the history
         else if (object)
@@ -707,6 +780,7 @@ struct WorkspaceReader::State {
             return true;
         }
         notAList();
+        if (!frames.empty() && frames.back().text) ++frames.back().elements;
         push(tree);
         return true;
     }
@@ -719,11 +793,89 @@ struct WorkspaceReader::State {
         return nullptr;
     }
 
+    // A section given again: what an earlier one held no longer counts.
+    void forgetSection(Role role) {
+        for (const ListKey& entry : listKeys)
+            if (entry.section == role) restorer->tape().clear(entry.list);
+        for (const TextKey& entry : textKeys)
+            if (entry.section == role) runs[std::size_t(entry.list)].clear();
+    }
+
+    static const TextKey* textUnder(const Frame& section) {
+        for (const TextKey& entry : textKeys)
+            if (entry.section == section.role && entry.key == section.key) return &entry;
+        return nullptr;
+    }
+
     // A list's key given something else than a list: the rows of an earlier list under the same key
     // no longer count, as in a tree, and the engines judge the value that stands in the map.
     void notAList() {
         if (frames.empty()) return;
         if (const ListKey* entry = listUnder(frames.back())) restorer->tape().clear(entry->list);
+        if (const TextKey* entry = textUnder(frames.back())) runs[std::size_t(entry->list)].clear();
+    }
+
+    // ---- the text kept for the saver ----
+
+    // The array whose text is kept, when the next character would begin one of its elements.
+    Frame* textFrame() {
+        if (inElement || frames.empty() || !frames.back().text) return nullptr;
+        return &frames.back();
+    }
+
+    // A piece that holds whole elements of such an array, and nothing else, is kept as it is stored,
+    // with where its elements fall in the array. Numbers end only where the next piece begins.
+    void write(std::string_view piece, const StoredPiece* stored) {
+        if (piece.empty()) return;
+        if (pendingNumbers) {
+            if (piece.front() != ',' && piece.front() != ']') runs[pendingNumbers - 1].pop_back();
+            pendingNumbers = 0;
+        }
+        const Frame* before = stored && (lastChar == '[' || lastChar == ',') ? textFrame() : nullptr;
+        const std::uint64_t instance = before ? before->instance : 0;
+        const qsizetype first = before ? before->elements : 0;
+        const TextKey* key = before ? before->text : nullptr;
+
+        json::error_code ec;
+        const std::size_t used = parser.write_some(true, piece.data(), piece.size(), ec);
+        if (ec || used < piece.size()) fail();
+        lastChar = piece.back();
+
+        const Frame* after = key ? textFrame() : nullptr;
+        if (!after || after->instance != instance) return;
+        qsizetype count = 0;
+        if (key->numbers) {
+            if (piece.back() == ',' ||
+                piece.find_first_not_of("0123456789-,") != std::string_view::npos)
+                return;
+            count = qsizetype(std::count(piece.begin(), piece.end(), ',')) + 1;
+            pendingNumbers = std::size_t(key->list) + 1;
+        } else {
+            if (piece.front() != '{' || piece.back() != '}') return;
+            count = after->elements - first;
+        }
+        runs[std::size_t(key->list)].push_back(
+            ArrayText::Stored{.bytes = std::make_shared<std::string>(stored->bytes),
+                              .packed = stored->packed,
+                              .size = piece.size(),
+                              .first = first,
+                              .count = count,
+                              .piece = stored->id});
+    }
+
+    std::shared_ptr<const StoredHistoryText> storedText() {
+        if (pendingNumbers) runs[pendingNumbers - 1].pop_back();  // the text ended inside the array
+        pendingNumbers = 0;
+        auto out = std::make_shared<StoredHistoryText>();
+        for (const TextKey& entry : textKeys) {
+            std::vector<ArrayText::Stored>& list = runs[std::size_t(entry.list)];
+            if (list.empty()) continue;
+            auto& section = entry.section == Role::pos          ? out->pos
+                            : entry.section == Role::management ? out->management
+                                                                : out->tables;
+            section[std::string(entry.key)] = std::move(list);
+        }
+        return out;
     }
 
     // Splitting rows off starts only once the envelope has shown this edition and version, so any
@@ -742,6 +894,7 @@ struct WorkspaceReader::State {
 
     bool endElement() {
         inElement = false;
+        ++frames.back().elements;
         row->rowEnd();
         row = nullptr;
         restorer->rowDone();
@@ -760,6 +913,10 @@ struct WorkspaceReader::State {
     int elementDepth = 0;
     bool versionSeen = false, editionSeen = false, splitting = false;
     std::string editionText;
+    std::array<std::vector<ArrayText::Stored>, listCount> runs;  // by List
+    std::uint64_t instances = 0;
+    std::size_t pendingNumbers = 0;  // 1 + the list whose last run ends in a number
+    char lastChar = 0;
     json::basic_parser<Handler> parser;
 };
 
@@ -767,10 +924,8 @@ WorkspaceReader::WorkspaceReader(std::string edition) : state_(std::make_unique<
 
 WorkspaceReader::~WorkspaceReader() = default;
 
-void WorkspaceReader::write(std::string_view piece) {
-    json::error_code ec;
-    const std::size_t used = state_->parser.write_some(true, piece.data(), piece.size(), ec);
-    if (ec || used < piece.size()) state_->fail();
+void WorkspaceReader::write(std::string_view piece, const StoredPiece* stored) {
+    state_->write(piece, stored);
 }
 
 StoredWorkspace WorkspaceReader::finish() {
@@ -789,7 +944,10 @@ StoredWorkspace WorkspaceReader::finish() {
     if (!data || !data->is_object()) throw wrongEnvelope();
 
     StoredWorkspace out(std::move(data->get_object()));
-    if (state_->splitting) out.history = state_->restorer->finish();
+    if (state_->splitting) {
+        out.history = state_->restorer->finish();
+        out.text = state_->storedText();
+    }
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/json_util.h"
 #include "pos/history.h"
+#include "storage/snapshot_text.h"
 
 #include <QList>
 
@@ -22,9 +23,18 @@ struct StoredWorkspace {
 
     json::object map;
     std::shared_ptr<WorkspaceHistory> history;
+    // The long lists' text as read, for the saver (WorkspaceSaver) of the engines restored from it.
+    std::shared_ptr<const StoredHistoryText> text;
 
     PosHistory* posHistory() const { return history ? &history->pos : nullptr; }
     ManagementHistory* managementHistory() const { return history ? &history->management : nullptr; }
+};
+
+// A piece of the stored text as the file keeps it: its id and its bytes, LZ4 when `packed`.
+struct StoredPiece {
+    qint64 id = 0;
+    std::string_view bytes;
+    bool packed = false;
 };
 
 // Reads the stored envelope {"version": 1, "edition": ..., "data": {...}} fed in pieces of any size.
@@ -39,7 +49,9 @@ class WorkspaceReader {
     WorkspaceReader(const WorkspaceReader&) = delete;
     WorkspaceReader& operator=(const WorkspaceReader&) = delete;
 
-    void write(std::string_view piece);
+    // With `stored`, the piece is one of the file's whole: when it holds whole elements of a long
+    // list, it is kept as it is stored, for the saver (StoredWorkspace::text).
+    void write(std::string_view piece, const StoredPiece* stored = nullptr);
     StoredWorkspace finish();
 
     // The whole text at once.

@@ -9,15 +9,17 @@
 
 #include <QPromise>
 
-WorkspaceSaver::WorkspaceSaver(PosController& pos, ManagementController& management)
+WorkspaceSaver::WorkspaceSaver(PosController& pos, ManagementController& management,
+                               std::shared_ptr<const StoredHistoryText> stored)
     : posEngine_(pos),
       managementEngine_(management),
       pos_(std::make_unique<PosSnapshotText>(pos)),
       management_(std::make_unique<ManagementSnapshotText>(management)) {
-    // Made right after the engines are restored: the history read at start is encoded beside the
-    // screens, not in the first save, which waits for it as it would for a write in flight.
-    pos_->prepare();
-    management_->prepare();
+    // Made right after the engines are restored: the history read at start is taken as the start read
+    // it; what it did not hold whole is encoded beside the screens, not in the first save, which
+    // waits for it as it would for a write in flight.
+    pos_->prepare(stored.get());
+    management_->prepare(stored.get());
     writing_ = pos_->prepared();
     waitFor(management_->prepared());
 }

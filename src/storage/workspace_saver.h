@@ -28,7 +28,10 @@ class WorkspaceSaver {
   public:
     using Section = std::function<EncodedText()>;
 
-    WorkspaceSaver(PosController& pos, ManagementController& management);
+    // `stored`: the text the start read, which the engines were just restored from; the history it
+    // holds is taken as it is, not encoded again.
+    WorkspaceSaver(PosController& pos, ManagementController& management,
+                   std::shared_ptr<const StoredHistoryText> stored = nullptr);
     ~WorkspaceSaver();
     WorkspaceSaver(const WorkspaceSaver&) = delete;
     WorkspaceSaver& operator=(const WorkspaceSaver&) = delete;

@@ -81,4 +81,39 @@ TEST_F(RestaurantSaverTest, ArchivedRecordsChangedAfterASaveAreInTheNextSave) {
     EXPECT_EQ(storedTables(), tables());
 }
 
+// Started again from the file, the restaurant's history is the text the start read: the capture holds
+// the very pieces read, and a kitchen step on a visit in them redoes its block.
+TEST_F(RestaurantSaverTest, StartedFromTheFileTheVisitsAreTheTextRead) {
+    for (int n = 0; n < 40; ++n) ASSERT_NO_FATAL_FAILURE(paidVisit(1 + n % 8));
+    ASSERT_EQ(r.reception().saveParty(std::nullopt, nullptr, 2, 30, "Souza", std::nullopt), std::nullopt);
+    await(saver.save(store));
+
+    const std::optional<StoredWorkspace> stored = await(store->loadWorkspace());
+    ASSERT_TRUE(stored && stored->text);
+    ASSERT_TRUE(stored->text->tables.contains("closed"));
+    PosController pos2("Ana");
+    ManagementController management2(pos2, {});
+    RestaurantController r2(pos2, management2);
+    r2.restore(stored->map.at("tables").as_object());
+    RestaurantSnapshotText text2{r2};
+    text2.prepare(stored->text.get());
+    EXPECT_TRUE(text2.prepared().isFinished());  // nothing left to encode
+    const auto captured = [&text2] {
+        EncodedText capture = text2.capture();
+        capture.serializeTrees();
+        return capture;
+    };
+    std::size_t shared = 0;
+    captured().forEachPiece([&](const EncodedText::Piece& piece) {
+        for (const ArrayText::Stored& run : stored->text->tables.at("closed"))
+            if (piece.block && piece.block->get() == run.bytes.get()) ++shared;
+    });
+    EXPECT_EQ(shared, 2u);  // the two full blocks; the growing one is kept as text
+    EXPECT_EQ(captured().text(), json::serialize(r2.snapshot()));
+
+    const RestaurantAccountPtr old = r2.closedAccounts()[3];
+    r2.advance(old, old->orders[0]);
+    EXPECT_EQ(captured().text(), json::serialize(r2.snapshot()));
+}
+
 }  // namespace

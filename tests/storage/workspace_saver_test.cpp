@@ -1,11 +1,14 @@
 #include "pos/controller.h"
 #include "pos/management.h"
 #include "pos/orders.h"
+#include "pos/snapshot.h"
 #include "storage/workspace_saver.h"
 #include "store_fixture.h"
 
 #include <algorithm>
 #include <limits>
+#include <set>
+#include <unordered_set>
 
 namespace {
 
@@ -167,6 +170,43 @@ TEST_F(SaverTest, TextIsTheSnapshotsEnvelopeThroughAppendsChangesInPlaceAndResto
     EXPECT_EQ(captured(), expected());
 }
 
+// A product saved, in a volume or in a loose block, is in the next capture; the rest of the
+// catalogue's text is the very blocks of the capture before.
+TEST_F(SaverTest, AProductSavedIsEncodedAgainAloneWithItsBlock) {
+    json::object map = snapshots();
+    json::array products;
+    for (int i = 0; i < 5000; ++i)
+        products.emplace_back(productSnapshot(piece(QStringLiteral("C%1").arg(i), QStringLiteral("Item %1").arg(i), 100 + i)));
+    map["management"].as_object()["products"] = std::move(products);
+    management.restore(map["management"].as_object());
+    management.recordActivity("Teste", "antes");  // the audit's block is there before the saves log
+    const auto blocks = [this] {
+        EncodedText capture = saver.capture();
+        capture.serializeTrees();
+        std::set<const std::string*> out;
+        capture.forEachPiece([&](const EncodedText::Piece& piece) {
+            if (piece.block) out.insert(piece.block->get());
+        });
+        return out;
+    };
+    ASSERT_EQ(captured(), expected());
+    for (const int i : {10, 4500}) {
+        const std::set<const std::string*> before = blocks();
+        Product edited = management.productAt(i);
+        edited.price += 7;
+        edited.name = oddName;
+        ASSERT_TRUE(management.saveProduct(edited, true));
+        const std::set<const std::string*> after = blocks();
+        std::vector<const std::string*> changed;
+        std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                            std::back_inserter(changed));
+        EXPECT_EQ(changed.size(), 1u) << i;
+        EXPECT_EQ(captured(), expected()) << i;
+    }
+    ASSERT_TRUE(management.saveProduct(piece("NOVO", "Novo", 990), false));
+    EXPECT_EQ(captured(), expected());
+}
+
 TEST_F(SaverTest, EarlierCaptureKeepsItsTextWhileTheHistoryGrows) {
     busyDay();
     const EncodedText before = saver.capture();
@@ -228,6 +268,75 @@ TEST(ArrayTextTest, BlocksRedoneInVolumesLooseAndGrowingKeepTheArraysText) {
     }
     EXPECT_EQ(joined(), expected());
     EXPECT_EQ(before.text(), beforeText);
+}
+
+// The text read at the start, a piece per volume and block, is taken as the array's own: it joins as
+// it was, blocks redone inside its volumes find their elements (strings holding commas, braces and
+// escaped quotes), and appends go on from its last block. Runs that do not fall as the array's own
+// blocks are refused and leave it as it was.
+TEST(ArrayTextTest, TextReadAtTheStartIsTakenAsItsOwnAndFollowsOn) {
+    constexpr qsizetype blockSize = 4;
+    std::vector<std::string> elements;
+    ArrayText written(blockSize);
+    for (int i = 0; i < ArrayText::volumeBlocks * blockSize + 2 * blockSize + 3; ++i) {
+        elements.push_back(i % 3 ? R"({"a":"x,}\",)" + std::to_string(i) + R"(","b":[1,{"c":2}]})"
+                                 : std::to_string(i));
+        written.append(elements.back());
+    }
+    const auto expected = [&] {
+        std::string out = "[";
+        for (std::size_t i = 0; i < elements.size(); ++i) out += (i ? "," : "") + elements[i];
+        return out + "]";
+    };
+    EncodedText pieces;
+    written.appendTo(pieces);
+    pieces.serializeTrees();
+    std::vector<ArrayText::Stored> runs;
+    qsizetype first = 0;
+    pieces.forEachPiece([&](const EncodedText::Piece& piece) {
+        if (!piece.block) return;
+        const qsizetype count = runs.empty() ? ArrayText::volumeBlocks * blockSize
+                                             : std::min(blockSize, qsizetype(elements.size()) - first);
+        runs.push_back(ArrayText::Stored{.bytes = std::make_shared<std::string>(piece.bytes),
+                                         .packed = piece.packed,
+                                         .size = piece.size,
+                                         .first = first,
+                                         .count = count});
+        first += count;
+    });
+    ASSERT_EQ(runs.size(), 4u);
+    ASSERT_FALSE(runs.back().packed);
+
+    const auto joined = [](const ArrayText& text) {
+        EncodedText out;
+        text.appendTo(out);
+        return out.text();
+    };
+    ArrayText text(blockSize);
+    std::vector<ArrayText::Stored> gap = runs;
+    gap[2].first += 1;
+    std::vector<ArrayText::Stored> loose = runs;
+    loose[0].count = blockSize;  // a volume's text taken for a block
+    for (const auto& wrong : {gap, loose}) EXPECT_FALSE(text.adopt(wrong, qsizetype(elements.size())));
+    EXPECT_FALSE(text.adopt(runs, qsizetype(elements.size()) + 1));
+    EXPECT_EQ(text.count(), 0);
+
+    ASSERT_TRUE(text.adopt(runs, qsizetype(elements.size())));
+    EXPECT_EQ(joined(text), expected());
+    for (const qsizetype block : {qsizetype(1), qsizetype(0), ArrayText::volumeBlocks - 1}) {
+        std::string out;
+        for (qsizetype i = block * blockSize; i < (block + 1) * blockSize; ++i) {
+            elements[std::size_t(i)] = "\"redone " + std::to_string(i) + "\"";
+            out += (out.empty() ? "" : ",") + elements[std::size_t(i)];
+        }
+        text.replaceBlock(block, out);
+        EXPECT_EQ(joined(text), expected()) << block;
+    }
+    for (int i = 0; i < ArrayText::volumeBlocks * blockSize; ++i) {
+        elements.push_back(std::to_string(-i));
+        text.append(elements.back());
+    }
+    EXPECT_EQ(joined(text), expected());
 }
 
 TEST_F(SaverTest, TitleReplacedInAFullBlockIsSavedEvenWhenReplacedTwiceBetweenCaptures) {
@@ -541,8 +650,29 @@ TEST_F(SaverTest, ASaveWritesOnlyWhatChangedAlsoAfterAStart) {
     pos2.restore(stored->map.at("pos").as_object(), stored->posHistory());
     management2.restore(stored->map.at("management").as_object(), stored->managementHistory());
     orders2.restore(stored->map.at("segment").as_object());
-    WorkspaceSaver saver2(pos2, management2);
+    // The history's text is the one read: the saver takes it whole and encodes none of it.
+    ASSERT_TRUE(stored->text);
+    std::unordered_set<const std::string*> read;
+    for (const auto* section : {&stored->text->pos, &stored->text->management})
+        for (const auto& [key, runs] : *section)
+            for (const ArrayText::Stored& run : runs) read.insert(run.bytes.get());
+    for (const char* key : {"sales", "receipts", "movements"})
+        EXPECT_TRUE(stored->text->pos.contains(key)) << key;
+    for (const char* key : {"products", "documents", "titles", "stock", "audit", "registeredSales"})
+        EXPECT_TRUE(stored->text->management.contains(key)) << key;
+    WorkspaceSaver saver2(pos2, management2, stored->text);
     saver2.setSegment(WorkspaceSaver::sectionOf([&orders2] { return json::value(orders2.snapshot()); }));
+    {
+        EncodedText capture = saver2.capture();
+        capture.serializeTrees();
+        std::size_t taken = 0;
+        capture.forEachPiece([&](const EncodedText::Piece& piece) {
+            if (piece.block && read.contains(piece.block->get())) ++taken;
+        });
+        // Every run but each list's growing block, which is kept as text to go on from.
+        EXPECT_GE(taken + 14, read.size());
+        EXPECT_GT(taken, 10u);
+    }
     pos2.addCounterProduct(management2.products()[0], 1);
     await(saver2.save(store));
     const std::string wanted = store->encode(json::object{{"pos", pos2.snapshot()},

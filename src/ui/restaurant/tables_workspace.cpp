@@ -68,9 +68,9 @@ void RestaurantWorkspace::startEmptyFloor() {
 json::object RestaurantWorkspace::snapshot() const {
     return state_->controller.snapshot();
 }
-QFuture<void> RestaurantWorkspace::prepareCapture() {
+QFuture<void> RestaurantWorkspace::prepareCapture(const StoredHistoryText* stored) {
     if (!state_->text) state_->text = std::make_unique<RestaurantSnapshotText>(state_->controller);
-    state_->text->prepare();
+    state_->text->prepare(stored);
     return state_->text->prepared();
 }
 EncodedText RestaurantWorkspace::capture() {

@@ -36,9 +36,10 @@ class RestaurantWorkspace {
     void startEmptyFloor();
     json::object snapshot() const;
     // The text of snapshot() for the workspace's save, costing what changed since the previous call.
-    // prepareCapture() encodes the history held now beside the screens, for the first capture; a
-    // capture made before the answer waits for it.
-    QFuture<void> prepareCapture();
+    // prepareCapture() takes the history's text as the start read it (`stored`), or encodes the
+    // history held now beside the screens, for the first capture; a capture made before the answer
+    // waits for it.
+    QFuture<void> prepareCapture(const StoredHistoryText* stored = nullptr);
     EncodedText capture();
     // Raises FormatError for a map it cannot read.
     void restore(const json::object& map);

@@ -72,9 +72,11 @@ RegisterShell::RegisterShell(PdvEdition edition, StoreProfile profile, SaveProfi
     saved_ = markNow();
 
     // The one save path: history encoded once, joined into the envelope on the store's worker.
-    saver_ = std::make_unique<WorkspaceSaver>(*pos_, *management_);
+    const std::shared_ptr<const StoredHistoryText> read =
+        snapshot && !restoreFailed_ ? snapshot->text : nullptr;
+    saver_ = std::make_unique<WorkspaceSaver>(*pos_, *management_, read);
     if (RestaurantWorkspace* tables = tables_.get()) {
-        saver_->waitFor(tables->prepareCapture());
+        saver_->waitFor(tables->prepareCapture(read.get()));
         saver_->setTables([tables] { return tables->capture(); },
                           [tables] { return json::value(tables->snapshot()); });
     }
