@@ -104,12 +104,16 @@ class PaymentDialog : public PosDialog {
 
     SaleRecordPtr result() const { return result_; }
     bool saved() const { return saved_; }
+    TypedAhead takeTypedAhead() { return std::move(typedAhead_); }
     void done(int code) override {
         // A step in flight may complete the sale, whose change must then be shown: it closes the dialog.
         if (busy_) return;
         closed_ = true;
         PosDialog::done(code);
     }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void refresh();
@@ -131,6 +135,7 @@ class PaymentDialog : public PosDialog {
     bool closed_ = false;
     bool saved_ = true;
     SaleRecordPtr result_;
+    TypedAhead typedAhead_;
     std::optional<PaymentMethod> shownMethod_;
     QString layoutKey_;
     QString pillText_;
@@ -496,6 +501,8 @@ void PaymentDialog::commit(const std::function<SaleRecordPtr()>& step) {
     busy_ = true;
     refresh();
     const SaleRecordPtr record = step();
+    // The sale is complete: what is typed until the save answers is the next customer's.
+    if (record) qApp->installEventFilter(this);
     QFuture<bool> saved = pos_.persist();
     QPointer<PaymentDialog> self(this);
     // The application as context: the dialog may be gone when the save answers.
@@ -511,7 +518,21 @@ void PaymentDialog::commit(const std::function<SaleRecordPtr()>& step) {
     });
 }
 
+bool PaymentDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this) return false;
+    // What types a search (a scan, a code, its Enter); Escape and the rest are the dialog's.
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (!enter && (key->text().isEmpty() || !key->text().at(0).isPrint())) return false;
+    // Held back from the dialog's buttons, for the next sale's search.
+    typedAhead_.emplace_back(static_cast<QKeyEvent*>(event->clone()));
+    return true;
+}
+
 void PaymentDialog::finish(const SaleRecordPtr& record, bool saved) {
+    qApp->removeEventFilter(this);
     if (closed_) return;
     busy_ = false;
     if (!record && saved) {
@@ -532,10 +553,12 @@ void PaymentDialog::finish(const SaleRecordPtr& record, bool saved) {
 }  // namespace
 
 SaleRecordPtr showPaymentDialog(QWidget* context, const CheckoutPtr& checkout,
-                                ManagementController& management, PosController& pos, bool* saved) {
+                                ManagementController& management, PosController& pos, bool* saved,
+                                TypedAhead* typedAhead) {
     if (!checkout) return nullptr;
     PaymentDialog dialog(context, checkout, management, pos);
     dialog.exec();
     if (saved) *saved = dialog.saved();
+    if (typedAhead && dialog.result()) *typedAhead = dialog.takeTypedAhead();
     return dialog.result();
 }

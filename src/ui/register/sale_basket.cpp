@@ -19,7 +19,9 @@
 #include "ui/common/sale_widgets.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHash>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -498,7 +500,8 @@ void SalePage::receive() {
     PosController& pos = pos_;
     ManagementController& management = management_;
     bool saved = true;
-    const SaleRecordPtr record = showPaymentDialog(this, checkout, management, pos, &saved);
+    TypedAhead typedAhead;
+    const SaleRecordPtr record = showPaymentDialog(this, checkout, management, pos, &saved, &typedAhead);
     pos.resumeSale(checkout);
     if (!self) {
         // A failed save put the shell's panel in this page's place; the change is still due.
@@ -512,8 +515,15 @@ void SalePage::receive() {
         // Over the screen, not in a window of its own: the search keeps the keyboard meanwhile.
         // A screen that a failed save has hidden leaves it to the window, so the change still shows.
         const bool shown = isVisible();
-        confirmation_ = showSaleConfirmation(shown ? static_cast<QWidget*>(this) : window(), record,
+        confirmation_ = showSaleConfirmation(shown ? static_cast<QWidget*>(this) : this->window(), record,
                                              management_, shown ? search_ : nullptr, saved);
+        returnToSearch();
+        // Typed while the sale was being saved: into the search, as if typed now.
+        for (const auto& key : typedAhead) {
+            if (!self || !search_->isVisible()) return;
+            QApplication::sendEvent(search_, key.get());
+        }
+        return;
     }
     returnToSearch();
 }

@@ -421,6 +421,41 @@ TEST_F(PaymentTest, EscapeWhileSavingWaitsForTheOutcome) {
     EXPECT_EQ(pos.sales().size(), 1);
 }
 
+// A scan typed right after the confirming Enter, while the sale is still being saved, is the next
+// customer's: it presses nothing in the dialog and is handed on whole, with its Enter.
+TEST_F(PaymentTest, KeysTypedWhileTheSaleIsSavedAreHandedOn) {
+    beginSale(1);
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    pos.persistHook = [promise] { return promise->future(); };
+    onNextModal([&](QWidget* modal) {
+        clickButton(modal, "Dinheiro");
+        modal->findChild<QLineEdit*>("cash-tendered")->setText("5");
+        clickButton(modal, "Confirmar recebimento");
+        QWidget* focus = modal->focusWidget() ? modal->focusWidget() : modal;
+        QTest::keyClicks(focus, "pad-1");
+        QTest::keyClick(focus, Qt::Key_Return);
+        QTest::keyClick(focus, Qt::Key_Escape);
+        settle(10);
+        EXPECT_TRUE(modal->isVisible());
+        promise->addResult(true);
+        promise->finish();
+    });
+    TypedAhead typed;
+    const SaleRecordPtr record = showPaymentDialog(&window, checkout, management, pos, nullptr, &typed);
+    ASSERT_TRUE(record);
+    QString text;
+    int enters = 0;
+    for (const auto& key : typed) {
+        if (key->type() != QEvent::KeyPress) continue;
+        text += key->text();
+        enters += key->key() == Qt::Key_Return;
+    }
+    EXPECT_EQ(text, QStringLiteral("pad-1\r"));
+    EXPECT_EQ(enters, 1);
+    EXPECT_EQ(typed.size(), 12u) << "each key's press and release";
+}
+
 TEST_F(PaymentTest, ConfirmationLabelsASaleInPartsAsTotal) {
     beginSale(2);
     const SaleRecordPtr record = pay([&](QWidget* modal) {
