@@ -26,9 +26,13 @@ bool PosController::drawerTakes(qint64 amount) const {
     return expected >= 0 && fitsInt64(expected);
 }
 
+bool PosController::canMoveCash(qint64 amount, const QString& reason) const {
+    return session_ && amount != 0 && !reason.trimmed().isEmpty() && drawerTakes(amount);
+}
+
 bool PosController::moveCash(qint64 amount, const QString& reason) {
+    if (!canMoveCash(amount, reason)) return false;
     const QString trimmed = reason.trimmed();
-    if (!session_ || amount == 0 || trimmed.isEmpty() || !drawerTakes(amount)) return false;
     movements_.append(
         CashMovement{.session = session_->number, .amount = amount, .reason = trimmed, .at = Moment::now()});
     notifyListeners();

@@ -58,9 +58,13 @@ QList<Product> ManagementController::products() const {
     return out;
 }
 
-bool ManagementController::saveProduct(const Product& product, bool editing) {
+bool ManagementController::canSaveProduct(const Product& product, bool editing) const {
     if (product.code.isEmpty() || product.name.trimmed().isEmpty()) return false;
     if (product.price <= 0 || product.cost < 0) return false;
+    // An offer sells the whole quantity at a lower, still positive, unit price.
+    if (product.offerQuantity < 0 ||
+        (product.offerQuantity >= 1 && (product.offerPrice < 1 || product.offerPrice > product.price)))
+        return false;
     const auto stored = products_.get(product.code);
     if (stored.has_value() != editing) return false;
     if (stored && stored->unit != product.unit) return false;
@@ -68,6 +72,11 @@ bool ManagementController::saveProduct(const Product& product, bool editing) {
         for (const auto& [code, other] : products_)
             if (code != product.code && other.barcode == product.barcode) return false;
     }
+    return true;
+}
+
+bool ManagementController::saveProduct(const Product& product, bool editing) {
+    if (!canSaveProduct(product, editing)) return false;
     products_.insert(product.code, product);
     catalog_.put(product);
     log(editing ? QStringLiteral("Produto atualizado") : QStringLiteral("Produto cadastrado"), product.code);

@@ -113,10 +113,9 @@ bool ManagementController::canSupply(const QList<SaleLine>& lines) const {
     return true;
 }
 
-bool ManagementController::adjustStock(const QString& code, qint64 quantity, const QString& reason,
-                                       std::optional<qint64> cost, bool purchase) {
-    const QString trimmed = reason.trimmed();
-    if (!products_.contains(code) || quantity == 0 || trimmed.isEmpty()) return false;
+bool ManagementController::canAdjustStock(const QString& code, qint64 quantity, const QString& reason,
+                                          std::optional<qint64> cost, bool purchase) const {
+    if (!products_.contains(code) || quantity == 0 || reason.trimmed().isEmpty()) return false;
     // Only a withdrawal needs stock to cover it: incoming goods must be bookable even when the
     // stock already stands below zero.
     if (quantity < 0 && WideInt(quantity) + availableStock(code) < 0) return false;
@@ -125,7 +124,13 @@ bool ManagementController::adjustStock(const QString& code, qint64 quantity, con
     if (purchase &&
         (quantity < 0 || cost.value_or(0) < 1 || nextTitle_ == std::numeric_limits<qint64>::max()))
         return false;
+    return true;
+}
 
+bool ManagementController::adjustStock(const QString& code, qint64 quantity, const QString& reason,
+                                       std::optional<qint64> cost, bool purchase) {
+    if (!canAdjustStock(code, quantity, reason, cost, purchase)) return false;
+    const QString trimmed = reason.trimmed();
     const Moment now = Moment::now();
     stock_.append(json::object{{"code", toJson(code)},
                                {"quantity", quantity},
