@@ -214,8 +214,9 @@ void FinanceArea::reconcile() {
 void FinanceArea::addTitleForm() {
     QPointer<FinanceArea> guard(this);
     const QString payable = QStringLiteral("A pagar");
-    const FormCheck check = [this](const QStringList& answer) -> std::optional<FormRefusal> {
-        if (management_.canCreateTitle(answer.at(0), parseMoney(answer.at(3)).value_or(0), answer.at(2)))
+    // The check holds the engine, not this area, which a notice may replace while the form is open.
+    const FormCheck check = [&management = management_](const QStringList& answer) -> std::optional<FormRefusal> {
+        if (management.canCreateTitle(answer.at(0), parseMoney(answer.at(3)).value_or(0), answer.at(2)))
             return std::nullopt;
         return FormRefusal{.message = QStringLiteral("Confira a descrição, a categoria e o valor.")};
     };
@@ -259,9 +260,9 @@ void FinanceArea::settleForm(const FinanceTitlePtr& title) {
         const FinanceTitlePtr found = management.findTitle(id);
         return found ? found : title;
     };
-    const FormCheck check = [this, current](const QStringList& answer) -> std::optional<FormRefusal> {
+    const FormCheck check = [&management = management_, current](const QStringList& answer) -> std::optional<FormRefusal> {
         const FinanceTitlePtr now = current();
-        if (management_.canSettle(now, parseMoney(answer.at(0)).value_or(0))) return std::nullopt;
+        if (management.canSettle(now, parseMoney(answer.at(0)).value_or(0))) return std::nullopt;
         return FormRefusal{.message = QStringLiteral("Informe até ") + money(titleOpenAmount(*now)) + QLatin1Char('.'),
                            .field = 0};
     };

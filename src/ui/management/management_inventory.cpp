@@ -339,11 +339,13 @@ void InventoryArea::productForm(const std::optional<Product>& existing) {
     const auto offerFits = [](const Product& product) {
         return product.offerQuantity < 1 || (product.offerPrice >= 1 && product.offerPrice <= product.price);
     };
+    // The checks hold the engine, not this area, which a notice may replace while the form is open.
+    ManagementController& management = management_;
     const FormCheck check = [&](const QStringList& answer) -> std::optional<FormRefusal> {
         const std::optional<Product> product = productOf(answer);
         if (!product || !offerFits(*product))
             return FormRefusal{.message = offerMessage, .field = indexOf(offerPriceLabel)};
-        if (management_.canSaveProduct(*product, editing)) return std::nullopt;
+        if (management.canSaveProduct(*product, editing)) return std::nullopt;
         return FormRefusal{.message = takenMessage};
     };
 
@@ -400,9 +402,10 @@ void InventoryArea::stockForm(const Product& product, bool purchase) {
                         .cost = purchase ? parseMoney(answer.at(first + 2)) : std::nullopt};
     };
     const QString code = product.code;
+    ManagementController& management = management_;
     const FormCheck check = [&](const QStringList& answer) -> std::optional<FormRefusal> {
         const std::optional<Movement> movement = movementOf(answer);
-        if (movement && management_.canAdjustStock(code, movement->quantity, movement->reason, movement->cost,
+        if (movement && management.canAdjustStock(code, movement->quantity, movement->reason, movement->cost,
                                                    purchase))
             return std::nullopt;
         return FormRefusal{.message = refusedMessage, .field = first};

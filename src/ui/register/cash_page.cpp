@@ -773,8 +773,8 @@ void CashPage::moveCash(bool supply) {
         const qint64 amount = parseMoney(answer.at(0)).value_or(0);
         return supply ? amount : -amount;
     };
-    const FormCheck check = [this, amountOf](const QStringList& answer) -> std::optional<FormRefusal> {
-        if (pos_.canMoveCash(amountOf(answer), answer.at(1))) return std::nullopt;
+    const FormCheck check = [&pos = pos_, amountOf](const QStringList& answer) -> std::optional<FormRefusal> {
+        if (pos.canMoveCash(amountOf(answer), answer.at(1))) return std::nullopt;
         return FormRefusal{.message = refusedMovement, .field = 0};
     };
     const std::optional<QStringList> answer =

@@ -243,10 +243,11 @@ void RestaurantInventoryPage::count() {
         return parts;
     };
     const QString refused = QStringLiteral("Confira ou descarte a contagem que já está pendente para este item.");
+    RestaurantController& controller = controller_;  // this page may go while the form is open
     const auto answers = showOperationForm(
         this, product.name, fields, QStringLiteral("Enviar para conferência"),
         [&](const QStringList& answers) -> std::optional<FormRefusal> {
-            if (controller_.reporting().canRecordInventory(product.code, partsOf(answers), answers.last()))
+            if (controller.reporting().canRecordInventory(product.code, partsOf(answers), answers.last()))
                 return std::nullopt;
             return FormRefusal{.message = refused};
         });

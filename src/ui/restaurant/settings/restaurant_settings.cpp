@@ -563,8 +563,9 @@ void RestaurantSettingsPage::State::tableForm(std::optional<DiningTable> table) 
                          .validator = rangeCheck(1, 999, seatsMessage)};
     OperationField display{.label = QStringLiteral("Nome de exibição"),
                            .initial = table ? table->name : QString()};
-    const auto areaOf = [this](const QString& name) -> std::optional<qint64> {
-        for (const DiningArea& each : floor().activeAreas())
+    // The check holds the engine, not this page, which may go while the form is open.
+    const auto areaOf = [engine](const QString& name) -> std::optional<qint64> {
+        for (const DiningArea& each : engine->activeAreas())
             if (each.name == name) return each.id;
         return std::nullopt;
     };
@@ -574,7 +575,7 @@ void RestaurantSettingsPage::State::tableForm(std::optional<DiningTable> table) 
         {number, areaField, seats, display}, table ? QStringLiteral("Salvar") : QStringLiteral("Criar mesa"),
         [&](const QStringList& answer) -> std::optional<FormRefusal> {
             const std::optional<qint64> area = areaOf(answer.at(1));
-            const auto issue = area ? floor().tableIssue(*area, except, wholeNumber(answer.at(0)),
+            const auto issue = area ? engine->tableIssue(*area, except, wholeNumber(answer.at(0)),
                                                           wholeNumber(answer.at(2)).value_or(0))
                                     : std::optional<QString>(QStringLiteral("Escolha um ambiente ativo."));
             if (!issue) return std::nullopt;
@@ -616,10 +617,11 @@ void RestaurantSettingsPage::State::createRange(qint64 area) {
         const auto numberAt = [](const QStringList& answer, int index) {
             return wholeNumber(answer.at(index)).value_or(0);
         };
+        RestaurantFloor& tables = floor();  // this page may go while the form is open
         const auto answer = showOperationForm(
             page, QStringLiteral("Criar várias mesas"), fields, QStringLiteral("Revisar mesas"),
             [&](const QStringList& answer) -> std::optional<FormRefusal> {
-                if (floor().canCreateTableRange(area, numberAt(answer, 0), numberAt(answer, 1), numberAt(answer, 2)))
+                if (tables.canCreateTableRange(area, numberAt(answer, 0), numberAt(answer, 1), numberAt(answer, 2)))
                     return std::nullopt;
                 return FormRefusal{.message = QStringLiteral("Confira a ordem da faixa e selecione até 100 mesas.")};
             });

@@ -45,21 +45,29 @@ TEST_F(TeamSettingsTest, FirstProfileIsAManagerAndNamesAreUnique) {
     EXPECT_EQ(pill->label(), "Em uso");
     EXPECT_EQ(pill->tone(), StatusTone::good);
 
-    // Same name in another case; then the only manager turned waiter: both refused.
-    onNextModal([](QWidget* form) {
+    // Same name in another case; then the only manager turned waiter: both refused in the form.
+    QStringList refused;
+    const auto refuse = [&](QWidget* form) {
+        confirmForm(form);
+        refused << formRefusals(form);
+        clickButton(form, "Voltar");
+    };
+    onNextModal([&](QWidget* form) {
         EXPECT_EQ(formOptions(form, 1).size(), 5);
         setField(form, 0, "ana");
-        confirmForm(form);
+        refuse(form);
     });
     QTest::mouseClick(find<QPushButton>("new-staff"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !floatingMessage(window.get()).isEmpty(); }));
-    onNextModal([](QWidget* form) {
+    ASSERT_TRUE(waitUntil([&] { return refused.size() == 1 && !QApplication::activeModalWidget(); }));
+    onNextModal([&](QWidget* form) {
         EXPECT_EQ(fieldText(form, 0), "Ana");
         setField(form, 1, displayLabel(RestaurantRole::waiter));
-        confirmForm(form);
+        refuse(form);
     });
     QTest::mouseClick(find<QAbstractButton>("staff-1"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return floatingMessage(window.get()).count("Use um nome único") == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return refused.size() == 2 && !QApplication::activeModalWidget(); }));
+    EXPECT_EQ(refused, QStringList(2, "Use um nome único e mantenha um perfil de gerente."));
+    EXPECT_EQ(floatingMessage(window.get()), QString());
     EXPECT_EQ(restaurant.configuration().staff().size(), 1);
     EXPECT_EQ(restaurant.configuration().staff().first().role, RestaurantRole::manager);
 }
