@@ -100,6 +100,7 @@ class PosController : public Observable {
     // ---- cash book --------------------------------------------------------------------------------
     std::optional<CashTotals> totals() const;             // of the open session
     bool moveCash(qint64 amount, const QString& reason);  // positive supply, negative withdrawal
+    bool canMoveCash(qint64 amount, const QString& reason) const;  // whether moveCash would take it now
     bool closeCash(qint64 counted, bool force = false, const std::optional<QString>& reason = std::nullopt);
     // Without a line every line takes part; without a quantity each line returns what remains of it.
     bool refund(const SaleRecordPtr& record, std::optional<qint64> line, std::optional<qint64> quantity,

@@ -27,10 +27,15 @@ bool PosController::drawerTakes(qint64 amount) const {
     return expected >= 0 && fitsInt64(expected);
 }
 
-bool PosController::moveCash(qint64 amount, const QString& reason) {
+bool PosController::canMoveCash(qint64 amount, const QString& reason) const {
     const QString trimmed = reason.trimmed();
-    if (!session_ || amount == 0 || trimmed.isEmpty() || !drawerTakes(amount)) return false;
-    if (!TextLimit::fits(trimmed, TextLimit::reason)) return false;
+    return session_ && amount != 0 && !trimmed.isEmpty() && TextLimit::fits(trimmed, TextLimit::reason) &&
+           drawerTakes(amount);
+}
+
+bool PosController::moveCash(qint64 amount, const QString& reason) {
+    if (!canMoveCash(amount, reason)) return false;
+    const QString trimmed = reason.trimmed();
     movements_.append(
         CashMovement{.session = session_->number, .amount = amount, .reason = trimmed, .at = Moment::now()});
     notifyListeners();

@@ -59,12 +59,15 @@ QList<Product> ManagementController::products() const {
     return out;
 }
 
-bool ManagementController::saveProduct(const Product& product, bool editing) {
+bool ManagementController::canSaveProduct(const Product& product, bool editing) const {
     if (product.code.isEmpty() || product.name.trimmed().isEmpty()) return false;
     if (!TextLimit::fits(product.code, TextLimit::code) || !TextLimit::fits(product.name, TextLimit::name) ||
         !TextLimit::fits(product.barcode, TextLimit::code))
         return false;
-    if (product.price <= 0 || product.cost < 0 || product.offerPrice < 0 || product.offerQuantity < 0)
+    if (product.price <= 0 || product.cost < 0 || product.offerPrice < 0) return false;
+    // An offer sells the whole quantity at a lower, still positive, unit price.
+    if (product.offerQuantity < 0 ||
+        (product.offerQuantity >= 1 && (product.offerPrice < 1 || product.offerPrice > product.price)))
         return false;
     const auto stored = products_.get(product.code);
     if (stored.has_value() != editing) return false;
@@ -73,7 +76,12 @@ bool ManagementController::saveProduct(const Product& product, bool editing) {
         for (const auto& [code, other] : products_)
             if (code != product.code && other.barcode == product.barcode) return false;
     }
-    if (stored) productChanges_.note(products_.find(product.code) - products_.begin());
+    return true;
+}
+
+bool ManagementController::saveProduct(const Product& product, bool editing) {
+    if (!canSaveProduct(product, editing)) return false;
+    if (editing) productChanges_.note(products_.find(product.code) - products_.begin());
     products_.insert(product.code, product);
     catalog_.put(product);
     log(editing ? QStringLiteral("Produto atualizado") : QStringLiteral("Produto cadastrado"), product.code);

@@ -61,6 +61,8 @@ class ManagementController : public Observable {
     // product is appended), so the saver encodes again only what changed.
     const PlaceLog& productChanges() const { return productChanges_; }
     bool saveProduct(const Product& product, bool editing);
+    // Whether saveProduct would take it now; changes nothing.
+    bool canSaveProduct(const Product& product, bool editing) const;
 
     // ---- stock --------------------------------------------------------------------------------------
     // Movements {"code", "quantity", "reason", "at"}, newest first.
@@ -75,6 +77,8 @@ class ManagementController : public Observable {
     // A purchase (positive quantity, cost of at least 1 centavo) also creates a payable due in 30 days.
     bool adjustStock(const QString& code, qint64 quantity, const QString& reason,
                      std::optional<qint64> cost = std::nullopt, bool purchase = false);
+    bool canAdjustStock(const QString& code, qint64 quantity, const QString& reason,
+                        std::optional<qint64> cost = std::nullopt, bool purchase = false) const;
 
     // ---- contacts -----------------------------------------------------------------------------------
     // {"supplier", "name", "reference"}, oldest first.
@@ -89,8 +93,10 @@ class ManagementController : public Observable {
     FinanceTitlePtr findTitle(const QString& id) const;
     bool createTitle(const QString& name, qint64 amount, bool payable, const Moment& due,
                      const QString& category);
+    bool canCreateTitle(const QString& name, qint64 amount, const QString& category) const;
     bool settle(const FinanceTitlePtr& title, qint64 amount,
                 const std::optional<QString>& reconciliation = std::nullopt);
+    bool canSettle(const FinanceTitlePtr& title, qint64 amount) const;
     // Settles card receivables from statement lines "reference;title id;amount"; answers how many
     // settlements were made. Lines that do not fit are skipped.
     int reconcile(const QString& statement);

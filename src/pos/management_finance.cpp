@@ -37,25 +37,33 @@ void ManagementController::createTitleUnchecked(const QString& name, qint64 amou
     }));
 }
 
-bool ManagementController::createTitle(const QString& name, qint64 amount, bool payable, const Moment& due,
-                                       const QString& category) {
+bool ManagementController::canCreateTitle(const QString& name, qint64 amount, const QString& category) const {
     const QString trimmedName = name.trimmed();
     const QString trimmedCategory = category.trimmed();
-    if (trimmedName.isEmpty() || amount < 1 || trimmedCategory.isEmpty()) return false;
-    if (!TextLimit::fits(trimmedName, TextLimit::name) ||
-        !TextLimit::fits(trimmedCategory, TextLimit::shortText))
-        return false;
-    if (nextTitle_ == std::numeric_limits<qint64>::max()) return false;
+    return !trimmedName.isEmpty() && amount >= 1 && !trimmedCategory.isEmpty() &&
+           TextLimit::fits(trimmedName, TextLimit::name) && TextLimit::fits(trimmedCategory, TextLimit::shortText) &&
+           nextTitle_ != std::numeric_limits<qint64>::max();
+}
+
+bool ManagementController::createTitle(const QString& name, qint64 amount, bool payable, const Moment& due,
+                                       const QString& category) {
+    if (!canCreateTitle(name, amount, category)) return false;
+    const QString trimmedName = name.trimmed();
+    const QString trimmedCategory = category.trimmed();
     createTitleUnchecked(trimmedName, amount, payable, due, trimmedCategory);
     log(payable ? QStringLiteral("Conta a pagar criada") : QStringLiteral("Recebível criado"), trimmedName);
     notifyListeners();
     return true;
 }
 
+bool ManagementController::canSettle(const FinanceTitlePtr& title, qint64 amount) const {
+    return title && titles_.indexOf(title) >= 0 && amount > 0 && amount <= title->openBalance();
+}
+
 bool ManagementController::settle(const FinanceTitlePtr& title, qint64 amount,
                                   const std::optional<QString>& reconciliation) {
+    if (!canSettle(title, amount)) return false;
     const qsizetype place = titles_.indexOf(title);
-    if (!title || place < 0 || amount <= 0 || amount > title->openBalance()) return false;
     json::object settlement{{"amount", amount}, {"at", toJson(Moment::now().toText())}};
     if (reconciliation) settlement["reconciliation"] = toJson(*reconciliation);
     auto settled = std::make_shared<FinanceTitle>(*title);

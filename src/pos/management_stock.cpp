@@ -114,8 +114,8 @@ bool ManagementController::canSupply(const QList<SaleLine>& lines) const {
     return true;
 }
 
-bool ManagementController::adjustStock(const QString& code, qint64 quantity, const QString& reason,
-                                       std::optional<qint64> cost, bool purchase) {
+bool ManagementController::canAdjustStock(const QString& code, qint64 quantity, const QString& reason,
+                                          std::optional<qint64> cost, bool purchase) const {
     const QString trimmed = reason.trimmed();
     if (!products_.contains(code) || quantity == 0 || trimmed.isEmpty()) return false;
     if (!TextLimit::fits(trimmed, TextLimit::reason)) return false;
@@ -127,7 +127,13 @@ bool ManagementController::adjustStock(const QString& code, qint64 quantity, con
     if (purchase &&
         (quantity < 0 || cost.value_or(0) < 1 || nextTitle_ == std::numeric_limits<qint64>::max()))
         return false;
+    return true;
+}
 
+bool ManagementController::adjustStock(const QString& code, qint64 quantity, const QString& reason,
+                                       std::optional<qint64> cost, bool purchase) {
+    if (!canAdjustStock(code, quantity, reason, cost, purchase)) return false;
+    const QString trimmed = reason.trimmed();
     const Moment now = Moment::now();
     stock_.append(json::object{{"code", toJson(code)},
                                {"quantity", quantity},

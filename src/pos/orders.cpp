@@ -156,7 +156,7 @@ bool OrdersController::hasStock(const CounterOrder& order) const {
     return true;
 }
 
-CounterOrderPtr OrdersController::create(const NewCounterOrder& request) {
+CounterOrderPtr OrdersController::draft(const NewCounterOrder& request) const {
     if (request.customer.isEmpty() || request.quantity <= 0 || request.freight < 0) return nullptr;
     if (!TextLimit::fits(request.customer, TextLimit::name) ||
         !TextLimit::fits(request.address, TextLimit::address))
@@ -169,27 +169,48 @@ CounterOrderPtr OrdersController::create(const NewCounterOrder& request) {
         request.origin == SaleMode::delivery ? request.freight : 0, OrderStage::confirmed);
     // The order is paid through its lines and freight, so their total has to be a payable amount.
     if (!payableTotal(order->lines_, order->freight_) || !hasStock(*order)) return nullptr;
+    return order;
+}
+
+bool OrdersController::canCreate(const NewCounterOrder& request) const {
+    return draft(request) != nullptr;
+}
+
+CounterOrderPtr OrdersController::create(const NewCounterOrder& request) {
+    CounterOrderPtr order = draft(request);
+    if (!order) return nullptr;
     orders_.append(order);
     ++next_;
     notifyListeners();
     return order;
 }
 
-bool OrdersController::addLine(const CounterOrderPtr& order, const Product& product, qint64 quantity) {
-    if (!owns(order) || order->stage_ != OrderStage::proposal || quantity < 1) return false;
+std::optional<QList<SaleLine>> OrdersController::linesWith(const CounterOrderPtr& order, const Product& product,
+                                                           qint64 quantity) const {
+    if (!owns(order) || order->stage_ != OrderStage::proposal || quantity < 1) return std::nullopt;
     QList<SaleLine> lines = order->lines_;
     bool merged = false;
     for (SaleLine& line : lines) {
         if (line.product.code == product.code) {
-            if (!fitsInt64(WideInt(line.quantity) + quantity)) return false;
+            if (!fitsInt64(WideInt(line.quantity) + quantity)) return std::nullopt;
             line = SaleLine{line.product, line.quantity + quantity, 0};
             merged = true;
             break;
         }
     }
     if (!merged) lines.append(SaleLine{product, quantity, 0});
-    if (!payableTotal(lines, order->freight_)) return false;
-    order->lines_ = std::move(lines);
+    if (!payableTotal(lines, order->freight_)) return std::nullopt;
+    return lines;
+}
+
+bool OrdersController::canAddLine(const CounterOrderPtr& order, const Product& product, qint64 quantity) const {
+    return linesWith(order, product, quantity).has_value();
+}
+
+bool OrdersController::addLine(const CounterOrderPtr& order, const Product& product, qint64 quantity) {
+    std::optional<QList<SaleLine>> lines = linesWith(order, product, quantity);
+    if (!lines) return false;
+    order->lines_ = std::move(*lines);
     notifyListeners();
     return true;
 }

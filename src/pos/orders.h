@@ -88,6 +88,9 @@ class OrdersController : public Observable {
     QList<CounterOrderPtr> orders() const;  // newest first
     CounterOrderPtr create(const NewCounterOrder& request);
     bool addLine(const CounterOrderPtr& order, const Product& product, qint64 quantity);
+    // Whether create and addLine would take these now; they change nothing.
+    bool canCreate(const NewCounterOrder& request) const;
+    bool canAddLine(const CounterOrderPtr& order, const Product& product, qint64 quantity) const;
     bool advance(const CounterOrderPtr& order);
     bool receive(const CounterOrderPtr& order, PaymentMethod method, qint64 amount,
                  std::optional<qint64> tendered, qint64 installments);
@@ -100,6 +103,11 @@ class OrdersController : public Observable {
   private:
     bool owns(const CounterOrderPtr& order) const;
     bool hasStock(const CounterOrder& order) const;
+    // The order create would add, or null when it refuses the request.
+    CounterOrderPtr draft(const NewCounterOrder& request) const;
+    // The order's lines with the product added, or nothing when addLine refuses it.
+    std::optional<QList<SaleLine>> linesWith(const CounterOrderPtr& order, const Product& product,
+                                             qint64 quantity) const;
 
     PosController& pos_;
     ManagementController& management_;

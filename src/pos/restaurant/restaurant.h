@@ -58,6 +58,13 @@ class RestaurantConfiguration {
     // ---- changes --------------------------------------------------------------------------------
     bool saveMenuItem(const MenuItem& item, bool existing);
     bool saveSection(const QString& name);
+    // Whether the save of the same name would take these now; they change nothing.
+    bool canSaveSection(const QString& name) const;
+    bool canSaveStation(const QString& name, qint64 width, const OrderedSet<QString>& categories,
+                        std::optional<qint64> id) const;
+    bool canSaveStaff(const QString& name, RestaurantRole role, std::optional<qint64> id) const;
+    bool canSaveDeliveryArea(const DeliveryArea& area, const std::optional<QString>& previousName) const;
+    bool canSetChannel(SaleMode mode, const ChannelRule& rule) const;
     bool saveStation(const QString& name, PrepOutput output, const QString& printer, qint64 width,
                      const OrderedSet<QString>& categories, std::optional<qint64> id);
     bool setFallbackStation(qint64 id);
@@ -114,11 +121,16 @@ class RestaurantFloor {
     std::optional<qint64> saveArea(const QString& name, std::optional<qint64> area);
     std::optional<QString> saveTable(qint64 area, std::optional<qint64> table, const QString& name,
                                      std::optional<qint64> number, qint64 seats);
+    // What saveTable would answer now, without saving.
+    std::optional<QString> tableIssue(qint64 area, std::optional<qint64> table, std::optional<qint64> number,
+                                      qint64 seats) const;
     std::optional<QString> setTableState(qint64 table, DiningTableState state);
     std::optional<QString> setAreaArchived(qint64 area, bool archived);
     void reorderTable(const DiningTable& table, int step);
     void reorderArea(qint64 area, int step);
     int createTableRange(qint64 area, qint64 first, qint64 last, qint64 seats, bool skipInUse);
+    // Whether the range itself is one createTableRange takes (numbers in use aside).
+    bool canCreateTableRange(qint64 area, qint64 first, qint64 last, qint64 seats) const;
     void setRequireCleaning(bool required);
     void finishCleaning(const RestaurantAccountPtr& account);
     // Neither notifies: they prepare the floor before anyone listens.
@@ -265,6 +277,8 @@ class RestaurantReporting {
     RestaurantInventoryCountPtr inventoryCount(qint64 id) const;  // null when none
     bool recordInventory(const QString& code, const OrderedMap<QString, qint64>& parts,
                          const QString& reason);
+    bool canRecordInventory(const QString& code, const OrderedMap<QString, qint64>& parts,
+                            const QString& reason) const;
     // Approves (adjusting stock by the difference) or discards an open count.
     bool reviewInventory(const RestaurantInventoryCountPtr& count, bool approve);
     bool recordWaste(const KitchenOrderPtr& order, qint64 station, const QString& code, qint64 quantity,

@@ -166,11 +166,17 @@ bool RestaurantConfiguration::saveMenuItem(const MenuItem& item, bool existing) 
     return true;
 }
 
-bool RestaurantConfiguration::saveSection(const QString& name) {
+bool RestaurantConfiguration::canSaveSection(const QString& name) const {
     const QString trimmed = name.trimmed();
     if (!canManage() || trimmed.isEmpty()) return false;
     for (const QString& section : menuSections())
         if (sameName(section, trimmed)) return false;
+    return true;
+}
+
+bool RestaurantConfiguration::saveSection(const QString& name) {
+    if (!canSaveSection(name)) return false;
+    const QString trimmed = name.trimmed();
     c_.state_.sections_.append(trimmed);
     c_.changed();
     return true;
@@ -178,9 +184,9 @@ bool RestaurantConfiguration::saveSection(const QString& name) {
 
 // ---- stations and printers ---------------------------------------------------------------------------
 
-bool RestaurantConfiguration::saveStation(const QString& name, PrepOutput output, const QString& printer,
-                                          qint64 width, const OrderedSet<QString>& categories,
-                                          std::optional<qint64> id) {
+bool RestaurantConfiguration::canSaveStation(const QString& name, qint64 width,
+                                             const OrderedSet<QString>& categories,
+                                             std::optional<qint64> id) const {
     const QString trimmed = name.trimmed();
     if (!canManage() || trimmed.isEmpty() || (width != 58 && width != 80)) return false;
     // Ids are never handed out twice, so an edit must name a station that exists.
@@ -192,6 +198,14 @@ bool RestaurantConfiguration::saveStation(const QString& name, PrepOutput output
         for (const QString& section : categories)
             if (other.categories.contains(section)) return false;
     }
+    return true;
+}
+
+bool RestaurantConfiguration::saveStation(const QString& name, PrepOutput output, const QString& printer,
+                                          qint64 width, const OrderedSet<QString>& categories,
+                                          std::optional<qint64> id) {
+    if (!canSaveStation(name, width, categories, id)) return false;
+    const QString trimmed = name.trimmed();
     const qint64 stationId = id ? *id : c_.state_.nextStation_++;
     c_.state_.stations_.insert(stationId, PrepStation{.id = stationId,
                                                       .name = trimmed,
@@ -221,8 +235,8 @@ void RestaurantConfiguration::setPrinterFor(const QString& document, const QStri
 
 // ---- staff -------------------------------------------------------------------------------------------
 
-bool RestaurantConfiguration::saveStaff(const QString& name, RestaurantRole role, const QString& zone,
-                                        const QString& shift, std::optional<qint64> id) {
+bool RestaurantConfiguration::canSaveStaff(const QString& name, RestaurantRole role,
+                                           std::optional<qint64> id) const {
     const QString trimmed = name.trimmed();
     if (!canManage() || trimmed.isEmpty()) return false;
     if (id ? !c_.state_.staff_.contains(*id) : !RestaurantController::hasRoom(c_.state_.nextStaff_))
@@ -234,7 +248,13 @@ bool RestaurantConfiguration::saveStaff(const QString& name, RestaurantRole role
         if (other.role == RestaurantRole::manager) otherManager = true;
     }
     // The team always keeps a manager: the first profile is one, and the last one keeps the role.
-    if (role != RestaurantRole::manager && !otherManager) return false;
+    return role == RestaurantRole::manager || otherManager;
+}
+
+bool RestaurantConfiguration::saveStaff(const QString& name, RestaurantRole role, const QString& zone,
+                                        const QString& shift, std::optional<qint64> id) {
+    if (!canSaveStaff(name, role, id)) return false;
+    const QString trimmed = name.trimmed();
 
     const qint64 staffId = id ? *id : c_.state_.nextStaff_++;
     const RestaurantStaff profile{
@@ -294,28 +314,40 @@ bool RestaurantConfiguration::authorize(const QString& action, const QString& de
 
 // ---- channels, delivery areas and options ------------------------------------------------------------
 
+bool RestaurantConfiguration::canSetChannel(SaleMode mode, const ChannelRule& rule) const {
+    // Hours are both set or both left open.
+    return canManage() && mode != SaleMode::service && validServicePercent(rule.service) &&
+           rule.opens.has_value() == rule.closes.has_value();
+}
+
 bool RestaurantConfiguration::setChannel(SaleMode mode, const ChannelRule& rule) {
-    if (!canManage() || mode == SaleMode::service) return false;
-    if (!validServicePercent(rule.service)) return false;
+    if (!canSetChannel(mode, rule)) return false;
     c_.state_.rules_.insert(mode, rule);
     c_.changed();
     return true;
 }
 
-bool RestaurantConfiguration::saveDeliveryArea(const DeliveryArea& area,
-                                               const std::optional<QString>& previousName) {
-    DeliveryArea next = area;
-    next.name = area.name.trimmed();
-    if (!canManage() || next.name.isEmpty() || next.minutes <= 0 || next.fee < 0) return false;
-    if (next.first.isEmpty() != next.last.isEmpty()) return false;
-    const bool ranged = !next.first.isEmpty();
-    if (ranged && (!isCep(next.first) || !isCep(next.last) || next.first > next.last)) return false;
+bool RestaurantConfiguration::canSaveDeliveryArea(const DeliveryArea& area,
+                                                  const std::optional<QString>& previousName) const {
+    const QString name = area.name.trimmed();
+    if (!canManage() || name.isEmpty() || area.minutes <= 0 || area.fee < 0) return false;
+    if (area.first.isEmpty() != area.last.isEmpty()) return false;
+    const bool ranged = !area.first.isEmpty();
+    if (ranged && (!isCep(area.first) || !isCep(area.last) || area.first > area.last)) return false;
     for (const DeliveryArea& other : c_.state_.delivery_) {
         if (previousName && other.name == *previousName) continue;
-        if (sameName(other.name.trimmed(), next.name)) return false;
-        if (ranged && !other.first.isEmpty() && other.first <= next.last && next.first <= other.last)
+        if (sameName(other.name.trimmed(), name)) return false;
+        if (ranged && !other.first.isEmpty() && other.first <= area.last && area.first <= other.last)
             return false;
     }
+    return true;
+}
+
+bool RestaurantConfiguration::saveDeliveryArea(const DeliveryArea& area,
+                                               const std::optional<QString>& previousName) {
+    if (!canSaveDeliveryArea(area, previousName)) return false;
+    DeliveryArea next = area;
+    next.name = area.name.trimmed();
     if (previousName)
         c_.state_.delivery_.removeIf([&](const DeliveryArea& other) { return other.name == *previousName; });
     c_.state_.delivery_.append(next);

@@ -124,9 +124,8 @@ std::optional<qint64> RestaurantFloor::saveArea(const QString& name, std::option
     return id;
 }
 
-std::optional<QString> RestaurantFloor::saveTable(qint64 area, std::optional<qint64> table,
-                                                  const QString& name, std::optional<qint64> number,
-                                                  qint64 seats) {
+std::optional<QString> RestaurantFloor::tableIssue(qint64 area, std::optional<qint64> table,
+                                                   std::optional<qint64> number, qint64 seats) const {
     if (!c_.configuration_.canManage()) return kTablesManager;
     if (!isActiveArea(area)) return QStringLiteral("Escolha um ambiente ativo.");
     if (seats < 1 || seats > 999) return QStringLiteral("Informe de 1 a 999 lugares.");
@@ -136,7 +135,13 @@ std::optional<QString> RestaurantFloor::saveTable(qint64 area, std::optional<qin
     }
     if (auto issue = validateTableNumber(number, table)) return issue;
     if (!table && !RestaurantController::hasRoom(c_.state_.nextTable_)) return kNoNumbers;
+    return std::nullopt;
+}
 
+std::optional<QString> RestaurantFloor::saveTable(qint64 area, std::optional<qint64> table,
+                                                  const QString& name, std::optional<qint64> number,
+                                                  qint64 seats) {
+    if (auto issue = tableIssue(area, table, number, seats)) return issue;
     const qint64 id = table ? *table : c_.state_.nextTable_++;
     const DiningTableState state = table ? c_.state_.definitions_.get(id)->state : DiningTableState::active;
     const DiningTable definition{
@@ -210,10 +215,14 @@ void RestaurantFloor::reorderArea(qint64 area, int step) {
     if (move(c_.state_.areas_, c_.state_.areas_.keys(), area, step)) c_.changed();
 }
 
+bool RestaurantFloor::canCreateTableRange(qint64 area, qint64 first, qint64 last, qint64 seats) const {
+    if (!c_.configuration_.canManage() || !isActiveArea(area)) return false;
+    if (first < 1 || last < first || last > 9999 || last - first >= 100) return false;
+    return seats >= 1 && seats <= 999;
+}
+
 int RestaurantFloor::createTableRange(qint64 area, qint64 first, qint64 last, qint64 seats, bool skipInUse) {
-    if (!c_.configuration_.canManage() || !isActiveArea(area)) return 0;
-    if (first < 1 || last < first || last > 9999 || last - first >= 100) return 0;
-    if (seats < 1 || seats > 999) return 0;
+    if (!canCreateTableRange(area, first, last, seats)) return 0;
     QList<qint64> free;
     for (qint64 number = first; number <= last; ++number) {
         if (!numberInUse(number))

@@ -21,10 +21,9 @@ RestaurantInventoryCountPtr RestaurantReporting::inventoryCount(qint64 id) const
     return nullptr;
 }
 
-bool RestaurantReporting::recordInventory(const QString& code, const OrderedMap<QString, qint64>& parts,
-                                          const QString& reason) {
-    const QString trimmed = reason.trimmed();
-    if (parts.isEmpty() || trimmed.isEmpty()) return false;
+bool RestaurantReporting::canRecordInventory(const QString& code, const OrderedMap<QString, qint64>& parts,
+                                             const QString& reason) const {
+    if (parts.isEmpty() || reason.trimmed().isEmpty()) return false;
     qint64 total = 0;
     for (const auto& [place, quantity] : parts)
         // A total past the money type would approve a wrong difference later.
@@ -35,8 +34,13 @@ bool RestaurantReporting::recordInventory(const QString& code, const OrderedMap<
     if (product == products.end() || product->unit == ProductUnit::service) return false;
     for (const RestaurantInventoryCountPtr& count : c_.state_.inventory_)
         if (count->code == code && !count->approved && !count->discarded) return false;
-    if (!RestaurantController::hasRoom(c_.state_.nextCount_)) return false;
+    return RestaurantController::hasRoom(c_.state_.nextCount_);
+}
 
+bool RestaurantReporting::recordInventory(const QString& code, const OrderedMap<QString, qint64>& parts,
+                                          const QString& reason) {
+    if (!canRecordInventory(code, parts, reason)) return false;
+    const QString trimmed = reason.trimmed();
     c_.state_.inventory_.append(std::make_shared<RestaurantInventoryCount>(
         RestaurantInventoryCount{.id = c_.state_.nextCount_++,
                                  .code = code,

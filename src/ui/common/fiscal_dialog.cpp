@@ -1,5 +1,6 @@
 #include "ui/common/fiscal_dialog.h"
 
+#include "common/text_limits.h"
 #include "pos/management.h"
 #include "ui/common/design.h"
 #include "ui/common/management_area_kit.h"
@@ -185,7 +186,7 @@ class FiscalDialog : public PosDialog {
         QPointer<FiscalDialog> guard(this);
         const auto answer =
             showOperationForm(this, QStringLiteral("Cancelar documento"),
-                              {OperationField{.label = QStringLiteral("Motivo"), .required = true}},
+                              {OperationField{.label = QStringLiteral("Motivo"), .required = true, .maxLength = TextLimit::reason}},
                               QStringLiteral("Simular cancelamento"));
         if (!answer || !guard || !isVisible()) return;
         management_.fiscalEvent(current(), FiscalStatus::canceled, answer->first());

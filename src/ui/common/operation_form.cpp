@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace {
 
 const QString requiredMessage = QStringLiteral("Preencha este campo.");
@@ -86,8 +88,8 @@ class ChoiceBox : public QComboBox {
 class OperationForm : public PosDialog {
   public:
     OperationForm(QWidget* context, const QString& title, const QList<OperationField>& fields,
-                  const QString& confirm)
-        : PosDialog(context, title), fields_(fields) {
+                  const QString& confirm, FormCheck check)
+        : PosDialog(context, title), fields_(fields), check_(std::move(check)) {
         setObjectName(QStringLiteral("operation-form"));
         for (const OperationField& field : fields_) {
             values_.append(field.options.isEmpty() || field.options.contains(field.initial)
@@ -95,6 +97,13 @@ class OperationForm : public PosDialog {
                                : field.options.first());
         }
         for (qsizetype i = 0; i < fields_.size(); ++i) inputs_.append(buildField(i));
+        refusal_ = new UserTextLabel(QString(), UserTextLabel::Fit::wrap, content());
+        refusal_->setObjectName(QStringLiteral("operation-form-refusal"));
+        QPalette palette = refusal_->palette();
+        palette.setColor(QPalette::WindowText, QColor(PosColors::error));
+        refusal_->setPalette(palette);
+        refusal_->hide();
+        contentLayout()->addWidget(refusal_);
 
         auto* back = addAction(QStringLiteral("Voltar"), ActionStyle::text);
         back->setObjectName(QStringLiteral("operation-form-back"));
@@ -139,6 +148,9 @@ class OperationForm : public PosDialog {
         PosField* input = nullptr;
         if (field.options.isEmpty()) {
             auto* edit = new QLineEdit(values_[index]);
+            // A text already longer than the limit is kept whole, never cut silently.
+            const qsizetype limit = qMax(field.maxLength, values_[index].size());
+            edit->setMaxLength(int(qBound(qsizetype(1), limit, qsizetype(std::numeric_limits<int>::max()))));
             if (field.numeric) edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
             input = new PosField(field.label, edit, content());
             connect(edit, &QLineEdit::returnPressed, this, [this, index] { enterPressed(index); });
@@ -178,10 +190,15 @@ class OperationForm : public PosDialog {
     }
 
     void submit() {
+        refusal_->clear();
+        refusal_->hide();
         bool valid = true;
         for (qsizetype i = 0; i < fields_.size(); ++i) {
             const OperationField& field = fields_[i];
-            if (!field.options.isEmpty()) continue;
+            if (!field.options.isEmpty()) {
+                inputs_[i]->setErrorText(QString());
+                continue;
+            }
             const QString text = inputs_[i]->lineEdit()->text().trimmed();
             std::optional<QString> error;
             if (text.isEmpty() && field.required) {
@@ -201,22 +218,42 @@ class OperationForm : public PosDialog {
             if (fields_[i].options.isEmpty()) values_[i] = inputs_[i]->lineEdit()->text();
             answer.append(values_[i].trimmed());
         }
+        if (check_) {
+            if (const std::optional<FormRefusal> refused = check_(answer)) {
+                showRefusal(*refused);
+                return;
+            }
+        }
         answer_ = answer;
         accept();
+    }
+
+    void showRefusal(const FormRefusal& refused) {
+        if (refused.field >= 0 && refused.field < inputs_.size()) {
+            inputs_[refused.field]->setErrorText(refused.message);
+            inputs_[refused.field]->editor()->setFocus(Qt::OtherFocusReason);
+        } else {
+            refusal_->setText(refused.message);
+            refusal_->show();
+        }
+        fitContent();
     }
 
     QList<OperationField> fields_;
     QStringList values_;
     QList<PosField*> inputs_;
     QPushButton* confirm_ = nullptr;
+    UserTextLabel* refusal_ = nullptr;
+    FormCheck check_;
     std::optional<QStringList> answer_;
 };
 
 }  // namespace
 
 std::optional<QStringList> showOperationForm(QWidget* context, const QString& title,
-                                             const QList<OperationField>& fields, const QString& confirm) {
-    OperationForm form(context, title, fields, confirm);
+                                             const QList<OperationField>& fields, const QString& confirm,
+                                             const FormCheck& check) {
+    OperationForm form(context, title, fields, confirm, check);
     if (form.exec() != QDialog::Accepted) return std::nullopt;
     return form.answer();
 }

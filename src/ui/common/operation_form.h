@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "common/text_limits.h"
+
 #include <functional>
 #include <optional>
 
@@ -24,13 +26,28 @@ struct OperationField {
     bool numeric = false;  // number keyboard only; the input is not filtered
     // Gets the trimmed text; answers the error to show under the field, or nothing when valid.
     std::function<std::optional<QString>(const QString&)> validator;
+    // The longest text the field takes; typing stops there.
+    qsizetype maxLength = TextLimit::name;
 };
+
+// Why the engine would refuse the form's answers: shown under one field (by index), or under
+// every field when the refusal is about the whole.
+struct FormRefusal {
+    QString message;
+    qsizetype field = -1;
+};
+
+// Asked with the answers (as the form would return them) once each field's own check passes,
+// before the form closes. A refusal keeps the form open with everything typed and its message
+// in it; nothing closes the form for the engine to refuse afterwards.
+using FormCheck = std::function<std::optional<FormRefusal>(const QStringList& answers)>;
 
 // The generic modal form over the context's window. Answers one trimmed text per field, in
 // field order, or nothing when the operator goes back (Voltar, Escape, closing the window).
 std::optional<QStringList> showOperationForm(QWidget* context, const QString& title,
                                              const QList<OperationField>& fields,
-                                             const QString& confirm = QStringLiteral("Salvar"));
+                                             const QString& confirm = QStringLiteral("Salvar"),
+                                             const FormCheck& check = {});
 
 // The confirmation in front of destructive or irreversible steps. True only when the confirm
 // button was pressed; the destructive flag paints it in the error colour.

@@ -42,8 +42,11 @@ class UserTextLabel : public QLabel {
 
   private:
     QSize chrome() const;
+    int preferredWidth() const;
     int textWidth() const;
-    QString oneLine() const;
+    // The part of the text that lines of this width could show; its cost never grows with the text.
+    QString shown(qreal width) const;
+    QString oneLine(qreal width) const;
     void syncToolTip();
 
     bool ownToolTip_ = false;

@@ -1,5 +1,6 @@
 #include "ui/management/management_finance.h"
 
+#include "common/text_limits.h"
 #include "pos/controller.h"
 #include "pos/management.h"
 #include "ui/common/summary_row.h"
@@ -213,6 +214,12 @@ void FinanceArea::reconcile() {
 void FinanceArea::addTitleForm() {
     QPointer<FinanceArea> guard(this);
     const QString payable = QStringLiteral("A pagar");
+    // The check holds the engine, not this area, which a notice may replace while the form is open.
+    const FormCheck check = [&management = management_](const QStringList& answer) -> std::optional<FormRefusal> {
+        if (management.canCreateTitle(answer.at(0), parseMoney(answer.at(3)).value_or(0), answer.at(2)))
+            return std::nullopt;
+        return FormRefusal{.message = QStringLiteral("Confira a descrição, a categoria e o valor.")};
+    };
     const auto answer = showOperationForm(
         this, QStringLiteral("Lançar conta"),
         {OperationField{.label = QStringLiteral("Descrição"), .required = true},
@@ -220,19 +227,24 @@ void FinanceArea::addTitleForm() {
                         .initial = payable,
                         .options = {payable, QStringLiteral("A receber")},
                         .required = true},
-         OperationField{
-             .label = QStringLiteral("Categoria"), .initial = QStringLiteral("Outros"), .required = true},
+         OperationField{.label = QStringLiteral("Categoria"),
+                        .initial = QStringLiteral("Outros"),
+                        .required = true,
+                        .maxLength = TextLimit::shortText},
          OperationField{.label = QStringLiteral("Valor em reais"),
                         .required = true,
                         .numeric = true,
-                        .validator = positiveMoney},
+                        .validator = positiveMoney,
+                        .maxLength = TextLimit::shortText},
          OperationField{.label = QStringLiteral("Vencimento (AAAA-MM-DD)"),
                         .initial = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")),
                         .required = true,
                         .validator = [](const QString& text) -> std::optional<QString> {
                             if (parseDate(text)) return std::nullopt;
                             return QStringLiteral("Informe uma data válida.");
-                        }}});
+                        },
+                        .maxLength = TextLimit::shortText}},
+        QStringLiteral("Salvar"), check);
     if (!answer || !guard || !shown()) return;
     const std::optional<qint64> amount = parseMoney(answer->at(3));
     const std::optional<Moment> due = parseDate(answer->at(4));
@@ -248,20 +260,20 @@ void FinanceArea::settleForm(const FinanceTitlePtr& title) {
         const FinanceTitlePtr found = management.findTitle(id);
         return found ? found : title;
     };
-    const auto answer = showOperationForm(
-        this, title->name,
-        {OperationField{.label = QStringLiteral("Valor da baixa em reais"),
-                        .initial = moneyInput(titleOpenAmount(*title)),
-                        .required = true,
-                        .numeric = true,
-                        .validator = [current](const QString& text) -> std::optional<QString> {
-                            if (auto error = positiveMoney(text)) return error;
-                            const qint64 open = titleOpenAmount(*current());
-                            if (*parseMoney(text) > open)
-                                return QStringLiteral("Informe até ") + money(open) + QLatin1Char('.');
-                            return std::nullopt;
-                        }}},
-        QStringLiteral("Registrar baixa"));
+    const FormCheck check = [&management = management_, current](const QStringList& answer) -> std::optional<FormRefusal> {
+        const FinanceTitlePtr now = current();
+        if (management.canSettle(now, parseMoney(answer.at(0)).value_or(0))) return std::nullopt;
+        return FormRefusal{.message = QStringLiteral("Informe até ") + money(titleOpenAmount(*now)) + QLatin1Char('.'),
+                           .field = 0};
+    };
+    const auto answer = showOperationForm(this, title->name,
+                                          {OperationField{.label = QStringLiteral("Valor da baixa em reais"),
+                                                          .initial = moneyInput(titleOpenAmount(*title)),
+                                                          .required = true,
+                                                          .numeric = true,
+                                                          .validator = positiveMoney,
+                                                          .maxLength = TextLimit::shortText}},
+                                          QStringLiteral("Registrar baixa"), check);
     if (!answer || !guard || !shown()) return;
     if (const std::optional<qint64> amount = parseMoney(answer->first()))
         management_.settle(current(), *amount);

@@ -1,5 +1,6 @@
 #include "ui/management/management_inventory.h"
 
+#include "common/text_limits.h"
 #include "pos/controller.h"
 #include "pos/management.h"
 #include "ui/common/bottom_sheet.h"
@@ -259,10 +260,13 @@ void InventoryArea::productForm(const std::optional<Product>& existing) {
     for (ProductUnit unit : allUnits) units.append(unitLabel(unit));
 
     QList<OperationField> fields;
-    if (!editing) fields.append(OperationField{.label = skuLabel, .required = true});
+    if (!editing)
+        fields.append(OperationField{.label = skuLabel, .required = true, .maxLength = TextLimit::code});
     fields.append(OperationField{
         .label = nameLabel, .initial = editing ? existing->name : QString(), .required = true});
-    fields.append(OperationField{.label = barcodeLabel, .initial = editing ? existing->barcode : QString()});
+    fields.append(OperationField{.label = barcodeLabel,
+                                 .initial = editing ? existing->barcode : QString(),
+                                 .maxLength = TextLimit::code});
     if (!editing)
         fields.append(OperationField{.label = unitField,
                                      .initial = unitLabel(ProductUnit::piece),
@@ -272,67 +276,87 @@ void InventoryArea::productForm(const std::optional<Product>& existing) {
                                  .initial = editing ? moneyInput(existing->price) : QString(),
                                  .required = true,
                                  .numeric = true,
-                                 .validator = positiveMoney});
+                                 .validator = positiveMoney,
+                                 .maxLength = TextLimit::shortText});
     fields.append(OperationField{.label = costLabel,
                                  .initial = moneyInput(editing ? existing->cost : 0),
                                  .required = true,
                                  .numeric = true,
-                                 .validator = validMoney});
+                                 .validator = validMoney,
+                                 .maxLength = TextLimit::shortText});
     fields.append(OperationField{
         .label = offerQuantityLabel,
         .initial = editing ? quantityLabel(existing->offerQuantity, existing->unit) : QString(),
-        .numeric = true});
+        .numeric = true,
+        .maxLength = TextLimit::shortText});
     fields.append(OperationField{.label = offerPriceLabel,
                                  .initial = editing ? moneyInput(existing->offerPrice) : QString(),
-                                 .numeric = true});
+                                 .numeric = true,
+                                 .maxLength = TextLimit::shortText});
+    const auto indexOf = [&fields](const QString& label) {
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            if (fields[i].label == label) return i;
+        return qsizetype(-1);
+    };
+    const QString offerMessage = QStringLiteral("Confira a quantidade e o preço da oferta.");
+    const QString takenMessage = QStringLiteral("Confira se o SKU ou código de barras já existe.");
+
+    // The product the answers describe, or nothing when the offer cannot be read.
+    const auto productOf = [&](const QStringList& answer) -> std::optional<Product> {
+        const auto value = [&](const QString& label) { return answer.value(indexOf(label)); };
+        ProductUnit unit = editing ? existing->unit : ProductUnit::piece;
+        if (!editing) {
+            const qsizetype at = units.indexOf(value(unitField));
+            if (at >= 0) unit = allUnits[at];
+        }
+        const QString offerQuantityText = value(offerQuantityLabel);
+        const QString offerPriceText = value(offerPriceLabel);
+        const std::optional<qint64> offerQuantity =
+            offerQuantityText.isEmpty() ? std::optional<qint64>(0) : parseQuantity(offerQuantityText, unit);
+        const std::optional<qint64> offerPrice =
+            offerPriceText.isEmpty() ? std::optional<qint64>(0) : parseMoney(offerPriceText);
+        if (!offerQuantity || !offerPrice) return std::nullopt;
+        Product product{.code = editing ? existing->code : value(skuLabel),
+                        .name = value(nameLabel),
+                        .price = parseMoney(value(priceLabel)).value_or(0),
+                        .category = editing ? existing->category : ProductCategory::home,
+                        .unit = unit,
+                        .barcode = value(barcodeLabel),
+                        .cost = parseMoney(value(costLabel)).value_or(0),
+                        .offerQuantity = *offerQuantity,
+                        .offerPrice = *offerPrice,
+                        .fixed = false};
+        if (editing) {
+            product.recipe = existing->recipe;
+            product.recipeYield = existing->recipeYield;
+            product.tracksStock = existing->tracksStock;
+            product.sellable = existing->sellable;
+        }
+        return product;
+    };
+    // The offer's own rule first, so that its message names it; then anything else the catalogue
+    // refuses, which with valid figures is a code already taken.
+    const auto offerFits = [](const Product& product) {
+        return product.offerQuantity < 1 || (product.offerPrice >= 1 && product.offerPrice <= product.price);
+    };
+    // The checks hold the engine, not this area, which a notice may replace while the form is open.
+    ManagementController& management = management_;
+    const FormCheck check = [&](const QStringList& answer) -> std::optional<FormRefusal> {
+        const std::optional<Product> product = productOf(answer);
+        if (!product || !offerFits(*product))
+            return FormRefusal{.message = offerMessage, .field = indexOf(offerPriceLabel)};
+        if (management.canSaveProduct(*product, editing)) return std::nullopt;
+        return FormRefusal{.message = takenMessage};
+    };
 
     QPointer<InventoryArea> guard(this);
     const auto answer = showOperationForm(
-        this, editing ? QStringLiteral("Editar produto") : QStringLiteral("Cadastrar produto"), fields);
+        this, editing ? QStringLiteral("Editar produto") : QStringLiteral("Cadastrar produto"), fields,
+        QStringLiteral("Salvar"), check);
     if (!answer || !guard || !shown()) return;
-    const auto value = [&](const QString& label) {
-        for (qsizetype i = 0; i < fields.size(); ++i)
-            if (fields[i].label == label) return answer->value(i);
-        return QString();
-    };
-
-    ProductUnit unit = editing ? existing->unit : ProductUnit::piece;
-    if (!editing) {
-        const qsizetype at = units.indexOf(value(unitField));
-        if (at >= 0) unit = allUnits[at];
-    }
-    const QString offerQuantityText = value(offerQuantityLabel);
-    const QString offerPriceText = value(offerPriceLabel);
-    const std::optional<qint64> offerQuantity =
-        offerQuantityText.isEmpty() ? std::optional<qint64>(0) : parseQuantity(offerQuantityText, unit);
-    const std::optional<qint64> offerPrice =
-        offerPriceText.isEmpty() ? std::optional<qint64>(0) : parseMoney(offerPriceText);
-    const qint64 price = parseMoney(value(priceLabel)).value_or(0);
-    const bool offerValid =
-        offerQuantity && offerPrice && (*offerQuantity < 1 || (*offerPrice >= 1 && *offerPrice <= price));
-    if (!offerValid) {
-        posMessage(this, QStringLiteral("Confira a quantidade e o preço da oferta."));
-        return;
-    }
-
-    Product product{.code = editing ? existing->code : value(skuLabel),
-                    .name = value(nameLabel),
-                    .price = price,
-                    .category = editing ? existing->category : ProductCategory::home,
-                    .unit = unit,
-                    .barcode = value(barcodeLabel),
-                    .cost = parseMoney(value(costLabel)).value_or(0),
-                    .offerQuantity = *offerQuantity,
-                    .offerPrice = *offerPrice,
-                    .fixed = false};
-    if (editing) {
-        product.recipe = existing->recipe;
-        product.recipeYield = existing->recipeYield;
-        product.tracksStock = existing->tracksStock;
-        product.sellable = existing->sellable;
-    }
-    if (!management_.saveProduct(product, editing) && guard && shown())
-        posMessage(this, QStringLiteral("Confira se o SKU ou código de barras já existe."));
+    const std::optional<Product> product = productOf(*answer);
+    if (product && !management_.saveProduct(*product, editing) && guard && shown())
+        posMessage(this, takenMessage);
 }
 
 void InventoryArea::stockForm(const Product& product, bool purchase) {
@@ -354,27 +378,48 @@ void InventoryArea::stockForm(const Product& product, bool purchase) {
                                  }});
     fields.append(OperationField{
         .label = purchase ? QStringLiteral("Fornecedor ou referência") : QStringLiteral("Motivo"),
-        .required = true});
+        .required = true,
+        .maxLength = TextLimit::reason});
     if (purchase)
         fields.append(OperationField{.label = QStringLiteral("Total da compra em reais"),
                                      .required = true,
                                      .numeric = true,
-                                     .validator = positiveMoney});
+                                     .validator = positiveMoney,
+                                     .maxLength = TextLimit::shortText});
+    const int first = purchase ? 0 : 1;
+    const QString refusedMessage = QStringLiteral("Confira a quantidade disponível em estoque.");
+    struct Movement {
+        qint64 quantity;
+        QString reason;
+        std::optional<qint64> cost;
+    };
+    const auto movementOf = [&](const QStringList& answer) -> std::optional<Movement> {
+        const std::optional<qint64> quantity = parseQuantity(answer.at(first), unit);
+        if (!quantity) return std::nullopt;
+        const bool out = !purchase && answer.at(0) != entry;
+        return Movement{.quantity = out ? -*quantity : *quantity,
+                        .reason = answer.at(first + 1),
+                        .cost = purchase ? parseMoney(answer.at(first + 2)) : std::nullopt};
+    };
+    const QString code = product.code;
+    ManagementController& management = management_;
+    const FormCheck check = [&](const QStringList& answer) -> std::optional<FormRefusal> {
+        const std::optional<Movement> movement = movementOf(answer);
+        if (movement && management.canAdjustStock(code, movement->quantity, movement->reason, movement->cost,
+                                                   purchase))
+            return std::nullopt;
+        return FormRefusal{.message = refusedMessage, .field = first};
+    };
 
     QPointer<InventoryArea> guard(this);
     const auto answer = showOperationForm(
-        this, purchase ? QStringLiteral("Receber compra") : QStringLiteral("Ajustar estoque"), fields);
+        this, purchase ? QStringLiteral("Receber compra") : QStringLiteral("Ajustar estoque"), fields,
+        QStringLiteral("Salvar"), check);
     if (!answer || !guard || !shown()) return;
-    const int first = purchase ? 0 : 1;
-    const std::optional<qint64> quantity = parseQuantity(answer->at(first), unit);
-    if (!quantity) return;
-    const bool out = !purchase && answer->at(0) != entry;
-    std::optional<qint64> cost;
-    if (purchase) cost = parseMoney(answer->at(first + 2));
-    if (!management_.adjustStock(product.code, out ? -*quantity : *quantity, answer->at(first + 1), cost,
-                                 purchase) &&
+    const std::optional<Movement> movement = movementOf(*answer);
+    if (movement && !management_.adjustStock(code, movement->quantity, movement->reason, movement->cost, purchase) &&
         guard && shown())
-        posMessage(this, QStringLiteral("Confira a quantidade disponível em estoque."));
+        posMessage(this, refusedMessage);
 }
 
 void InventoryArea::contactForm() {
@@ -388,7 +433,7 @@ void InventoryArea::contactForm() {
                                           .initial = client,
                                           .options = {client, supplier},
                                           .required = true},
-                           OperationField{.label = QStringLiteral("Referência")}});
+                           OperationField{.label = QStringLiteral("Referência"), .maxLength = TextLimit::note}});
     if (!answer || !guard || !shown()) return;
     management_.addContact(answer->at(0), answer->at(2), answer->at(1) == supplier);
 }

@@ -1,3 +1,4 @@
+#include "common/text_limits.h"
 #include "pos/controller.h"
 #include "pos/management.h"
 #include "ui/common/calendar_popup.h"
@@ -81,6 +82,7 @@ class PeriodDialog : public PosDialog {
   private:
     PosField* field(const QString& label, const QString& key, QDate initial) {
         auto* edit = new QLineEdit(dateLabel(Moment(initial, QTime(0, 0))));
+        edit->setMaxLength(int(TextLimit::shortText));
         edit->setInputMethodHints(Qt::ImhDigitsOnly);
         auto* result = new PosField(label, edit, content());
         result->setObjectName(key);

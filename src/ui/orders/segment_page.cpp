@@ -1,5 +1,6 @@
 #include "ui/orders/segment_page.h"
 
+#include "common/text_limits.h"
 #include "ui/common/paged_rows.h"
 
 #include "ui/common/sale_labels.h"
@@ -176,6 +177,11 @@ void createOrder(QWidget* context, OrdersContext engines, const CounterOrderPtr&
         posMessage(context, QStringLiteral("Cadastre um produto para incluir no pedido."));
         return;
     }
+    const QString quantityMessage = QStringLiteral("Confira a quantidade na unidade do produto.");
+    const QString freightMessage = QStringLiteral("Confira o valor do frete.");
+    const QString refusedMessage = QStringLiteral("Confira o endereço e o saldo em estoque.");
+    const qsizetype base = order ? 0 : 5;
+    const qsizetype quantityField = base + 1;
     QList<OperationField> fields;
     if (!order) {
         fields = {
@@ -190,51 +196,68 @@ void createOrder(QWidget* context, OrdersContext engines, const CounterOrderPtr&
                  // Moment::parse refuses impossible dates rather than rolling them over.
                  if (Moment::parse(text)) return std::nullopt;
                  return QStringLiteral("Informe uma data válida.");
-             }},
-            {.label = QStringLiteral("Endereço de teste")},
+             },
+             .maxLength = TextLimit::shortText},
+            {.label = QStringLiteral("Endereço de teste"), .maxLength = TextLimit::address},
             {.label = QStringLiteral("Frete em reais (entrega)"),
              .initial = QStringLiteral("0,00"),
              .required = true,
-             .numeric = true},
+             .numeric = true,
+             .validator = [freightMessage](const QString& text) -> std::optional<QString> {
+                 if (parseMoney(text)) return std::nullopt;
+                 return freightMessage;
+             },
+             .maxLength = TextLimit::shortText},
         };
     }
     fields.append({.label = QStringLiteral("Produto"), .initial = options.first(), .options = options});
     fields.append({.label = QStringLiteral("Quantidade na unidade do produto"),
                    .initial = QStringLiteral("1"),
                    .required = true,
-                   .numeric = true});
-    const auto answer = showOperationForm(
-        context, order ? QStringLiteral("Adicionar item") : QStringLiteral("Nova encomenda"), fields);
+                   .numeric = true,
+                   .maxLength = TextLimit::shortText});
+    // The product and its quantity, or nothing when the quantity cannot be read in its unit.
+    const auto item = [&offered, &options, base](const QStringList& answer) -> std::optional<SaleLine> {
+        const Product& product = offered[options.indexOf(answer.at(base))];
+        const auto quantity = parseQuantity(answer.at(base + 1), product.unit);
+        if (!quantity || *quantity <= 0) return std::nullopt;
+        return SaleLine{product, *quantity, 0};
+    };
+    const auto request = [](const QStringList& answer, const SaleLine& line) {
+        return NewCounterOrder{
+            .address = answer.at(3),
+            .customer = answer.at(0),
+            .due = Moment::parse(answer.at(2)).value_or(Moment()),
+            .freight = parseMoney(answer.at(4)).value_or(0),
+            .origin = answer.at(1) == QStringLiteral("Retirada") ? SaleMode::pickup : SaleMode::delivery,
+            .product = line.product,
+            .quantity = line.quantity};
+    };
+    const FormCheck check = [&](const QStringList& answer) -> std::optional<FormRefusal> {
+        const std::optional<SaleLine> line = item(answer);
+        if (!line) return FormRefusal{.message = quantityMessage, .field = quantityField};
+        if (order) {
+            if (engines.orders.canAddLine(order, line->product, line->quantity)) return std::nullopt;
+            return FormRefusal{.message = quantityMessage, .field = quantityField};
+        }
+        if (engines.orders.canCreate(request(answer, *line))) return std::nullopt;
+        return FormRefusal{.message = refusedMessage};
+    };
+    const auto answer =
+        showOperationForm(context, order ? QStringLiteral("Adicionar item") : QStringLiteral("Nova encomenda"),
+                          fields, QStringLiteral("Salvar"), check);
     if (!answer || !shown(guard)) return;
 
-    const qsizetype base = order ? 0 : 5;
-    const Product product = offered[options.indexOf(answer->at(base))];
-    const auto quantity = parseQuantity(answer->at(base + 1), product.unit);
-    if (!quantity || *quantity <= 0) {
-        posMessage(context, QStringLiteral("Confira a quantidade na unidade do produto."));
-        return;
-    }
+    // The form asked the engine before closing; a refusal now means the stock moved meanwhile.
+    const std::optional<SaleLine> line = item(*answer);
+    if (!line) return;
     if (order) {
-        engines.orders.addLine(order, product, *quantity);
+        if (!engines.orders.addLine(order, line->product, line->quantity)) posMessage(context, quantityMessage);
         return;
     }
-    const auto freight = parseMoney(answer->at(4));
-    if (!freight) {
-        posMessage(context, QStringLiteral("Confira o valor do frete."));
-        return;
-    }
-    const auto due = Moment::parse(answer->at(2));
-    if (!due) return;  // the form's check already refused it
-    const CounterOrderPtr created = engines.orders.create(
-        {.address = answer->at(3),
-         .customer = answer->at(0),
-         .due = *due,
-         .freight = *freight,
-         .origin = answer->at(1) == QStringLiteral("Retirada") ? SaleMode::pickup : SaleMode::delivery,
-         .product = product,
-         .quantity = *quantity});
+    const CounterOrderPtr created = engines.orders.create(request(*answer, *line));
     if (!created) {
-        posMessage(context, QStringLiteral("Confira o endereço e o saldo em estoque."));
+        posMessage(context, refusedMessage);
         return;
     }
     showOrder(context, engines, created);

@@ -1,5 +1,6 @@
 #include "ui/register/cash_page.h"
 
+#include "common/text_limits.h"
 #include "ui/common/cash_opening.h"
 
 #include "pos/controller.h"
@@ -116,6 +117,7 @@ class CashClosingDialog : public PosDialog {
         contentLayout()->addWidget(difference_);
 
         auto* reasonEdit = new QLineEdit(QStringLiteral("Diferença na contagem"));
+        reasonEdit->setMaxLength(int(TextLimit::reason));
         reason_ = new PosField(QStringLiteral("Motivo da diferença"), reasonEdit, content());
         reason_->setObjectName(QStringLiteral("closing-reason"));
         connect(reasonEdit, &QLineEdit::textChanged, this, [this] { refresh(); });
@@ -770,15 +772,25 @@ void CashPage::closeCash() {
 
 void CashPage::moveCash(bool supply) {
     QPointer<CashPage> self(this);
+    const auto amountOf = [supply](const QStringList& answer) {
+        const qint64 amount = parseMoney(answer.at(0)).value_or(0);
+        return supply ? amount : -amount;
+    };
+    const FormCheck check = [&pos = pos_, amountOf](const QStringList& answer) -> std::optional<FormRefusal> {
+        if (pos.canMoveCash(amountOf(answer), answer.at(1))) return std::nullopt;
+        return FormRefusal{.message = refusedMovement, .field = 0};
+    };
     const std::optional<QStringList> answer =
         showOperationForm(this, supply ? QStringLiteral("Suprimento") : QStringLiteral("Sangria"),
                           {OperationField{.label = QStringLiteral("Valor em reais"),
                                           .required = true,
                                           .numeric = true,
-                                          .validator = movementMoney},
-                           OperationField{.label = QStringLiteral("Motivo"), .required = true}},
-                          QStringLiteral("Registrar"));
+                                          .validator = movementMoney,
+                                          .maxLength = TextLimit::shortText},
+                           OperationField{.label = QStringLiteral("Motivo"),
+                                          .required = true,
+                                          .maxLength = TextLimit::reason}},
+                          QStringLiteral("Registrar"), check);
     if (!answer || !self || !self->isVisible()) return;
-    const qint64 amount = parseMoney(answer->at(0)).value_or(0);
-    if (!pos_.moveCash(supply ? amount : -amount, answer->at(1))) posMessage(this, refusedMovement);
+    if (!pos_.moveCash(amountOf(*answer), answer->at(1))) posMessage(this, refusedMovement);
 }

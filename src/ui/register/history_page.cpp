@@ -1,5 +1,6 @@
 #include "ui/register/history_page.h"
 
+#include "common/text_limits.h"
 #include "ui/common/sale_labels.h"
 
 #include "common/when_finished.h"
@@ -108,7 +109,7 @@ void refundSale(QWidget* dialog, ManagementController& management, const SaleRec
                         .initial = options.first(),
                         .options = options,
                         .required = true},
-         OperationField{.label = QStringLiteral("Motivo"), .required = true},
+         OperationField{.label = QStringLiteral("Motivo"), .required = true, .maxLength = TextLimit::reason},
          OperationField{.label = QStringLiteral("Estoque"),
                         .initial = QStringLiteral("Repor itens"),
                         .options = {QStringLiteral("Repor itens"), QStringLiteral("Não repor")},

@@ -1,5 +1,6 @@
 #include "ui/register/payment_dialog.h"
 
+#include "common/text_limits.h"
 #include "common/when_finished.h"
 
 #include "pos/controller.h"
@@ -242,6 +243,7 @@ PaymentDialog::PaymentDialog(QWidget* context, CheckoutPtr checkout, ManagementC
 
     auto* voucherEdit = new QLineEdit;
     voucherEdit->setObjectName(QStringLiteral("voucher-code"));
+    voucherEdit->setMaxLength(int(TextLimit::code));
     voucher_ = new PosField(QStringLiteral("Código do vale-troca"), voucherEdit, this->content());
     connect(voucherEdit, &QLineEdit::textChanged, this, [this] { refresh(); });
     content->addWidget(voucher_);

@@ -1,5 +1,6 @@
 #include "ui/register/sale_page.h"
 
+#include "common/text_limits.h"
 #include "pos/catalog.h"
 #include "pos/controller.h"
 #include "ui/common/cash_opening.h"
@@ -120,6 +121,7 @@ SalePage::SalePage(PosController& pos, CatalogIndex products, ManagementControll
     catalogLayout->addWidget(productsTitle_);
     search_ = new QLineEdit;
     search_->setObjectName(QStringLiteral("product-search"));
+    search_->setMaxLength(int(TextLimit::name));
     searchBox_ = new PosField(QStringLiteral("Buscar por nome ou código"), search_, catalog);
     if (auto* prefix = searchBox_->findChild<QLabel*>(QStringLiteral("field-prefix"))) {
         prefix->setFont(materialIconFont(20));

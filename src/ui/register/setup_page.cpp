@@ -1,5 +1,6 @@
 #include "ui/register/setup_page.h"
 
+#include "common/text_limits.h"
 #include "common/when_finished.h"
 #include "ui/common/announce.h"
 #include "ui/common/brand_mark.h"
@@ -30,8 +31,9 @@ namespace {
 
 constexpr int panelWidth = 480;
 
-QLineEdit* textInput(const QString& text, const QString& objectName) {
+QLineEdit* textInput(const QString& text, const QString& objectName, qsizetype limit = TextLimit::name) {
     auto* edit = new QLineEdit(text);
+    edit->setMaxLength(int(limit));
     edit->setObjectName(objectName);
     return edit;
 }
@@ -179,8 +181,8 @@ void SetupPage::buildForm() {
     auto* sectionLayout = new QVBoxLayout(section_);
     sectionLayout->setContentsMargins(0, 0, 0, 0);
     sectionLayout->setSpacing(8);
-    state_ = textInput(QStringLiteral("CE"), QStringLiteral("store-state"));
-    city_ = textInput(QStringLiteral("Fortaleza"), QStringLiteral("store-city"));
+    state_ = textInput(QStringLiteral("CE"), QStringLiteral("store-state"), TextLimit::shortText);
+    city_ = textInput(QStringLiteral("Fortaleza"), QStringLiteral("store-city"), TextLimit::shortText);
     terminal_ = textInput(QStringLiteral("Caixa 1"), QStringLiteral("store-terminal"));
     operator_ = textInput(QStringLiteral("Operador de teste"), QStringLiteral("store-operator"));
     sectionLayout->addWidget(new PosField(QStringLiteral("UF"), state_));

@@ -1,4 +1,5 @@
 #include "pos/management.h"
+#include "common/text_limits.h"
 #include "ui/common/documents.h"
 #include "ui/common/focus_spot.h"
 #include "ui/common/format.h"
@@ -673,7 +674,7 @@ void KitchenBoard::waste(qint64 sequence, qint64 station) {
         {.label = QStringLiteral("Quantidade perdida (") + unitLabel(product.unit) + QLatin1Char(')'),
          .required = true,
          .numeric = true},
-        {.label = QStringLiteral("Motivo"), .required = true}};
+        {.label = QStringLiteral("Motivo"), .required = true, .maxLength = TextLimit::reason}};
     if (!nested([&] {
             loss = showOperationForm(page_, product.name, fields, QStringLiteral("Baixar do estoque"));
         }))

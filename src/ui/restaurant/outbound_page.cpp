@@ -1,5 +1,6 @@
 #include "ui/restaurant/outbound_page.h"
 
+#include "common/text_limits.h"
 #include "ui/common/design.h"
 #include "ui/common/format.h"
 #include "ui/common/pos_dialog.h"
@@ -56,10 +57,13 @@ class OutboundDialog : public PosDialog {
         connect(delivery_, &QPushButton::clicked, this, [this] { setOrigin(SaleMode::delivery); });
 
         customer_ = textField(QStringLiteral("Nome do cliente"), QStringLiteral("order-customer"));
+        customer_->setMaxLength(int(TextLimit::name));
         addressField_ =
             textFieldBox(QStringLiteral("Endereço de entrega"), QStringLiteral("order-address"), address_);
         coverageField_ =
             textFieldBox(QStringLiteral("Bairro ou CEP"), QStringLiteral("order-coverage"), coverage_);
+        address_->setMaxLength(int(TextLimit::address));
+        coverage_->setMaxLength(int(TextLimit::name));
         area_ = mutedLine({});
         area_->setObjectName(QStringLiteral("order-area"));
         contentLayout()->addWidget(area_);

@@ -1,3 +1,4 @@
+#include "common/text_limits.h"
 #include "ui/common/design.h"
 #include "ui/restaurant/restaurant_account_actions.h"
 #include "ui/common/sale_labels.h"
@@ -224,7 +225,7 @@ void adjustBill(QWidget* context, const AccountActionsHost& host, const Restaura
                                   .required = true,
                                   .numeric = true,
                                   .validator = moneyValidator()},
-                                 {.label = QStringLiteral("Motivo"), .required = true}};
+                                 {.label = QStringLiteral("Motivo"), .required = true, .maxLength = TextLimit::reason}};
     addApproverField(fields, names);
     const auto answers = showOperationForm(context, QStringLiteral("Desconto e gorjeta"), fields);
     if (!answers || !guard.alive(host, account)) return;
@@ -425,7 +426,7 @@ void cancelOutbound(QWidget* context, const AccountActionsHost& host, const Rest
     const FlowGuard guard{context};
     const auto answers =
         showOperationForm(context, QStringLiteral("Cancelar ") + account->label(),
-                          {OperationField{.label = QStringLiteral("Motivo"), .required = true}},
+                          {OperationField{.label = QStringLiteral("Motivo"), .required = true, .maxLength = TextLimit::reason}},
                           QStringLiteral("Cancelar pedido"));
     if (!answers || !guard.alive(host, account)) return;
     PosController& pos = host.controller.pos();
@@ -538,7 +539,7 @@ void correctItem(QWidget* context, const AccountActionsHost& host, const Restaur
          .numeric = true,
          .validator =
              quantityValidator(item->quantity, unit, QStringLiteral("Confira a quantidade lançada."))},
-        {.label = QStringLiteral("Motivo"), .required = true}};
+        {.label = QStringLiteral("Motivo"), .required = true, .maxLength = TextLimit::reason}};
     addApproverField(fields, names);
     const auto answers =
         showOperationForm(context, item->menu->name, fields, QStringLiteral("Registrar correção"));

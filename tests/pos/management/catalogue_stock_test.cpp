@@ -63,6 +63,13 @@ TEST_F(ManagementTest, SaveProductRefusalsChangeNothing) {
     Product sameBarcode = piece("X");
     sameBarcode.barcode = "789";
     Product emptyCode = piece("");
+    Product offerAbovePrice = piece("X", 500);
+    offerAbovePrice.offerQuantity = 3;
+    offerAbovePrice.offerPrice = 501;
+    Product freeOffer = offerAbovePrice;
+    freeOffer.offerPrice = 0;
+    Product negativeOffer = piece("X");
+    negativeOffer.offerQuantity = -1;
     const struct {
         const char* what;
         Product product;
@@ -76,8 +83,14 @@ TEST_F(ManagementTest, SaveProductRefusalsChangeNothing) {
         {"editing an unknown code", piece("X"), true},
         {"unit changed", kilo("P1"), true},
         {"barcode of another product", sameBarcode, false},
+        {"offer above the price", offerAbovePrice, false},
+        {"offer for nothing", freeOffer, false},
+        {"negative offer quantity", negativeOffer, false},
     };
-    for (const auto& c : refused) EXPECT_FALSE(m.saveProduct(c.product, c.editing)) << c.what;
+    for (const auto& c : refused) {
+        EXPECT_FALSE(m.canSaveProduct(c.product, c.editing)) << c.what;
+        EXPECT_FALSE(m.saveProduct(c.product, c.editing)) << c.what;
+    }
     EXPECT_EQ(m.products().size(), 5);
     EXPECT_EQ(m.audit().size(), 1);
     EXPECT_EQ(notes, 0);

@@ -15,7 +15,6 @@ TEST_F(RestaurantTest, ChannelWindowsIncludingPastMidnight) {
         {480, 1320, 8, 0, true},         {480, 1320, 21, 59, true},  {480, 1320, 22, 0, false},
         {480, 1320, 7, 59, false},       {1320, 120, 23, 30, true},  {1320, 120, 1, 59, true},
         {1320, 120, 2, 0, false},        {1320, 120, 21, 59, false}, {600, 600, 3, 0, true},
-        {600, std::nullopt, 3, 0, true},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(config().setChannel(SaleMode::counter, {.opens = c.opens, .closes = c.closes}));
@@ -37,6 +36,8 @@ TEST_F(RestaurantTest, ChannelRulesAreCheckedAndStoredInFirstOrder) {
     EXPECT_FALSE(config().setChannel(SaleMode::pickup, {.service = 31}));
     EXPECT_FALSE(config().setChannel(SaleMode::pickup, {.service = -1}));
     EXPECT_FALSE(config().setChannel(SaleMode::service, {}));
+    EXPECT_FALSE(config().setChannel(SaleMode::pickup, {.opens = 600}));  // hours come in pairs
+    EXPECT_FALSE(config().setChannel(SaleMode::pickup, {.closes = 600}));
     EXPECT_EQ(notes, 0);
     EXPECT_EQ(config().ruleFor(SaleMode::table).service, 10);
     EXPECT_EQ(config().ruleFor(SaleMode::counter), ChannelRule{});

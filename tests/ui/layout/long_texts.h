@@ -1,8 +1,10 @@
 #pragma once
 
-// The whole register with long names everywhere (store, issuer, city, operator, products,
-// customers, titles, notes) on a laptop's screen, and what counts as breaking a window.
+// The whole register with texts as long as their fields take everywhere (store, issuer, city,
+// operator, products, customers, titles, notes) on a laptop's screen, and what counts as breaking
+// a window.
 
+#include "common/text_limits.h"
 #include "pos/controller.h"
 #include "pos/management.h"
 #include "pos/orders.h"
@@ -21,16 +23,23 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 
 
 inline constexpr QSize screen{1366, 768};
 
-// A name as long as anyone types, with a "word" longer than any line.
-inline QString longText(const QString& start) {
-    return start + QLatin1Char(' ') + QString(220, QLatin1Char('M')) + QLatin1Char(' ') +
-           QStringLiteral("de nome comprido ").repeated(16).trimmed();
+// A text exactly as long as its field takes (a name's, unless told), with a "word" longer than
+// any line.
+inline QString longText(const QString& start, qsizetype limit = TextLimit::name) {
+    QString text = start + QLatin1Char(' ') + QString(qMax<qsizetype>(limit / 3, 1), QLatin1Char('M')) +
+                   QLatin1Char(' ') + QStringLiteral("de nome comprido ").repeated(limit / 17 + 1);
+    text.truncate(limit);
+    if (text.endsWith(QLatin1Char(' '))) text[text.size() - 1] = QLatin1Char('o');
+    return text;
 }
 
 // Readable places in failures.
@@ -58,6 +67,11 @@ inline QStringList overflows(QWidget* window, bool scrolls) {
         found << QStringLiteral("window %1 px tall").arg(window->height());
     for (QWidget* widget : window->findChildren<QWidget*>()) {
         if (!widget->isVisible()) continue;
+        // Every field the operator types text into stops at a limit (a validator bounds the rest).
+        if (auto* edit = qobject_cast<QLineEdit*>(widget);
+            edit && !edit->isReadOnly() && !edit->validator() && edit->maxLength() > TextLimit::composed &&
+            !qobject_cast<QAbstractSpinBox*>(edit->parentWidget()) && !qobject_cast<QComboBox*>(edit->parentWidget()))
+            found << QStringLiteral("no length limit: %1").arg(describe(edit));
         auto* label = qobject_cast<QLabel*>(widget);
         if (!label && !qobject_cast<QAbstractButton*>(widget)) continue;
         const QRect place(widget->mapTo(window, QPoint()), widget->size());
@@ -85,7 +99,7 @@ inline StoreProfile longProfile() {
     return StoreProfile{.name = longText(QStringLiteral("Padaria")),
                         .modes = {SaleMode::counter, SaleMode::table},
                         .state = QStringLiteral("CE"),
-                        .city = longText(QStringLiteral("Cidade")),
+                        .city = longText(QStringLiteral("Cidade"), TextLimit::shortText),
                         .terminal = longText(QStringLiteral("Caixa")),
                         .operator_ = longText(QStringLiteral("Operadora")),
                         .tables = true};
@@ -100,12 +114,14 @@ class LongTexts : public ::testing::Test {
                 [] { return QtFuture::makeReadyFuture(); }, nullptr, std::nullopt) {
         ManagementController& management = shell.management();
         management.setIssuer(longText(QStringLiteral("Emitente")));
-        management.setCity(longText(QStringLiteral("Cidade")));
+        management.setCity(longText(QStringLiteral("Cidade"), TextLimit::shortText));
         EXPECT_TRUE(management.saveProduct(product, false));
-        management.adjustStock(product.code, 50, QStringLiteral("Inventário"));
-        management.addContact(longText(QStringLiteral("Cliente")), longText(QStringLiteral("Observação")), false);
+        management.adjustStock(product.code, 50, longText(QStringLiteral("Inventário"), TextLimit::reason));
+        management.addContact(longText(QStringLiteral("Cliente")),
+                              longText(QStringLiteral("Observação"), TextLimit::note), false);
         management.createTitle(longText(QStringLiteral("Conta")), 10000, true,
-                               Moment(QDate::currentDate(), QTime(0, 0)), longText(QStringLiteral("Categoria")));
+                               Moment(QDate::currentDate(), QTime(0, 0)),
+                               longText(QStringLiteral("Categoria"), TextLimit::shortText));
         PosController& pos = shell.pos();
         EXPECT_TRUE(pos.openCash(0));
         EXPECT_TRUE(pos.addCounterProduct(product));
@@ -115,7 +131,7 @@ class LongTexts : public ::testing::Test {
         EXPECT_TRUE(sale);
 
         auto& orders = dynamic_cast<OrdersWorkspace&>(shell.operations()).controller();
-        EXPECT_TRUE(orders.create(NewCounterOrder{.address = longText(QStringLiteral("Rua")),
+        EXPECT_TRUE(orders.create(NewCounterOrder{.address = longText(QStringLiteral("Rua"), TextLimit::address),
                                                   .customer = longText(QStringLiteral("Cliente")),
                                                   .due = Moment(QDate::currentDate().addDays(1), QTime(10, 0)),
                                                   .product = product,
@@ -127,10 +143,12 @@ class LongTexts : public ::testing::Test {
         restaurant.adjust(table, restaurant.menu().first(), 1);
         TableItemPtr line;
         for (const auto& [key, item] : table->draft) line = item;
-        restaurant.customizeLine(table, line, longText(QStringLiteral("Sem manteiga, bem passado")), {}, false, 1);
+        restaurant.customizeLine(table, line, longText(QStringLiteral("Sem manteiga, bem passado"), TextLimit::note), {},
+                                 false, 1);
         restaurant.send(table);
         const RestaurantAccountPtr pickup = restaurant.createOutbound(
-            SaleMode::pickup, longText(QStringLiteral("Cliente")), longText(QStringLiteral("Rua")), QString());
+            SaleMode::pickup, longText(QStringLiteral("Cliente")), longText(QStringLiteral("Rua"), TextLimit::address),
+            QString());
         restaurant.adjust(pickup, restaurant.menu().first(), 1);
         restaurant.send(pickup);
 

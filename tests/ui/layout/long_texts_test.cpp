@@ -1,5 +1,5 @@
-// Names the store types may be of any length: every screen and dialog must stay on a laptop's
-// screen with them, and dialogs must not move or resize under the operator's hand.
+// Texts the store types are as long as their fields take: every screen and dialog must stay on a
+// laptop's screen with them, and dialogs must not move or resize under the operator's hand.
 
 #include "long_texts.h"
 
@@ -69,7 +69,7 @@ TEST_F(LongTexts, TheKitchenCardShowsTheWholeNote) {
     ASSERT_TRUE(restaurant);
     restaurant->selectArea(RestaurantArea::kitchen);
     settle();
-    const QString note = longText(QStringLiteral("Sem manteiga, bem passado"));
+    const QString note = longText(QStringLiteral("Sem manteiga, bem passado"), TextLimit::note);
     QLabel* shown = nullptr;
     for (QLabel* label : shell.findChildren<QLabel*>())
         if (label->isVisible() && label->text() == note) shown = label;
@@ -112,6 +112,29 @@ TEST_F(LongTexts, DialogsWithLongNamesStayOnTheScreen) {
     });
     clickButton(&shell, QStringLiteral("Editar configuração"));
     settle();
+}
+
+TEST_F(LongTexts, TypedTextsStopAtTheirFieldsLimits) {
+    shell.select(RegisterShell::Area::management);
+    settle();
+    auto* office = shell.findChild<ManagementPage*>();
+    ASSERT_TRUE(office);
+    office->selectArea(OfficeArea::stock);
+    settle();
+    QList<qsizetype> typed;
+    onNextModal([&](QWidget* form) {
+        expectOnScreen(form, QStringLiteral("cadastrar-produto"), false);
+        for (int field : {0, 1, 2}) {  // SKU, name, barcode
+            QLineEdit* edit = formField(form, field);
+            ASSERT_TRUE(edit);
+            typeText(edit, QString(TextLimit::name + 5, QLatin1Char('a')));
+            typed << edit->text().size();
+        }
+        static_cast<QDialog*>(form)->reject();
+    });
+    clickButton(&shell, QStringLiteral("Cadastrar produto"));
+    settle();
+    EXPECT_EQ(typed, (QList<qsizetype>{TextLimit::code, TextLimit::name, TextLimit::code}));
 }
 
 // The dialog's place on the screen now; the tests compare it across changes of state.

@@ -3,6 +3,7 @@
 // Drives a chain of modal dialogs: each time a different modal dialog becomes the active one (a
 // new dialog opens, or the one under a closed dialog is active again), the next step runs on it.
 
+#include "ui/form_refusals.h"
 #include "ui/ui_test_support.h"
 
 #include <QApplication>

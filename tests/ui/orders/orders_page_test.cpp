@@ -175,7 +175,7 @@ TEST_F(OrdersPageTest, DueDateMustBeARealCalendarDate) {
     EXPECT_EQ(orders().orders().first()->due(), Moment(QDate(2024, 2, 29), QTime(15, 30)));
 }
 
-TEST_F(OrdersPageTest, RefusedInputsLeaveNothingBehind) {
+TEST_F(OrdersPageTest, RefusedInputsStayInTheFormAndLeaveNothingBehind) {
     struct Case {
         const char* name;
         QStringList answers;  // customer, channel, address, freight, quantity
@@ -204,10 +204,15 @@ TEST_F(OrdersPageTest, RefusedInputsLeaveNothingBehind) {
             setField(form, 4, c.answers[3]);
             setField(form, 6, c.answers[4]);
             clickButton(form, "Salvar");
+            settle();
+            EXPECT_TRUE(form->isVisible()) << c.name;
+            EXPECT_TRUE(formRefusals(form).contains(c.message)) << c.name << ": " << formRefusals(form).join(" | ").toStdString();
+            EXPECT_EQ(formField(form, 0)->text(), c.answers[0]) << c.name;
+            EXPECT_EQ(formField(form, 6)->text(), c.answers[4]) << c.name;
+            clickButton(form, "Voltar");
         }});
         EXPECT_TRUE(orders().orders().isEmpty()) << c.name;
-        EXPECT_EQ(message(), c.message) << c.name;
-        PosMessageArea::of(&window)->dismiss();
+        EXPECT_EQ(message(), QString()) << c.name;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ui/restaurant/settings/delivery_settings.h"
 
+#include "common/text_limits.h"
 #include "ui/common/design.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
@@ -34,16 +35,27 @@ std::optional<qint64> wholeNumber(const QString& text) {
 void editArea(QWidget* context, RestaurantController& controller, const std::optional<DeliveryArea>& area) {
     QPointer<QWidget> guard = context;
     const DeliveryArea shown = area.value_or(DeliveryArea{.minutes = 30});
+    const auto areaOf = [](const QStringList& answer) {
+        return DeliveryArea{.name = answer.at(0),
+                            .first = QString(answer.at(1)).remove(QLatin1Char('-')),
+                            .last = QString(answer.at(2)).remove(QLatin1Char('-')),
+                            .fee = parseMoney(answer.at(3)).value_or(0),
+                            .minutes = wholeNumber(answer.at(4)).value_or(0),
+                            .driver = answer.at(5)};
+    };
+    const std::optional<QString> previous = area ? std::optional(area->name) : std::nullopt;
+    const QString refused = QStringLiteral("Confira o bairro, a faixa de CEP e áreas sobrepostas.");
     const auto answer = showOperationForm(
         context, area ? QStringLiteral("Editar área de entrega") : QStringLiteral("Nova área de entrega"),
         {{.label = QStringLiteral("Bairro"), .initial = shown.name, .required = true},
-         {.label = QStringLiteral("Primeiro CEP"), .initial = shown.first},
-         {.label = QStringLiteral("Último CEP"), .initial = shown.last},
+         {.label = QStringLiteral("Primeiro CEP"), .initial = shown.first, .maxLength = TextLimit::code},
+         {.label = QStringLiteral("Último CEP"), .initial = shown.last, .maxLength = TextLimit::code},
          {.label = QStringLiteral("Taxa em reais"),
           .initial = moneyInput(shown.fee),
           .required = true,
           .numeric = true,
-          .validator = nonnegativeMoney},
+          .validator = nonnegativeMoney,
+          .maxLength = TextLimit::shortText},
          {.label = QStringLiteral("Prazo em minutos"),
           .initial = QString::number(shown.minutes),
           .required = true,
@@ -52,18 +64,15 @@ void editArea(QWidget* context, RestaurantController& controller, const std::opt
               const auto minutes = wholeNumber(text);
               if (!minutes || *minutes < 1) return QStringLiteral("Informe um prazo em minutos.");
               return std::nullopt;
-          }},
-         {.label = QStringLiteral("Entregador de teste"), .initial = shown.driver}});
+          },
+          .maxLength = TextLimit::shortText},
+         {.label = QStringLiteral("Entregador de teste"), .initial = shown.driver}},
+        QStringLiteral("Salvar"), [&](const QStringList& answer) -> std::optional<FormRefusal> {
+            if (controller.configuration().canSaveDeliveryArea(areaOf(answer), previous)) return std::nullopt;
+            return FormRefusal{.message = refused};
+        });
     if (!answer || !guard) return;
-    const DeliveryArea saved{.name = answer->at(0),
-                             .first = QString(answer->at(1)).remove(QLatin1Char('-')),
-                             .last = QString(answer->at(2)).remove(QLatin1Char('-')),
-                             .fee = parseMoney(answer->at(3)).value_or(0),
-                             .minutes = wholeNumber(answer->at(4)).value_or(0),
-                             .driver = answer->at(5)};
-    const std::optional<QString> previous = area ? std::optional(area->name) : std::nullopt;
-    if (!controller.configuration().saveDeliveryArea(saved, previous))
-        posMessage(context, QStringLiteral("Confira o bairro, a faixa de CEP e áreas sobrepostas."));
+    if (!controller.configuration().saveDeliveryArea(areaOf(*answer), previous)) posMessage(context, refused);
 }
 
 void testCoverage(QWidget* context, RestaurantController& controller) {

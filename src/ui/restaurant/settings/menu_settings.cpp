@@ -1,5 +1,6 @@
 #include "ui/restaurant/settings/menu_settings.h"
 
+#include "common/text_limits.h"
 #include "ui/common/design.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
@@ -22,11 +23,16 @@ namespace {
 
 void newSection(QWidget* context, RestaurantController& controller) {
     QPointer<QWidget> guard = context;
-    const auto answer = showOperationForm(context, QStringLiteral("Nova categoria"),
-                                          {{.label = QStringLiteral("Nome"), .required = true}});
+    const QString refused = QStringLiteral("Use um nome de categoria disponível.");
+    const auto answer = showOperationForm(
+        context, QStringLiteral("Nova categoria"),
+        {{.label = QStringLiteral("Nome"), .required = true, .maxLength = TextLimit::shortText}},
+        QStringLiteral("Salvar"), [&](const QStringList& answer) -> std::optional<FormRefusal> {
+            if (controller.configuration().canSaveSection(answer.at(0))) return std::nullopt;
+            return FormRefusal{.message = refused, .field = 0};
+        });
     if (!answer || !guard) return;
-    if (!controller.configuration().saveSection(answer->at(0)))
-        posMessage(context, QStringLiteral("Use um nome de categoria disponível."));
+    if (!controller.configuration().saveSection(answer->at(0))) posMessage(context, refused);
 }
 
 QString itemLine(RestaurantController& controller, const MenuItem& item) {

@@ -1,3 +1,4 @@
+#include "common/text_limits.h"
 #include "pos/management.h"
 #include "ui/common/format.h"
 #include "ui/common/management_area_kit.h"
@@ -146,8 +147,9 @@ class MenuEditor : public PosDialog {
     }
 
     QLineEdit* textField(QVBoxLayout* column, const QString& label, const QString& key,
-                         QString EditorState::*field) {
+                         QString EditorState::*field, qsizetype limit) {
         auto* edit = new QLineEdit(state_.*field);
+        edit->setMaxLength(int(limit));
         edit->setObjectName(key);
         connect(edit, &QLineEdit::textChanged, this,
                 [this, field](const QString& text) { state_.*field = text; });
@@ -236,8 +238,10 @@ class MenuEditor : public PosDialog {
 
     void fill(QVBoxLayout* column) {
         if (!item_)
-            textField(column, QStringLiteral("SKU"), QStringLiteral("menu-editor-sku"), &EditorState::sku);
-        textField(column, QStringLiteral("Nome"), QStringLiteral("menu-editor-name"), &EditorState::name);
+            textField(column, QStringLiteral("SKU"), QStringLiteral("menu-editor-sku"), &EditorState::sku,
+                      TextLimit::code);
+        textField(column, QStringLiteral("Nome"), QStringLiteral("menu-editor-name"), &EditorState::name,
+                  TextLimit::name);
         moneyField(column, QStringLiteral("Preço"), QStringLiteral("menu-editor-price"), &EditorState::price);
 
         auto* category = new QComboBox;
@@ -384,28 +388,32 @@ class MenuEditor : public PosDialog {
         }
         const QString quantity =
             current >= 0 ? quantityLabel(state_.recipe.value(*code), eligible.at(current).unit) : QString();
+        const auto chosenOf = [&](const QStringList& answer) -> const Product& {
+            return eligible.at(qMax(0, int(labels.indexOf(answer.at(0)))));
+        };
+        const auto amountOf = [&](const QStringList& answer) {
+            return parseQuantity(answer.at(1), chosenOf(answer).unit).value_or(0);
+        };
         std::optional<QStringList> answer;
         if (!whileOpen([&] {
-                answer = showOperationForm(this, QStringLiteral("Insumo por receita"),
-                                           {{.label = QStringLiteral("Insumo"),
-                                             .initial = labels.at(qMax(0, current)),
-                                             .options = labels},
-                                            {.label = QStringLiteral("Quantidade na unidade do insumo"),
-                                             .initial = quantity,
-                                             .required = true,
-                                             .numeric = true}});
+                answer = showOperationForm(
+                    this, QStringLiteral("Insumo por receita"),
+                    {{.label = QStringLiteral("Insumo"), .initial = labels.at(qMax(0, current)), .options = labels},
+                     {.label = QStringLiteral("Quantidade na unidade do insumo"),
+                      .initial = quantity,
+                      .required = true,
+                      .numeric = true,
+                      .maxLength = TextLimit::shortText}},
+                    QStringLiteral("Salvar"), [&](const QStringList& answer) -> std::optional<FormRefusal> {
+                        if (amountOf(answer) > 0) return std::nullopt;
+                        return FormRefusal{.message = QStringLiteral("Confira a quantidade do insumo."), .field = 1};
+                    });
             }) ||
             !answer)
             return;
-        const Product& chosen = eligible.at(qMax(0, int(labels.indexOf(answer->at(0)))));
-        const qint64 amount = parseQuantity(answer->at(1), chosen.unit).value_or(0);
-        if (amount <= 0) {
-            state_.error = QStringLiteral("Confira a quantidade do insumo.");
-        } else {
-            if (code) state_.recipe.remove(*code);
-            state_.recipe.insert(chosen.code, amount);
-            state_.error.clear();
-        }
+        if (code) state_.recipe.remove(*code);
+        state_.recipe.insert(chosenOf(*answer).code, amountOf(*answer));
+        state_.error.clear();
         changed();
     }
 
@@ -501,17 +509,18 @@ class MenuEditor : public PosDialog {
                      {.label = QStringLiteral("Máximo"),
                       .initial = QString::number(shown.max),
                       .required = true,
-                      .numeric = true}});
+                      .numeric = true}},
+                    QStringLiteral("Salvar"), [](const QStringList& answer) -> std::optional<FormRefusal> {
+                        const qint64 min = wholeNumber(answer.at(1)).value_or(-1);
+                        const qint64 max = wholeNumber(answer.at(2)).value_or(-1);
+                        if (min >= 0 && max >= 1 && max >= min) return std::nullopt;
+                        return FormRefusal{.message = QStringLiteral("Confira o mínimo e o máximo de escolhas.")};
+                    });
             }) ||
             !answer)
             return;
         const qint64 min = wholeNumber(answer->at(1)).value_or(-1);
         const qint64 max = wholeNumber(answer->at(2)).value_or(-1);
-        if (min < 0 || max < 1 || max < min) {
-            state_.error = QStringLiteral("Confira o mínimo e o máximo de escolhas.");
-            changed();
-            return;
-        }
         const ModifierGroup group{.name = answer->at(0), .min = min, .max = max};
         if (index) {
             for (MenuAddon& addon : state_.addons)

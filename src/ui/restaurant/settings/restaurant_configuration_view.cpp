@@ -1,3 +1,4 @@
+#include "common/text_limits.h"
 #include "pos/management.h"
 #include "common/moment.h"
 #include "common/json_util.h"
@@ -12,6 +13,7 @@
 #include "ui/common/management_area_kit.h"
 #include "ui/common/operation_form.h"
 #include "ui/common/pos_dialog.h"
+#include "ui/common/user_text_label.h"
 #include "ui/restaurant/settings/restaurant_settings_areas.h"
 
 #include <QCheckBox>
@@ -104,6 +106,13 @@ void editStaff(QWidget* context, RestaurantController& controller, std::optional
     QStringList roleLabels;
     for (RestaurantRole role : offered) roleLabels << displayLabel(role);
     const QString startRole = profile ? displayLabel(profile->role) : roleLabels.first();
+    const auto roleOf = [&offered](const QString& label) {
+        for (RestaurantRole each : offered)
+            if (displayLabel(each) == label) return each;
+        return offered.first();
+    };
+    const std::optional<qint64> id = profile ? std::optional<qint64>(profile->id) : std::nullopt;
+    const QString refused = QStringLiteral("Use um nome único e mantenha um perfil de gerente.");
     QPointer<QWidget> guard = context;
     const auto answer = showOperationForm(
         context, profile ? QStringLiteral("Editar perfil") : QStringLiteral("Novo perfil de teste"),
@@ -111,19 +120,19 @@ void editStaff(QWidget* context, RestaurantController& controller, std::optional
          {.label = QStringLiteral("Função"),
           .initial = roleLabels.contains(startRole) ? startRole : roleLabels.first(),
           .options = roleLabels},
-         {.label = QStringLiteral("Praça ou ambiente"), .initial = profile ? profile->zone : QString()},
-         {.label = QStringLiteral("Turno"), .initial = profile ? profile->shift : QString()}},
-        QStringLiteral("Salvar"));
+         {.label = QStringLiteral("Praça ou ambiente"),
+          .initial = profile ? profile->zone : QString(),
+          .maxLength = TextLimit::shortText},
+         {.label = QStringLiteral("Turno"),
+          .initial = profile ? profile->shift : QString(),
+          .maxLength = TextLimit::shortText}},
+        QStringLiteral("Salvar"), [&](const QStringList& answer) -> std::optional<FormRefusal> {
+            if (config.canSaveStaff(answer.at(0), roleOf(answer.at(1)), id)) return std::nullopt;
+            return FormRefusal{.message = refused};
+        });
     if (!answer || !guard) return;
-    RestaurantRole role = offered.first();
-    for (RestaurantRole each : offered)
-        if (displayLabel(each) == answer->at(1)) {
-            role = each;
-            break;
-        }
-    const std::optional<qint64> id = profile ? std::optional<qint64>(profile->id) : std::nullopt;
-    if (!config.saveStaff(answer->at(0), role, answer->at(2), answer->at(3), id))
-        posMessage(context, QStringLiteral("Use um nome único e mantenha um perfil de gerente."));
+    if (!config.saveStaff(answer->at(0), roleOf(answer->at(1)), answer->at(2), answer->at(3), id))
+        posMessage(context, refused);
 }
 
 void selectStaff(QWidget* context, RestaurantController& controller) {
@@ -149,16 +158,26 @@ void editChannel(QWidget* context, RestaurantController& controller, const Chann
             return QStringLiteral("Use um horário no formato HH:MM.");
         return std::nullopt;
     };
+    const auto ruleOf = [](const QStringList& answer) {
+        return ChannelRule{.enabled = answer.at(0) == yes,
+                           .paused = answer.at(1) == yes,
+                           .opens = settingsMinutes(answer.at(2)),
+                           .closes = settingsMinutes(answer.at(3)),
+                           .service = answer.at(4).toLongLong()};
+    };
+    RestaurantConfiguration& config = controller.configuration();
     QPointer<QWidget> guard = context;
     const auto answer = showOperationForm(context, QString::fromUtf8(channel.label),
                                           {toggle(QStringLiteral("Canal habilitado"), rule.enabled),
                                            toggle(QStringLiteral("Pausar novas entradas"), rule.paused),
                                            {.label = QStringLiteral("Abre às (HH:MM)"),
                                             .initial = settingsClock(rule.opens),
-                                            .validator = timeCheck},
+                                            .validator = timeCheck,
+                                            .maxLength = TextLimit::shortText},
                                            {.label = QStringLiteral("Fecha às (HH:MM)"),
                                             .initial = settingsClock(rule.closes),
-                                            .validator = timeCheck},
+                                            .validator = timeCheck,
+                                            .maxLength = TextLimit::shortText},
                                            {.label = QStringLiteral("Taxa de serviço (%)"),
                                             .initial = QString::number(rule.service),
                                             .required = true,
@@ -170,19 +189,18 @@ void editChannel(QWidget* context, RestaurantController& controller, const Chann
                                                     return QStringLiteral("Informe de 0 a %1%.")
                                                         .arg(kMaxServicePercent);
                                                 return std::nullopt;
-                                            }}},
-                                          QStringLiteral("Salvar"));
+                                            },
+                                            .maxLength = TextLimit::shortText}},
+                                          QStringLiteral("Salvar"),
+                                          [&](const QStringList& answer) -> std::optional<FormRefusal> {
+                                              if (config.canSetChannel(channel.mode, ruleOf(answer)))
+                                                  return std::nullopt;
+                                              return FormRefusal{.message = QStringLiteral(
+                                                                     "Preencha os dois horários ou deixe "
+                                                                     "ambos vazios.")};
+                                          });
     if (!answer || !guard) return;
-    if (answer->at(2).isEmpty() != answer->at(3).isEmpty()) {
-        posMessage(context, QStringLiteral("Preencha os dois horários ou deixe ambos vazios."));
-        return;
-    }
-    ChannelRule changed{.enabled = answer->at(0) == yes,
-                        .paused = answer->at(1) == yes,
-                        .opens = settingsMinutes(answer->at(2)),
-                        .closes = settingsMinutes(answer->at(3)),
-                        .service = answer->at(4).toLongLong()};
-    controller.configuration().setChannel(channel.mode, changed);
+    config.setChannel(channel.mode, ruleOf(*answer));
 }
 
 void editOptions(QWidget* context, RestaurantController& controller) {
@@ -207,6 +225,12 @@ void editStation(QWidget* context, RestaurantController& controller, std::option
     for (PrepOutput each : allOutputs) outputs << displayLabel(each);
     const QStringList widths{QStringLiteral("58 mm"), QStringLiteral("80 mm")};
     const QString width = station ? QStringLiteral("%1 mm").arg(station->width) : QStringLiteral("80 mm");
+    const auto paperOf = [](const QStringList& answer) {
+        return answer.at(3).section(QLatin1Char(' '), 0, 0).toLongLong();
+    };
+    const OrderedSet<QString> categories = station ? station->categories : OrderedSet<QString>{};
+    const std::optional<qint64> id = station ? std::optional<qint64>(station->id) : std::nullopt;
+    const QString refused = QStringLiteral("Use um nome diferente para a praça.");
     QPointer<QWidget> guard = context;
     const auto answer =
         showOperationForm(context, station ? QStringLiteral("Editar praça") : QStringLiteral("Nova praça"),
@@ -221,7 +245,12 @@ void editStation(QWidget* context, RestaurantController& controller, std::option
                            {.label = QStringLiteral("Bobina"),
                             .initial = widths.contains(width) ? width : widths.last(),
                             .options = widths}},
-                          QStringLiteral("Salvar"));
+                          QStringLiteral("Salvar"), [&](const QStringList& answer) -> std::optional<FormRefusal> {
+                              if (controller.configuration().canSaveStation(answer.at(0), paperOf(answer),
+                                                                            categories, id))
+                                  return std::nullopt;
+                              return FormRefusal{.message = refused, .field = 0};
+                          });
     if (!answer || !guard) return;
     PrepOutput output = PrepOutput::screen;
     for (PrepOutput each : allOutputs)
@@ -229,11 +258,9 @@ void editStation(QWidget* context, RestaurantController& controller, std::option
             output = each;
             break;
         }
-    const qint64 paper = answer->at(3).section(QLatin1Char(' '), 0, 0).toLongLong();
-    const bool saved = controller.configuration().saveStation(
-        answer->at(0), output, answer->at(2), paper, station ? station->categories : OrderedSet<QString>{},
-        station ? std::optional<qint64>(station->id) : std::nullopt);
-    if (!saved) posMessage(context, QStringLiteral("Use um nome diferente para a praça."));
+    if (!controller.configuration().saveStation(answer->at(0), output, answer->at(2), paperOf(*answer), categories,
+                                                id))
+        posMessage(context, refused);
 }
 
 void linkCategories(QWidget* context, RestaurantController& controller, const PrepStation& station) {
@@ -255,13 +282,30 @@ void linkCategories(QWidget* context, RestaurantController& controller, const Pr
     }
     QPushButton* back = dialog.addAction(QStringLiteral("Voltar"), PosDialog::ActionStyle::text);
     QObject::connect(back, &QPushButton::clicked, &dialog, &QDialog::reject);
+    const QString refused = QStringLiteral("Uma categoria já pertence a outra praça.");
+    auto* refusal = new UserTextLabel(QString(), UserTextLabel::Fit::wrap, dialog.content());
+    refusal->setObjectName(QStringLiteral("station-categories-refusal"));
+    QPalette palette = refusal->palette();
+    palette.setColor(QPalette::WindowText, QColor(PosColors::error));
+    refusal->setPalette(palette);
+    refusal->hide();
+    dialog.contentLayout()->addWidget(refusal);
     QPushButton* save = dialog.addAction(QStringLiteral("Salvar vínculos"), PosDialog::ActionStyle::filled);
-    QObject::connect(save, &QPushButton::clicked, &dialog, &QDialog::accept);
+    // Asked before closing, so that the choices stay on screen when a category is taken.
+    QObject::connect(save, &QPushButton::clicked, &dialog, [&] {
+        if (controller.configuration().canSaveStation(station.name, station.width, *working, station.id)) {
+            dialog.accept();
+            return;
+        }
+        refusal->setText(refused);
+        refusal->show();
+        dialog.fitContent();
+    });
     QPointer<QWidget> guard = context;
     if (dialog.exec() != QDialog::Accepted || !guard) return;
     if (!controller.configuration().saveStation(station.name, station.output, station.printer, station.width,
                                                 *working, station.id))
-        posMessage(context, QStringLiteral("Uma categoria já pertence a outra praça."));
+        posMessage(context, refused);
 }
 
 void chooseDefaultStation(QWidget* context, RestaurantController& controller) {

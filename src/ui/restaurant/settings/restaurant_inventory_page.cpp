@@ -1,5 +1,6 @@
 #include "ui/restaurant/settings/restaurant_inventory_page.h"
 
+#include "common/text_limits.h"
 #include "pos/management.h"
 #include "ui/common/design.h"
 #include "ui/common/format.h"
@@ -235,19 +236,24 @@ void RestaurantInventoryPage::count() {
                                if (parseQuantity(text, unit)) return std::nullopt;
                                return QStringLiteral("Confira a quantidade.");
                            }});
-    fields.append(OperationField{.label = QStringLiteral("Motivo"), .required = true});
-    const auto answers =
-        showOperationForm(this, product.name, fields, QStringLiteral("Enviar para conferência"));
+    fields.append(OperationField{.label = QStringLiteral("Motivo"), .required = true, .maxLength = TextLimit::reason});
+    const auto partsOf = [&labels, unit = product.unit](const QStringList& answers) {
+        OrderedMap<QString, qint64> parts;
+        for (qsizetype i = 0; i < labels.size(); ++i) parts.insert(labels.at(i), parseQuantity(answers.at(i), unit).value_or(-1));
+        return parts;
+    };
+    const QString refused = QStringLiteral("Confira ou descarte a contagem que já está pendente para este item.");
+    RestaurantController& controller = controller_;  // this page may go while the form is open
+    const auto answers = showOperationForm(
+        this, product.name, fields, QStringLiteral("Enviar para conferência"),
+        [&](const QStringList& answers) -> std::optional<FormRefusal> {
+            if (controller.reporting().canRecordInventory(product.code, partsOf(answers), answers.last()))
+                return std::nullopt;
+            return FormRefusal{.message = refused};
+        });
     if (!self || !answers) return;
-    OrderedMap<QString, qint64> parts;
-    for (qsizetype i = 0; i < labels.size(); ++i) {
-        const auto quantity = parseQuantity(answers->at(i), product.unit);
-        if (!quantity) return;
-        parts.insert(labels.at(i), *quantity);
-    }
-    if (!controller_.reporting().recordInventory(product.code, parts, answers->last()))
-        posMessage(this,
-                   QStringLiteral("Confira ou descarte a contagem que já está pendente para este item."));
+    if (!controller_.reporting().recordInventory(product.code, partsOf(*answers), answers->last()))
+        posMessage(this, refused);
 }
 
 void RestaurantInventoryPage::review(const RestaurantInventoryCountPtr& count, const Product& product) {

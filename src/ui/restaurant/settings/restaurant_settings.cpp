@@ -31,7 +31,6 @@ namespace {
 
 constexpr int twoColumnWidth = 720;
 constexpr int contentWidth = 1120;
-constexpr int rangeLimit = 100;
 
 enum class FloorAction { edit, up, down, block, archive, activate, service };
 
@@ -564,14 +563,26 @@ void RestaurantSettingsPage::State::tableForm(std::optional<DiningTable> table) 
                          .validator = rangeCheck(1, 999, seatsMessage)};
     OperationField display{.label = QStringLiteral("Nome de exibição"),
                            .initial = table ? table->name : QString()};
+    // The check holds the engine, not this page, which may go while the form is open.
+    const auto areaOf = [engine](const QString& name) -> std::optional<qint64> {
+        for (const DiningArea& each : engine->activeAreas())
+            if (each.name == name) return each.id;
+        return std::nullopt;
+    };
     QPointer<RestaurantSettingsPage> guard = page;
     const auto answer = showOperationForm(
         page, table ? QStringLiteral("Editar mesa") : QStringLiteral("Criar mesa"),
-        {number, areaField, seats, display}, table ? QStringLiteral("Salvar") : QStringLiteral("Criar mesa"));
+        {number, areaField, seats, display}, table ? QStringLiteral("Salvar") : QStringLiteral("Criar mesa"),
+        [&](const QStringList& answer) -> std::optional<FormRefusal> {
+            const std::optional<qint64> area = areaOf(answer.at(1));
+            const auto issue = area ? engine->tableIssue(*area, except, wholeNumber(answer.at(0)),
+                                                          wholeNumber(answer.at(2)).value_or(0))
+                                    : std::optional<QString>(QStringLiteral("Escolha um ambiente ativo."));
+            if (!issue) return std::nullopt;
+            return FormRefusal{.message = *issue};
+        });
     if (!answer || !guard) return;
-    std::optional<qint64> chosen;
-    for (const DiningArea& each : floor().activeAreas())
-        if (each.name == answer->at(1)) chosen = each.id;
+    const std::optional<qint64> chosen = areaOf(answer->at(1));
     if (!chosen) return;
     const auto issue = floor().saveTable(*chosen, except, answer->at(3), wholeNumber(answer->at(0)),
                                          wholeNumber(answer->at(2)).value_or(0));
@@ -603,17 +614,22 @@ void RestaurantSettingsPage::State::createRange(qint64 area) {
                                       .required = true,
                                       .numeric = true,
                                       .validator = rangeCheck(1, 999, seatsMessage)}};
-        const auto answer = showOperationForm(page, QStringLiteral("Criar várias mesas"), fields,
-                                              QStringLiteral("Revisar mesas"));
+        const auto numberAt = [](const QStringList& answer, int index) {
+            return wholeNumber(answer.at(index)).value_or(0);
+        };
+        RestaurantFloor& tables = floor();  // this page may go while the form is open
+        const auto answer = showOperationForm(
+            page, QStringLiteral("Criar várias mesas"), fields, QStringLiteral("Revisar mesas"),
+            [&](const QStringList& answer) -> std::optional<FormRefusal> {
+                if (tables.canCreateTableRange(area, numberAt(answer, 0), numberAt(answer, 1), numberAt(answer, 2)))
+                    return std::nullopt;
+                return FormRefusal{.message = QStringLiteral("Confira a ordem da faixa e selecione até 100 mesas.")};
+            });
         if (!answer || !guard) return;
         previous = *answer;
-        const qint64 first = wholeNumber(answer->at(0)).value_or(0);
-        const qint64 last = wholeNumber(answer->at(1)).value_or(0);
-        const qint64 seats = wholeNumber(answer->at(2)).value_or(0);
-        if (last < first || last - first >= rangeLimit) {
-            posMessage(page, QStringLiteral("Confira a ordem da faixa e selecione até 100 mesas."));
-            continue;
-        }
+        const qint64 first = numberAt(*answer, 0);
+        const qint64 last = numberAt(*answer, 1);
+        const qint64 seats = numberAt(*answer, 2);
         QStringList inUse, fresh;
         for (qint64 n = first; n <= last; ++n) (floor().numberInUse(n) ? inUse : fresh) << QString::number(n);
         QString areaName;

@@ -3,6 +3,7 @@
 #include "ui/common/format.h"
 #include "ui/common/bottom_sheet.h"
 #include "ui/management/management_inventory.h"
+#include "ui/form_refusals.h"
 
 #include <QImage>
 #include <QPushButton>
@@ -36,16 +37,23 @@ class StockScreen : public OfficeFixture {
   protected:
     StockScreen() { open().selectArea(OfficeArea::stock); }
 
-    // Opens the new-product form, fills it with the answers by field index and confirms.
-    void newProduct(const QMap<int, QString>& answers, const QString& unit = "un") {
+    // Opens the new-product form, fills it with the answers by field index and confirms; answers
+    // what the form said when it refused them (it then stays open with every field as typed).
+    QStringList newProduct(const QMap<int, QString>& answers, const QString& unit = "un") {
+        QStringList refused;
         onNextModal([&](QWidget* form) {
             for (auto it = answers.cbegin(); it != answers.cend(); ++it)
                 setFieldText(form, it.key(), it.value());
             chooseOption(form, 3, unit);
             clickButton(form, "Salvar");
-            if (form->isVisible()) clickButton(form, "Voltar");
+            if (!form->isVisible()) return;
+            refused = formRefusals(form);
+            for (auto it = answers.cbegin(); it != answers.cend(); ++it)
+                EXPECT_EQ(formText(form, it.key()), it.value());
+            clickButton(form, "Voltar");
         });
         clickButton(&window, "Cadastrar produto");
+        return refused;
     }
 
     std::optional<Product> product(const QString& code) {
@@ -158,13 +166,10 @@ TEST_F(StockScreen, NewProductFormAndOfferRules) {
     int n = 0;
     for (const Case& c : cases) {
         const QString code = "N" + QString::number(++n);
-        const qsizetype before = messages(&window).size();
-        newProduct({{0, code}, {1, "Pão de queijo"}, {4, "30"}, {6, c.offerQuantity}, {7, c.offerPrice}},
-                   c.unit);
+        const QStringList refused = newProduct(
+            {{0, code}, {1, "Pão de queijo"}, {4, "30"}, {6, c.offerQuantity}, {7, c.offerPrice}}, c.unit);
         EXPECT_EQ(product(code).has_value(), c.saved) << code.toStdString();
-        if (!c.saved) {
-            EXPECT_EQ(messages(&window).value(before), offerRefused) << code.toStdString();
-        }
+        EXPECT_EQ(refused, c.saved ? QStringList() : QStringList{offerRefused}) << code.toStdString();
     }
     const Product kept = *product("N10");
     EXPECT_EQ(kept.unit, ProductUnit::kilogram);
@@ -179,11 +184,10 @@ TEST_F(StockScreen, NewProductFormAndOfferRules) {
 TEST_F(StockScreen, RefusedProductsAndFieldChecks) {
     management.saveProduct(Product{.code = "B1", .name = "Bolo", .price = 900, .barcode = "789"}, false);
     const QString refused = "Confira se o SKU ou código de barras já existe.";
-    newProduct({{0, "P1"}, {1, "Outro"}, {4, "3"}});
-    EXPECT_EQ(messages(&window).value(0), refused);
-    newProduct({{0, "N1"}, {1, "Outro"}, {2, "789"}, {4, "3"}});
-    EXPECT_EQ(messages(&window).value(1), refused);
+    EXPECT_EQ(newProduct({{0, "P1"}, {1, "Outro"}, {4, "3"}}), QStringList{refused});
+    EXPECT_EQ(newProduct({{0, "N1"}, {1, "Outro"}, {2, "789"}, {4, "3"}}), QStringList{refused});
     EXPECT_FALSE(product("N1"));
+    EXPECT_TRUE(messages(&window).isEmpty());
 
     QString price, cost, name;
     onNextModal([&](QWidget* form) {
@@ -281,6 +285,7 @@ TEST_F(StockScreen, PurchaseOfAKilogramProductBooksAPayable) {
 TEST_F(StockScreen, AdjustmentChecksQuantityAndStock) {
     QStringList labels;
     QString decimal;
+    QStringList tooMany;
     throughSheet("Ajustar estoque", [&](QWidget* form) {
         labels = formLabels(form);
         chooseOption(form, 0, "Saída / perda");
@@ -290,11 +295,15 @@ TEST_F(StockScreen, AdjustmentChecksQuantityAndStock) {
         decimal = fieldError(form, 1);
         setFieldText(form, 1, "51");
         clickButton(form, "Salvar");
+        tooMany = formRefusals(form);
+        EXPECT_EQ(formText(form, 2), "Quebra");
+        if (form->isVisible()) clickButton(form, "Voltar");
     });
     tapRow("stock-product-P1");
     EXPECT_EQ(labels, (QStringList{"Movimento", "Quantidade (un)", "Motivo"}));
     EXPECT_EQ(decimal, "Informe uma quantidade válida.");
-    EXPECT_EQ(messages(&window), QStringList{"Confira a quantidade disponível em estoque."});
+    EXPECT_EQ(tooMany, QStringList{"Confira a quantidade disponível em estoque."});
+    EXPECT_TRUE(messages(&window).isEmpty());
     EXPECT_EQ(management.stockFor("P1"), 50);
 
     throughSheet("Ajustar estoque", [&](QWidget* form) {

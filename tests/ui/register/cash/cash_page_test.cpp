@@ -236,10 +236,18 @@ TEST_F(CashPageTest, SuppliesAndWithdrawalsGoThroughTheFormAndListNewestFirst) {
     clickButton(page, "Sangria");
     EXPECT_EQ(pos.totals()->movement, -1000);
 
-    // More than the drawer holds: refused with a message, nothing recorded.
-    fill("10,01", "Banco");
+    // More than the drawer holds: refused inside the form, which keeps what was typed.
+    onNextModal([](QWidget* modal) {
+        modal->findChild<PosField*>("operation-field-0")->lineEdit()->setText("10,01");
+        modal->findChild<PosField*>("operation-field-1")->lineEdit()->setText("Banco");
+        clickButton(modal, "Registrar");
+        EXPECT_TRUE(modal->isVisible());
+        EXPECT_EQ(modal->findChild<PosField*>("operation-field-0")->errorText(),
+                  "Confira o saldo de dinheiro no caixa.");
+        EXPECT_EQ(modal->findChild<PosField*>("operation-field-1")->lineEdit()->text(), "Banco");
+        clickButton(modal, "Voltar");
+    });
     clickButton(page, "Sangria");
-    EXPECT_EQ(PosMessageArea::of(page)->currentText(), "Confira o saldo de dinheiro no caixa.");
     EXPECT_EQ(pos.movements().size(), 3);
 
     QStringList rows;

@@ -7,6 +7,7 @@
 #include "ui/common/pos_field.h"
 #include "ui/restaurant/settings/delivery_settings.h"
 #include "ui/restaurant/settings/menu_settings.h"
+#include "ui/form_refusals.h"
 #include "ui/ui_test_support.h"
 
 #include <QCheckBox>
@@ -32,6 +33,27 @@ void answer(QWidget* form, const QStringList& values) {
 
 QString fieldError(QWidget* form, int index) {
     return form->findChild<PosField*>(QStringLiteral("operation-field-%1").arg(index))->errorText();
+}
+
+// Opens the next form by clicking and answers it; answers what the form said in refusing the
+// answers, which it keeps as typed, and then closes it.
+QStringList refusedVia(QWidget* root, const QString& button, const QStringList& values) {
+    QStringList said;
+    onNextModal([&](QWidget* form) {
+        answer(form, values);
+        settle();
+        if (!form->isVisible()) return;
+        said = formRefusals(form);
+        for (int i = 0; i < values.size(); ++i) {
+            auto* field = form->findChild<PosField*>(QStringLiteral("operation-field-%1").arg(i));
+            auto* choice = qobject_cast<QComboBox*>(field->editor());
+            EXPECT_EQ(field->lineEdit() ? field->lineEdit()->text() : choice->currentText(), values[i]);
+        }
+        clickButton(form, "Voltar");
+    });
+    clickButton(root, button);
+    settle();
+    return said;
 }
 
 // Opens the next form by clicking, answers it and lets the caller's screen rebuild.
@@ -142,8 +164,8 @@ TEST_F(MenuEditorTest, MenuPageGroupsItemsBySectionAndAddsSections) {
     ASSERT_EQ(shown.last(), "Nenhum item nesta categoria");
     EXPECT_EQ(shown.at(shown.size() - 2), "Grelhados");
 
-    viaForm(page, "Nova categoria", {"grelhados"});
-    EXPECT_EQ(lastMessage(page), "Use um nome de categoria disponível.");
+    EXPECT_EQ(refusedVia(page, "Nova categoria", {"grelhados"}), QStringList{"Use um nome de categoria disponível."});
+    EXPECT_EQ(lastMessage(page), QString());
     EXPECT_EQ(r.configuration().customSections(), QStringList{"Grelhados"});
 }
 
@@ -254,8 +276,8 @@ TEST_F(MenuEditorTest, GroupsAndOptions) {
         clickButton(editor, "Publicar no cardápio");
         EXPECT_EQ(editorError(editor), "Cadastre mais opções para Ponto.");
 
-        viaForm(editor, "Novo grupo", {"Molho", "2", "1"});
-        EXPECT_EQ(editorError(editor), "Confira o mínimo e o máximo de escolhas.");
+        EXPECT_EQ(refusedVia(editor, "Novo grupo", {"Molho", "2", "1"}),
+                  QStringList{"Confira o mínimo e o máximo de escolhas."});
         onNextModal([](QWidget* form) {
             answer(form, {"ponto", "0", "1"});
             settle();
@@ -315,8 +337,8 @@ TEST_F(MenuEditorTest, RecipeEntriesReplaceInPlaceAndEditedOnesMoveLast) {
         EXPECT_LT(shown.indexOf("Farinha"), shown.indexOf("Ovo"));
         EXPECT_EQ(shown.count("Farinha"), 1);
 
-        viaForm(editor, "Adicionar insumo", {"Ovo · ovo (un)", "0"});
-        EXPECT_EQ(editorError(editor), "Confira a quantidade do insumo.");
+        EXPECT_EQ(refusedVia(editor, "Adicionar insumo", {"Ovo · ovo (un)", "0"}),
+                  QStringList{"Confira a quantidade do insumo."});
 
         onNextModal([](QWidget* form) {
             EXPECT_EQ(form->findChild<PosField*>("operation-field-1")->lineEdit()->text(), "0,3");
@@ -358,11 +380,11 @@ TEST_F(MenuEditorTest, DeliveryAreasAndCoverage) {
     EXPECT_TRUE(texts(page).contains(money(750) + " · 40 min · 60000000 a 60000999 · Rui"));
 
     // Ranges may touch but not overlap; dots reach the engine as typed.
-    viaForm(page, "Nova área", {"Aldeota", "60000-999", "60001-500", "0,00", "30", ""});
-    EXPECT_EQ(lastMessage(page), "Confira o bairro, a faixa de CEP e áreas sobrepostas.");
-    viaForm(page, "Nova área", {"Meireles", "60.001-000", "60001999", "0,00", "30", ""});
+    const QStringList refused{"Confira o bairro, a faixa de CEP e áreas sobrepostas."};
+    EXPECT_EQ(refusedVia(page, "Nova área", {"Aldeota", "60000-999", "60001-500", "0,00", "30", ""}), refused);
+    EXPECT_EQ(refusedVia(page, "Nova área", {"Meireles", "60.001-000", "60001999", "0,00", "30", ""}), refused);
     EXPECT_EQ(r.configuration().deliveryAreas().size(), 1);
-    viaForm(page, "Nova área", {"Aldeota", "60001-000", "", "0,00", "30", ""});
+    EXPECT_EQ(refusedVia(page, "Nova área", {"Aldeota", "60001-000", "", "0,00", "30", ""}), refused);
     EXPECT_EQ(r.configuration().deliveryAreas().size(), 1);
     viaForm(page, "Nova área", {"Aldeota", "60001-000", "60001-500", "0,00", "30", ""});
     viaForm(page, "Nova área", {"Vila", "", "", "3,00", "25", ""});

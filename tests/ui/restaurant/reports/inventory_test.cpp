@@ -4,6 +4,7 @@
 #include "ui/common/pos_field.h"
 #include "ui/restaurant/settings/restaurant_inventory_page.h"
 #include "ui/restaurant/settings/restaurant_reports.h"
+#include "ui/form_refusals.h"
 #include "ui/ui_test_support.h"
 
 #include <QComboBox>
@@ -37,7 +38,8 @@ class InventoryTest : public RestaurantTest {
 
     // Records a count of farinha through both forms: the first places' quantities (the rest stay
     // at 0) and the reason, which is the last field.
-    void countFlour(const QStringList& quantities, const std::function<void(QWidget*)>& checkForm = {}) {
+    void countFlour(const QStringList& quantities, const std::function<void(QWidget*)>& checkForm = {},
+                    const std::function<void(QWidget*)>& afterSending = {}) {
         onNextModal([=](QWidget* form) {
             auto* combo = qobject_cast<QComboBox*>(field(form, 0)->editor());
             combo->setCurrentIndex(combo->findText("Farinha · farinha"));
@@ -49,6 +51,7 @@ class InventoryTest : public RestaurantTest {
                     field(places, i)->lineEdit()->setText(quantities[i]);
                 field(places, int(fields.size()) - 1)->lineEdit()->setText("Fechamento");
                 clickButton(places, "Enviar para conferência");
+                if (afterSending) afterSending(places);
             });
         });
         QTest::mouseClick(page->findChild<QPushButton*>("record-count"), Qt::LeftButton);
@@ -93,10 +96,16 @@ TEST_F(InventoryTest, CountsEveryPlaceInOrderAndRefusesASecondOpenCount) {
     EXPECT_EQ(count->difference(), 3750 - 10000);
     EXPECT_EQ(status(count->id), "Pendente de conferência");
 
-    countFlour({"1"});
+    // A second count of the same item waits in its form, which keeps what was typed.
+    countFlour({"1"}, {}, [](QWidget* places) {
+        EXPECT_TRUE(places->isVisible());
+        EXPECT_EQ(formRefusals(places),
+                  QStringList{"Confira ou descarte a contagem que já está pendente para este item."});
+        EXPECT_EQ(places->findChild<PosField*>("operation-field-0")->lineEdit()->text(), "1");
+        clickButton(places, "Voltar");
+    });
     EXPECT_EQ(r.reporting().inventoryCounts().size(), 1);
-    EXPECT_EQ(PosMessageArea::of(page)->currentText(),
-              "Confira ou descarte a contagem que já está pendente para este item.");
+    EXPECT_FALSE(PosMessageArea::of(page, false) && !PosMessageArea::of(page)->currentText().isEmpty());
 
     QTest::mouseClick(page->findChild<QWidget*>(QString("count-%1").arg(count->id)), Qt::LeftButton);
     settle();

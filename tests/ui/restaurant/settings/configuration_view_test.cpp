@@ -1,4 +1,5 @@
 #include "fixture.h"
+#include "ui/form_refusals.h"
 
 #include "ui/common/documents.h"
 #include "ui/restaurant/settings/restaurant_settings_areas.h"
@@ -44,21 +45,29 @@ TEST_F(TeamSettingsTest, FirstProfileIsAManagerAndNamesAreUnique) {
     EXPECT_EQ(pill->label(), "Em uso");
     EXPECT_EQ(pill->tone(), StatusTone::good);
 
-    // Same name in another case; then the only manager turned waiter: both refused.
-    onNextModal([](QWidget* form) {
+    // Same name in another case; then the only manager turned waiter: both refused in the form.
+    QStringList refused;
+    const auto refuse = [&](QWidget* form) {
+        confirmForm(form);
+        refused << formRefusals(form);
+        clickButton(form, "Voltar");
+    };
+    onNextModal([&](QWidget* form) {
         EXPECT_EQ(formOptions(form, 1).size(), 5);
         setField(form, 0, "ana");
-        confirmForm(form);
+        refuse(form);
     });
     QTest::mouseClick(find<QPushButton>("new-staff"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !floatingMessage(window.get()).isEmpty(); }));
-    onNextModal([](QWidget* form) {
+    ASSERT_TRUE(waitUntil([&] { return refused.size() == 1 && !QApplication::activeModalWidget(); }));
+    onNextModal([&](QWidget* form) {
         EXPECT_EQ(fieldText(form, 0), "Ana");
         setField(form, 1, displayLabel(RestaurantRole::waiter));
-        confirmForm(form);
+        refuse(form);
     });
     QTest::mouseClick(find<QAbstractButton>("staff-1"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return floatingMessage(window.get()).count("Use um nome único") == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return refused.size() == 2 && !QApplication::activeModalWidget(); }));
+    EXPECT_EQ(refused, QStringList(2, "Use um nome único e mantenha um perfil de gerente."));
+    EXPECT_EQ(floatingMessage(window.get()), QString());
     EXPECT_EQ(restaurant.configuration().staff().size(), 1);
     EXPECT_EQ(restaurant.configuration().staff().first().role, RestaurantRole::manager);
 }
@@ -117,15 +126,20 @@ TEST_F(TeamSettingsTest, ChannelWindowAcrossMidnight) {
     settle();
     EXPECT_EQ(rowTexts(find("channel-table")).value(1), "Aceitando novos atendimentos");
 
-    // Stored times show padded; one time alone keeps the rule.
-    onNextModal([](QWidget* form) {
+    // Stored times show padded; one time alone is refused in the form and keeps the rule.
+    bool refused = false;
+    onNextModal([&](QWidget* form) {
         EXPECT_EQ(fieldText(form, 3), "02:00");
         setField(form, 3, "");
         confirmForm(form);
+        EXPECT_EQ(formRefusals(form), QStringList{"Preencha os dois horários ou deixe ambos vazios."});
+        EXPECT_EQ(fieldText(form, 2), "22:00");
+        refused = form->isVisible();
+        clickButton(form, "Voltar");
     });
     QTest::mouseClick(find<QAbstractButton>("channel-table"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !floatingMessage(window.get()).isEmpty(); }));
-    EXPECT_EQ(floatingMessage(window.get()), "Preencha os dois horários ou deixe ambos vazios.");
+    ASSERT_TRUE(waitUntil([&] { return refused && !QApplication::activeModalWidget(); }));
+    EXPECT_EQ(floatingMessage(window.get()), QString());
     EXPECT_EQ(restaurant.configuration().ruleFor(SaleMode::table), rule);
 
     // Both cleared: no window, the flags alone decide; 0% is a valid fee.
@@ -171,14 +185,18 @@ TEST_F(PrepSettingsTest, StationsListAndRefusedNames) {
               QStringList({"Cozinha", displayLabel(PrepOutput::screen) + " · Padrão"}));
     EXPECT_EQ(find("print-attempts"), nullptr);
 
-    onNextModal([](QWidget* form) {
+    bool refused = false;
+    onNextModal([&](QWidget* form) {
         EXPECT_EQ(fieldText(form, 3), "80 mm");
         setField(form, 0, "cozinha");
         confirmForm(form);
+        EXPECT_EQ(formRefusals(form), QStringList{"Use um nome diferente para a praça."});
+        EXPECT_EQ(fieldText(form, 0), "cozinha");
+        refused = form->isVisible();
+        clickButton(form, "Voltar");
     });
     QTest::mouseClick(find<QPushButton>("new-station"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !floatingMessage(window.get()).isEmpty(); }));
-    EXPECT_EQ(floatingMessage(window.get()), "Use um nome diferente para a praça.");
+    ASSERT_TRUE(waitUntil([&] { return refused && !QApplication::activeModalWidget(); }));
     EXPECT_EQ(restaurant.configuration().stations().size(), 1);
 
     onNextModal([](QWidget* form) {
@@ -216,14 +234,22 @@ TEST_F(PrepSettingsTest, CategoryLinksAreEditedOnACopy) {
     settle();
     EXPECT_TRUE(config.station(bar)->categories.isEmpty());
 
-    // A section held by the kitchen is refused; neither station changes.
+    // A section held by the kitchen is refused in the dialog, which keeps the ticks; neither
+    // station changes.
+    bool refused = false;
     onNextModal([&](QWidget* dialog) {
         dialog->findChild<QCheckBox*>("category-" + section)->click();
         clickButton(dialog, "Salvar vínculos");
+        auto* refusal = dialog->findChild<QLabel*>("station-categories-refusal");
+        EXPECT_TRUE(refusal && refusal->isVisible());
+        EXPECT_EQ(refusal ? refusal->text() : QString(), "Uma categoria já pertence a outra praça.");
+        EXPECT_TRUE(dialog->findChild<QCheckBox*>("category-" + section)->isChecked());
+        refused = dialog->isVisible();
+        clickButton(dialog, "Voltar");
     });
     QTest::mouseClick(find<QToolButton>(QString("station-categories-%1").arg(bar)), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !floatingMessage(window.get()).isEmpty(); }));
-    EXPECT_EQ(floatingMessage(window.get()), "Uma categoria já pertence a outra praça.");
+    ASSERT_TRUE(waitUntil([&] { return refused && !QApplication::activeModalWidget(); }));
+    settle();
     EXPECT_TRUE(config.station(bar)->categories.isEmpty());
     EXPECT_TRUE(config.station(1)->categories.contains(section));
 

@@ -1,4 +1,5 @@
 #include "fixture.h"
+#include "ui/form_refusals.h"
 #include "ui/restaurant/settings/restaurant_settings_page.h"
 #include "ui/common/empty_state.h"
 
@@ -66,7 +67,7 @@ TEST_F(FloorSettingsTest, OnlyManagersSeeTheChipsAndTheOtherAreas) {
 }
 
 // A notice of the engine while a form is open rebuilds the area under it. The route is still
-// shown, so the answer still counts and a refusal is still told.
+// shown, so the answer still counts and a refusal is still told, in the form.
 TEST_F(FloorSettingsTest, AreaRebuiltUnderAnOpenForm) {
     struct Case {
         RestaurantSettingsArea area;
@@ -90,17 +91,20 @@ TEST_F(FloorSettingsTest, AreaRebuiltUnderAnOpenForm) {
             page->findChildren<QWidget*>(QRegularExpression("^settings-(menu|delivery|prep)$")).value(0);
         ASSERT_NE(before, nullptr);
         bool rebuilt = false;
+        QStringList refused;
         onNextModal([&](QWidget* form) {
             restaurant.floor().setRequireCleaning(!restaurant.floor().requireCleaning());
             waitUntil([&] { return before.isNull(); }, 1000);
             rebuilt = before.isNull();
             for (int i = 0; i < each.answers.size(); ++i) setField(form, i, each.answers[i]);
             confirmForm(form);
+            if (form->isVisible()) refused = formRefusals(form);
+            clickButton(form, "Voltar");
         });
         QTest::mouseClick(find<QPushButton>(each.button), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return rebuilt && !floatingMessage(window.get()).isEmpty(); }))
-            << each.button;
-        EXPECT_EQ(floatingMessage(window.get()), each.refusal);
+        ASSERT_TRUE(waitUntil([&] { return rebuilt && !QApplication::activeModalWidget(); })) << each.button;
+        EXPECT_EQ(refused, QStringList{each.refusal}) << each.button;
+        EXPECT_EQ(floatingMessage(window.get()), QString());
         settle();
         EXPECT_NE(find(each.button), nullptr);
     }
@@ -282,23 +286,21 @@ class TableRangeTest : public FloorSettingsTest {
     }
 };
 
-TEST_F(TableRangeTest, ARangeOutOfOrderOrTooWideIsAskedAgainWithTheSameAnswers) {
+TEST_F(TableRangeTest, ARangeOutOfOrderOrTooWideIsRefusedInTheFormWithTheSameAnswers) {
     open(RestaurantSettingsArea::floor);
     for (auto [first, last] : {std::pair{"5", "4"}, std::pair{"1", "101"}}) {
-        QStringList reopened;
+        QStringList kept, refused;
         onNextModal([&, first, last](QWidget* form) {
             EXPECT_EQ(fieldText(form, 2), "4");
-            onNextModal([&](QWidget* again) {
-                reopened = {fieldText(again, 0), fieldText(again, 1), fieldText(again, 2)};
-                QTest::mouseClick(again->findChild<QPushButton*>("operation-form-back"), Qt::LeftButton);
-            });
             fillRange(form, first, last, "2");
+            kept = {fieldText(form, 0), fieldText(form, 1), fieldText(form, 2)};
+            if (form->isVisible()) refused = formRefusals(form);
+            QTest::mouseClick(form->findChild<QPushButton*>("operation-form-back"), Qt::LeftButton);
         });
         QTest::mouseClick(find<QPushButton>("create-tables"), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return !reopened.isEmpty(); }));
-        EXPECT_EQ(reopened, QStringList({first, last, "2"}));
-        EXPECT_TRUE(
-            floatingMessage(window.get()).contains("Confira a ordem da faixa e selecione até 100 mesas."));
+        ASSERT_TRUE(waitUntil([&] { return !kept.isEmpty() && !QApplication::activeModalWidget(); }));
+        EXPECT_EQ(kept, QStringList({first, last, "2"}));
+        EXPECT_EQ(refused, QStringList{"Confira a ordem da faixa e selecione até 100 mesas."});
         settle();
     }
     EXPECT_EQ(restaurant.floor().definitions().size(), 8);

@@ -1,0 +1,5 @@
+#include "ui/ui_test_support.h"
+
+int main(int argc, char** argv) {
+    return runUiTests(argc, argv);
+}
