@@ -1,5 +1,6 @@
 // Files damaged on disk or put back by hand: a start loads exactly a state that was stored, or refuses
 // the file and leaves it, with what lies beside it, byte for byte as it was found.
+#include "builders.h"
 #include "start_engines.h"
 #include "storage/content_hash.h"
 #include "storage/workspace_saver.h"
@@ -26,8 +27,9 @@ struct Shop {
     }
     void sell(int sales) {
         for (int n = 0; n < sales; ++n) {
-            ASSERT_TRUE(start::sell(engines.pos, start::catalogue[n % 2],
-                                    n % 3 ? PaymentMethod::card : PaymentMethod::cash));
+            ASSERT_TRUE(
+                ::sell(engines.pos, {{start::catalogue[n % 2], 2}},
+                       {.method = n % 3 ? PaymentMethod::card : PaymentMethod::cash, .opening = 10000}));
             engines.management.addContact(QStringLiteral("Cliente %1").arg(n), "ref", n % 2);
         }
     }
