@@ -336,7 +336,8 @@ TEST_F(PaymentTest, SecondPressWhileSavingIsIgnored) {
         EXPECT_FALSE(chip(modal, "cash")->isEnabled());
         EXPECT_FALSE(buttonWithText(modal, "Voltar à venda")->isEnabled());
         approve->click();
-        settle(10);
+        waitUntil([&] { return pos.paidCents() == 100; });
+        settle();  // a second payment, were the click taken, would show by now
         EXPECT_EQ(pos.paidCents(), 100);
         promise->addResult(true);
         promise->finish();
@@ -360,7 +361,7 @@ TEST_F(PaymentTest, DialogClosedWhileSavingIgnoresTheLateAnswer) {
     EXPECT_FALSE(record) << "not saved yet when the dialog closed";
     promise->addResult(true);
     promise->finish();
-    settle(10);
+    waitUntil([&] { return pos.sales().size() == 1; });
     EXPECT_EQ(pos.sales().size(), 1);
 }
 
