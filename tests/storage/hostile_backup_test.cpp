@@ -1,3 +1,4 @@
+#include "builders.h"
 #include "start_engines.h"
 #include "store_fixture.h"
 
@@ -11,7 +12,6 @@
 namespace {
 
 using start::catalogue;
-using start::sell;
 using start::Started;
 
 constexpr qint64 kMax = std::numeric_limits<qint64>::max();
@@ -25,8 +25,8 @@ json::object programWritten() {
     Started seed;
     PosController& pos = seed.pos;
     ManagementController& m = seed.management;
-    EXPECT_TRUE(sell(pos, catalogue[0], PaymentMethod::cash));
-    EXPECT_TRUE(sell(pos, catalogue[1], PaymentMethod::pix));
+    EXPECT_TRUE(sell(pos, {{catalogue[0], 2}}, {.method = PaymentMethod::cash, .opening = 10000}));
+    EXPECT_TRUE(sell(pos, {{catalogue[1], 2}}, {.method = PaymentMethod::pix, .opening = 10000}));
     EXPECT_TRUE(pos.refund(pos.sales()[0], 0, 1, QStringLiteral("Troca"), true));
     EXPECT_TRUE(pos.closeCash(0, true, QStringLiteral("Conferido")));
     EXPECT_TRUE(pos.openCash(5000));

@@ -2,6 +2,7 @@
 
 // A shop's engines saved through the register's saver, and what a start makes of the files: for the
 // tests that damage, kill or cut the power under a stored workspace.
+#include "builders.h"
 #include "start_engines.h"
 #include "storage/workspace_saver.h"
 #include "store_fixture.h"
@@ -20,8 +21,9 @@ struct Shop {
     }
     void sell(int sales) {
         for (int n = 0; n < sales; ++n) {
-            ASSERT_TRUE(start::sell(engines.pos, start::catalogue[n % 2],
-                                    n % 3 ? PaymentMethod::card : PaymentMethod::cash));
+            ASSERT_TRUE(
+                ::sell(engines.pos, {{start::catalogue[n % 2], 2}},
+                       {.method = n % 3 ? PaymentMethod::card : PaymentMethod::cash, .opening = 10000}));
             engines.management.addContact(QStringLiteral("Cliente %1").arg(n), "ref", n % 2);
         }
     }

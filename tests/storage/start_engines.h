@@ -48,16 +48,6 @@ struct Started {
     }
 };
 
-inline SaleRecordPtr sell(PosController& pos, const Product& product, PaymentMethod method) {
-    if (!pos.session()) pos.openCash(10000);
-    pos.addCounterProduct(product, 2);
-    const CheckoutPtr checkout = pos.beginPayment();
-    pos.choosePaymentMethod(checkout, method);
-    const qint64 balance = pos.balanceCents();
-    return pos.approvePayment(checkout, balance, 1,
-                              method == PaymentMethod::cash ? std::optional<qint64>(balance) : std::nullopt);
-}
-
 // What a start made of a text: accepted with the engines' snapshot text, or refused with a message.
 struct Verdict {
     bool accepted = false;

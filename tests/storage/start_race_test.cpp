@@ -1,3 +1,4 @@
+#include "builders.h"
 #include "pos/controller.h"
 #include "pos/management.h"
 #include "pos/restaurant/restaurant.h"
@@ -15,16 +16,6 @@ const QList<Product> catalogue = {
     Product{.code = "P1", .name = "Pão", .price = 500, .unit = ProductUnit::piece},
     Product{.code = "P2", .name = "Café", .price = 350, .unit = ProductUnit::piece},
 };
-
-SaleRecordPtr sell(PosController& pos, const Product& product, PaymentMethod method) {
-    if (!pos.session()) pos.openCash(10000);
-    pos.addCounterProduct(product, 1);
-    const CheckoutPtr checkout = pos.beginPayment();
-    pos.choosePaymentMethod(checkout, method);
-    const qint64 balance = pos.balanceCents();
-    return pos.approvePayment(checkout, balance, 1,
-                              method == PaymentMethod::cash ? std::optional<qint64>(balance) : std::nullopt);
-}
 
 struct Engines {
     PosController pos{"Ana"};
@@ -49,7 +40,9 @@ TEST_F(StoreTest, FirstChangesAfterAStartRaceTheSaversEncodingSafely) {
     {
         Engines seed;
         for (int n = 0; n < 120; ++n) {
-            ASSERT_TRUE(sell(seed.pos, catalogue[n % 2], n % 2 ? PaymentMethod::card : PaymentMethod::cash));
+            ASSERT_TRUE(
+                sell(seed.pos, {{catalogue[n % 2], 1}},
+                     {.method = n % 2 ? PaymentMethod::card : PaymentMethod::cash, .opening = 10000}));
             seed.management.addContact(QStringLiteral("Cliente %1").arg(n), "ref", n % 2);
             ASSERT_TRUE(seed.management.adjustStock("P2", 3, "Compra"));
             seed.management.printResult("Cupom", "ok");
@@ -91,7 +84,8 @@ TEST_F(StoreTest, FirstChangesAfterAStartRaceTheSaversEncodingSafely) {
             ASSERT_TRUE(m.adjustStock("P1", 2, "Compra", 90, true));
             m.printResult("Cupom", "ok");
             ASSERT_TRUE(
-                sell(engines.pos, catalogue[i % 2], i % 2 ? PaymentMethod::card : PaymentMethod::cash));
+                sell(engines.pos, {{catalogue[i % 2], 1}},
+                     {.method = i % 2 ? PaymentMethod::card : PaymentMethod::cash, .opening = 10000}));
             const QList<FiscalDocumentPtr> documents = m.documents();
             const auto queued =
                 std::find_if(documents.begin(), documents.end(),

@@ -1,3 +1,4 @@
+#include "builders.h"
 #include "start_engines.h"
 #include "store_fixture.h"
 
@@ -11,7 +12,6 @@
 namespace {
 
 using start::catalogue;
-using start::sell;
 using start::Started;
 using start::Verdict;
 using start::verdictOf;
@@ -153,7 +153,9 @@ class StartVerdictTest : public StoreTest {
     std::string storedText() {
         Started seed;
         for (int n = 0; n < 6; ++n) {
-            EXPECT_TRUE(sell(seed.pos, catalogue[n % 2], n % 2 ? PaymentMethod::card : PaymentMethod::cash));
+            EXPECT_TRUE(
+                sell(seed.pos, {{catalogue[n % 2], 2}},
+                     {.method = n % 2 ? PaymentMethod::card : PaymentMethod::cash, .opening = 10000}));
             if (n == 2) {
                 EXPECT_TRUE(seed.pos.closeCash(0, true, QStringLiteral("Conferido")));
             }

@@ -1,3 +1,4 @@
+#include "builders.h"
 #include "pos/controller.h"
 #include "pos/management.h"
 #include "pos/orders.h"
@@ -44,22 +45,13 @@ class SaverTest : public StoreTest {
     std::string expected() const { return store->encode(snapshots()); }
     std::string captured() { return store->encode(saver.capture()); }
 
-    SaleRecordPtr sell(const Product& product, qint64 quantity, PaymentMethod method) {
-        if (!pos.session()) pos.openCash(10000);
-        pos.addCounterProduct(product, quantity);
-        const CheckoutPtr checkout = pos.beginPayment();
-        pos.choosePaymentMethod(checkout, method);
-        const qint64 balance = pos.balanceCents();
-        return pos.approvePayment(
-            checkout, balance, 1,
-            method == PaymentMethod::cash ? std::optional<qint64>(balance) : std::nullopt);
-    }
-
     // Enough history to fill several blocks, with changes in place far back in it.
     void busyDay() {
         const Product p1 = management.products()[0];
         for (int n = 0; n < 300; ++n) {
-            ASSERT_TRUE(sell(p1, 1 + n % 3, n % 2 ? PaymentMethod::card : PaymentMethod::cash));
+            ASSERT_TRUE(
+                sell(pos, {{p1, 1 + n % 3}},
+                     {.method = n % 2 ? PaymentMethod::card : PaymentMethod::cash, .opening = 10000}));
             if (n % 97 == 0) {
                 ASSERT_EQ(captured(), expected()) << "after sale " << n;
             }
@@ -148,7 +140,8 @@ TEST_F(SaverTest, TextIsTheSnapshotsEnvelopeThroughAppendsChangesInPlaceAndResto
     const auto documents = management.documents();
     ASSERT_TRUE(management.fiscalEvent(documents[5], FiscalStatus::authorized));
     pos.cancelSale();
-    ASSERT_TRUE(sell(management.products()[1], 1, PaymentMethod::card));
+    ASSERT_TRUE(
+        sell(pos, {{management.products()[1], 1}}, {.method = PaymentMethod::card, .opening = 10000}));
     EXPECT_EQ(captured(), expected());
 
     // Restored shorter than before, then growing again past the old length of the last block.
@@ -158,7 +151,9 @@ TEST_F(SaverTest, TextIsTheSnapshotsEnvelopeThroughAppendsChangesInPlaceAndResto
     pos.restore(early["pos"].as_object());
     management.restore(early["management"].as_object());
     EXPECT_EQ(captured(), expected());
-    for (int n = 0; n < 5; ++n) ASSERT_TRUE(sell(management.products()[1], 1, PaymentMethod::card));
+    for (int n = 0; n < 5; ++n)
+        ASSERT_TRUE(
+            sell(pos, {{management.products()[1], 1}}, {.method = PaymentMethod::card, .opening = 10000}));
     EXPECT_EQ(captured(), expected());
 
     // The catalogue's text is kept between saves: an edited and a new product still show.
@@ -212,7 +207,9 @@ TEST_F(SaverTest, EarlierCaptureKeepsItsTextWhileTheHistoryGrows) {
     const EncodedText before = saver.capture();
     const std::string text = store->encode(before);
     ASSERT_TRUE(management.fiscalEvent(management.documents()[200], FiscalStatus::authorized));
-    for (int n = 0; n < 3; ++n) ASSERT_TRUE(sell(management.products()[1], 1, PaymentMethod::cash));
+    for (int n = 0; n < 3; ++n)
+        ASSERT_TRUE(
+            sell(pos, {{management.products()[1], 1}}, {.method = PaymentMethod::cash, .opening = 10000}));
     saver.capture();
     EXPECT_EQ(store->encode(before), text);
     EXPECT_EQ(captured(), expected());
@@ -562,7 +559,9 @@ TEST_F(SaverTest, SaverMadeOnARestoredHistoryEncodesItBesideTheEngines) {
         ASSERT_TRUE(management.settle(management.titles()[10], 1, std::nullopt));
         ASSERT_TRUE(management.fiscalEvent(management.documents()[120], FiscalStatus::authorized));
         EXPECT_EQ(store->encode(late.capture()), expected());
-        for (int n = 0; n < 2; ++n) ASSERT_TRUE(sell(management.products()[1], 1, PaymentMethod::card));
+        for (int n = 0; n < 2; ++n)
+            ASSERT_TRUE(sell(pos, {{management.products()[1], 1}},
+                             {.method = PaymentMethod::card, .opening = 10000}));
         EXPECT_EQ(store->encode(late.capture()), expected());
     }
     {
@@ -601,7 +600,8 @@ TEST_F(SaverTest, BackupAndStoredPiecesAreTheSerializedEnvelopeThroughABusyDay) 
     check("new");
     ASSERT_NO_FATAL_FAILURE(saveOddDay());
     check("a busy day with odd values");
-    ASSERT_TRUE(sell(management.products()[1], 1, PaymentMethod::card));
+    ASSERT_TRUE(
+        sell(pos, {{management.products()[1], 1}}, {.method = PaymentMethod::card, .opening = 10000}));
     check("one more sale");
 }
 
@@ -626,7 +626,8 @@ TEST_F(SaverTest, ASaveWritesOnlyWhatChangedAlsoAfterAStart) {
     // The reopened store learns the file's pieces with this save, so the sale's save is one of a
     // store that remembers what it wrote.
     await(saver.save(store));
-    ASSERT_TRUE(sell(management.products()[1], 1, PaymentMethod::card));
+    ASSERT_TRUE(
+        sell(pos, {{management.products()[1], 1}}, {.method = PaymentMethod::card, .opening = 10000}));
     await(saver.save(store));
     await(store->close());
     EXPECT_EQ(rawEnvelope(databasePath()), expected());

@@ -229,7 +229,7 @@ TEST_F(ManagementTest, ContactsSkipBlankNamesAndLogTheKind) {
 namespace {
 
 TEST_F(ManagementTest, SalesTakeStockAndRestockedReturnsBringTheProductBack) {
-    const SaleRecordPtr record = sell({{piece("P1"), 3}, {bread(), 3}});
+    const SaleRecordPtr record = sell(pos, {{piece("P1"), 3}, {bread(), 3}});
     ASSERT_TRUE(record);
     EXPECT_EQ(m.stockFor("P1"), 47);
     // The bread does not track itself; its flour goes, rounded up per yield.

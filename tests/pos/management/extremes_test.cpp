@@ -63,7 +63,7 @@ TEST_F(ManagementTest, WithdrawalsAndStockThatWouldWrapAreRefused) {
 TEST_F(ManagementTest, RestoredNumbersAreRaisedPastTheStoredTitlesAndDocuments) {
     ASSERT_TRUE(m.createTitle("Luz", 5000, true, Moment::now(), "Fixas"));
     ASSERT_TRUE(m.createTitle("Água", 3000, true, Moment::now(), "Fixas"));
-    ASSERT_TRUE(sell({{piece("P1"), 1}, {service("S1"), 1}}));  // documents 1 and 2
+    ASSERT_TRUE(sell(pos, {{piece("P1"), 1}, {service("S1"), 1}}));  // documents 1 and 2
     json::object stored = m.snapshot();
     stored["nextTitle"] = 1;
     stored["nextDocument"] = 2;

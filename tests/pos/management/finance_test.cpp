@@ -98,12 +98,13 @@ TEST_F(ManagementTest, CashFlowFiguresFollowEveryChangeAsARecountWould) {
          [&] { ASSERT_TRUE(m.createTitle("Evento", 1200, false, Moment::now(), "Vendas")); }},
         {"card sale booked in instalments",
          [&] {
-             ASSERT_TRUE(card = sell({{piece("P1", 1000), 10}}, PaymentMethod::card, 3));
+             ASSERT_TRUE(card = sell(pos, {{piece("P1", 1000), 10}},
+                                     {.method = PaymentMethod::card, .installments = 3}));
          }},
         {"cash and pix sales",
          [&] {
-             ASSERT_TRUE(cash = sell({{piece("P1", 1000), 2}}));
-             ASSERT_TRUE(sell({{piece("P1", 700), 1}}, PaymentMethod::pix));
+             ASSERT_TRUE(cash = sell(pos, {{piece("P1", 1000), 2}}));
+             ASSERT_TRUE(sell(pos, {{piece("P1", 700), 1}}, {.method = PaymentMethod::pix}));
          }},
         {"payable settled in part", [&] { ASSERT_TRUE(m.settle(titleOf("M1"), 2000)); }},
         {"receivable settled", [&] { ASSERT_TRUE(m.settle(titleOf("M2"), 1200)); }},
@@ -117,7 +118,7 @@ TEST_F(ManagementTest, CashFlowFiguresFollowEveryChangeAsARecountWould) {
         {"counter engine restored", [&] { pos.restore(pos.snapshot()); }},
         {"card sale after both restores",
          [&] {
-             ASSERT_TRUE(sell({{piece("P1", 500), 1}}, PaymentMethod::debit));
+             ASSERT_TRUE(sell(pos, {{piece("P1", 500), 1}}, {.method = PaymentMethod::debit}));
          }},
     };
     for (const auto& [name, step] : steps) {

@@ -5,7 +5,8 @@ namespace {
 class FiscalTest : public ManagementTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(sell({{piece("P1", 1000), 1}, {service("S1", 500), 1}}, PaymentMethod::pix));
+        ASSERT_TRUE(
+            sell(pos, {{piece("P1", 1000), 1}, {service("S1", 500), 1}}, {.method = PaymentMethod::pix}));
         consumer = m.documents()[1];
         serviceDoc = m.documents()[0];
         notes = 0;

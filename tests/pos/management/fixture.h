@@ -1,5 +1,6 @@
 #pragma once
 
+#include "builders.h"
 #include "pos/controller.h"
 #include "pos/management.h"
 
@@ -34,21 +35,6 @@ class ManagementTest : public ::testing::Test {
   protected:
     ManagementTest() : pos("Ana"), m(pos, {piece("P1"), kilo("FAR"), service("S1"), bread()}) {
         m.addListener([this] { ++notes; });
-    }
-
-    // Rings up and pays a counter sale in one part; answers the completed record.
-    SaleRecordPtr sell(const QList<std::pair<Product, qint64>>& items,
-                       PaymentMethod method = PaymentMethod::cash, qint64 installments = 1,
-                       qint64 saleDiscount = 0) {
-        if (!pos.session()) pos.openCash(100000);
-        for (const auto& [product, quantity] : items) pos.addCounterProduct(product, quantity);
-        if (saleDiscount) pos.setDiscount(saleDiscount);
-        const CheckoutPtr checkout = pos.beginPayment();
-        pos.choosePaymentMethod(checkout, method);
-        const qint64 balance = pos.balanceCents();
-        return pos.approvePayment(
-            checkout, balance, installments,
-            method == PaymentMethod::cash ? std::optional<qint64>(balance) : std::nullopt);
     }
 
     PosController pos;

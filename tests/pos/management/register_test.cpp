@@ -42,7 +42,8 @@ QStringList actions(const ManagementController& m) {
 }
 
 TEST_F(ManagementTest, CardPaymentBecomesInstalmentReceivablesNetOfFee) {
-    const SaleRecordPtr record = sell({{piece("P1", 10000), 1}}, PaymentMethod::card, 3);
+    const SaleRecordPtr record =
+        sell(pos, {{piece("P1", 10000), 1}}, {.method = PaymentMethod::card, .installments = 3});
     ASSERT_TRUE(record);
     EXPECT_EQ(notes, 1);  // receipt and sale booked in one go
     const PaymentReceipt receipt = record->receipts.first();
@@ -112,7 +113,8 @@ TEST_F(ManagementTest, CashPartAloneBooksNothingVisible) {
 
 TEST_F(ManagementTest, SaleSplitsIntoConsumerAndServiceDocumentsThatAddUp) {
     // Goods 1 000, services 500, sale discount 150.
-    ASSERT_TRUE(sell({{piece("P1", 1000), 1}, {service("S1", 500), 1}}, PaymentMethod::pix, 1, 150));
+    ASSERT_TRUE(sell(pos, {{piece("P1", 1000), 1}, {service("S1", 500), 1}},
+                     {.method = PaymentMethod::pix, .discount = 150}));
     QList<FiscalDocumentPtr> docs = m.documents();
     ASSERT_EQ(docs.size(), 2);
     const FiscalDocument& consumer = *docs[1];
@@ -128,13 +130,14 @@ TEST_F(ManagementTest, SaleSplitsIntoConsumerAndServiceDocumentsThatAddUp) {
     EXPECT_TRUE(consumer.events.isEmpty());
 
     // Rounding goes to the service document: 1 000 goods and 1 000 services less 1.
-    ASSERT_TRUE(sell({{piece("P1", 1000), 1}, {service("S1", 1000), 1}}, PaymentMethod::pix, 1, 1));
+    ASSERT_TRUE(sell(pos, {{piece("P1", 1000), 1}, {service("S1", 1000), 1}},
+                     {.method = PaymentMethod::pix, .discount = 1}));
     docs = m.documents();
     ASSERT_EQ(docs.size(), 4);
     EXPECT_EQ(docs[1]->total, 999);
     EXPECT_EQ(docs[0]->total, 1000);
 
-    ASSERT_TRUE(sell({{piece("P1", 700), 2}}, PaymentMethod::pix));
+    ASSERT_TRUE(sell(pos, {{piece("P1", 700), 2}}, {.method = PaymentMethod::pix}));
     EXPECT_EQ(m.documents().size(), 5);
     EXPECT_EQ(m.documents().first()->total, 1400);
     EXPECT_EQ(m.documents().first()->sale, pos.sales().first()->sale.number);
@@ -158,7 +161,7 @@ TEST_F(ManagementTest, CanceledServiceRecordGetsNoDocumentButItsReturnIsLogged) 
 }
 
 TEST_F(ManagementTest, RepeatedNotificationsBookNothingTwice) {
-    ASSERT_TRUE(sell({{piece("P1", 1000), 1}}, PaymentMethod::card, 2));
+    ASSERT_TRUE(sell(pos, {{piece("P1", 1000), 1}}, {.method = PaymentMethod::card, .installments = 2}));
     const QString before = QString::fromStdString(serializeJson(m.snapshot()));
     notes = 0;
     ASSERT_TRUE(pos.moveCash(100, "Troco"));
@@ -168,7 +171,8 @@ TEST_F(ManagementTest, RepeatedNotificationsBookNothingTwice) {
 }
 
 TEST_F(ManagementTest, CardReturnReversesNewestInstalmentFirstOrPostsWhenSettled) {
-    const SaleRecordPtr record = sell({{piece("P1", 1000), 10}}, PaymentMethod::card, 3);
+    const SaleRecordPtr record =
+        sell(pos, {{piece("P1", 1000), 10}}, {.method = PaymentMethod::card, .installments = 3});
     ASSERT_TRUE(record);
     notes = 0;
     ASSERT_TRUE(pos.refund(record, 0, 1, "Cliente desistiu", false));
@@ -191,8 +195,8 @@ TEST_F(ManagementTest, CardReturnReversesNewestInstalmentFirstOrPostsWhenSettled
 }
 
 TEST_F(ManagementTest, CashReturnOnlyWritesTheAuditEntry) {
-    const SaleRecordPtr record = sell({{piece("P1", 1000), 2}});
-    ASSERT_TRUE(sell({{piece("P1", 1000), 1}}, PaymentMethod::card));
+    const SaleRecordPtr record = sell(pos, {{piece("P1", 1000), 2}});
+    ASSERT_TRUE(sell(pos, {{piece("P1", 1000), 1}}, {.method = PaymentMethod::card}));
     const qint64 realized = m.realizedCents();
     ASSERT_TRUE(pos.refund(record, 0, 1, "Troca", true));
     EXPECT_EQ(m.titles().first()->reversed, 0);
@@ -300,8 +304,8 @@ TEST(ManagementRegister, DisposeRemovesItsListenerAndItsOwnListeners) {
 // Each notification walks only what the counter engine recorded since the last one; a restore of
 // either engine starts the walk over, so sales held but never booked are booked then, once.
 TEST_F(ManagementTest, NotificationsBookWhatIsNewAndStartOverAfterARestore) {
-    ASSERT_TRUE(sell({{piece("P1", 1000), 1}}, PaymentMethod::card, 1));
-    ASSERT_TRUE(sell({{piece("P1", 2000), 1}}, PaymentMethod::card, 1));
+    ASSERT_TRUE(sell(pos, {{piece("P1", 1000), 1}}, {.method = PaymentMethod::card}));
+    ASSERT_TRUE(sell(pos, {{piece("P1", 2000), 1}}, {.method = PaymentMethod::card}));
     const json::object counter = pos.snapshot();
     ASSERT_EQ(m.titles().size(), 2);
 
@@ -313,7 +317,7 @@ TEST_F(ManagementTest, NotificationsBookWhatIsNewAndStartOverAfterARestore) {
     EXPECT_EQ(m.titles().size(), 2);
 
     m.restore(json::object(m.snapshot()));
-    ASSERT_TRUE(sell({{piece("P1", 3000), 1}}, PaymentMethod::card, 1));
+    ASSERT_TRUE(sell(pos, {{piece("P1", 3000), 1}}, {.method = PaymentMethod::card}));
     EXPECT_EQ(m.titles().size(), 3);
     EXPECT_EQ(fresh.titles().size(), 3);
     EXPECT_EQ(m.documents().size(), 3);
@@ -334,7 +338,8 @@ TEST_F(ManagementTest, BookingThatFailsIsLoggedToldAndBookedOnceAtTheNextNotific
         failed.append(kind);
         throw std::runtime_error("disco cheio");
     };
-    const SaleRecordPtr record = sell({{piece("P1", 10000), 1}}, PaymentMethod::card, 2);
+    const SaleRecordPtr record =
+        sell(pos, {{piece("P1", 10000), 1}}, {.method = PaymentMethod::card, .installments = 2});
     ASSERT_TRUE(record);
     EXPECT_EQ(told, 1);
     EXPECT_EQ(m.unbooked(), 2);
@@ -375,7 +380,7 @@ TEST_F(ManagementTest, SaleWithoutDocumentNumbersWaitsAndIsTold) {
     m.restore(stored);
     int told = 0;
     m.bookingFailedHook = [&] { ++told; };
-    ASSERT_TRUE(sell({{piece("P1", 500), 1}}));
+    ASSERT_TRUE(sell(pos, {{piece("P1", 500), 1}}));
     EXPECT_EQ(told, 1);
     EXPECT_EQ(m.unbooked(), 1);
     EXPECT_TRUE(m.documents().isEmpty());

@@ -31,7 +31,8 @@ json::object with(json::object object, std::string_view key, json::value value) 
 }
 
 TEST_F(ManagementTest, SnapshotWritesTheKeysInOrderAndRoundTrips) {
-    ASSERT_TRUE(sell({{piece("P1", 1000), 2}, {service("S1", 500), 1}}, PaymentMethod::card, 2));
+    ASSERT_TRUE(sell(pos, {{piece("P1", 1000), 2}, {service("S1", 500), 1}},
+                     {.method = PaymentMethod::card, .installments = 2}));
     ASSERT_TRUE(pos.refund(pos.sales().first(), 0, 1, "Troca", true));
     m.addContact("Moinho", "1", true);
     ASSERT_TRUE(m.adjustStock("FAR", 1000, "Compra", 5000, true));
@@ -87,7 +88,7 @@ TEST_F(ManagementTest, SnapshotWritesTheKeysInOrderAndRoundTrips) {
 }
 
 TEST_F(ManagementTest, RestoreDefaultsAndRepeatedMembers) {
-    const SaleRecordPtr record = sell({{piece("P1", 100), 5}});
+    const SaleRecordPtr record = sell(pos, {{piece("P1", 100), 5}});
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(pos.refund(record, 0, 1, "Troca", false));
 
     json::object stored = minimal();
@@ -224,7 +225,7 @@ TEST_F(ManagementTest, HeldEntriesWithoutTextCodeMatchNoBlankCode) {
 }
 
 TEST_F(ManagementTest, ReconcileSettlesCardReceivablesOncePerReference) {
-    ASSERT_TRUE(sell({{piece("P1", 10000), 1}}, PaymentMethod::card, 2));
+    ASSERT_TRUE(sell(pos, {{piece("P1", 10000), 1}}, {.method = PaymentMethod::card, .installments = 2}));
     QList<FinanceTitlePtr> titles = m.titles();  // C1-2 then C1-1
     ASSERT_EQ(titles.size(), 2);
     ASSERT_EQ(titles[1]->id, "C1-1");

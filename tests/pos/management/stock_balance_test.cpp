@@ -6,7 +6,7 @@
 namespace {
 
 TEST_F(ManagementTest, RunningStockFollowsRestoresOfEitherEngine) {
-    const SaleRecordPtr first = sell({{piece("P1"), 3}, {bread(), 8}});
+    const SaleRecordPtr first = sell(pos, {{piece("P1"), 3}, {bread(), 8}});
     ASSERT_TRUE(first);
     ASSERT_TRUE(m.adjustStock("P1", -2, "Quebra"));
     ASSERT_TRUE(pos.refund(first, 0, 1, "Troca", true));
@@ -16,7 +16,7 @@ TEST_F(ManagementTest, RunningStockFollowsRestoresOfEitherEngine) {
     const json::object saved = m.snapshot();
 
     // Later changes, then the counter engine goes back: its sales and returns are counted again.
-    sell({{piece("P1"), 4}});
+    sell(pos, {{piece("P1"), 4}});
     EXPECT_EQ(m.stockFor("P1"), 46 - 4);
     pos.restore(posSaved);
     EXPECT_EQ(m.stockFor("P1"), 46);
@@ -36,7 +36,7 @@ TEST_F(ManagementTest, RunningStockFollowsRestoresOfEitherEngine) {
 }
 
 TEST_F(ManagementTest, ASaleHeldTwiceIsRefusedAndTheStockStaysAsItWas) {
-    const SaleRecordPtr record = sell({{piece("P1"), 3}});
+    const SaleRecordPtr record = sell(pos, {{piece("P1"), 3}});
     ASSERT_TRUE(pos.refund(record, 0, 2, "Troca", true));
     // Foreign data holding the same sale twice would take its goods twice.
     json::object saved = pos.snapshot();

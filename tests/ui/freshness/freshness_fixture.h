@@ -1,5 +1,6 @@
 #pragma once
 
+#include "builders.h"
 #include "pos/controller.h"
 #include "pos/management.h"
 #include "pos/orders.h"
@@ -45,26 +46,10 @@ struct FreshnessWorld {
         return {};
     }
 
-    SaleRecordPtr sell(const QString& code, PaymentMethod method) {
-        EXPECT_TRUE(pos.addCounterProduct(product(code)));
-        const CheckoutPtr checkout = pos.beginPayment();
-        if (!checkout) return nullptr;
-        pos.choosePaymentMethod(checkout, method);
-        const qint64 balance = pos.balanceCents();
-        SaleRecordPtr record =
-            pos.approvePayment(checkout, balance, 1,
-                               method == PaymentMethod::cash ? std::optional<qint64>(balance) : std::nullopt);
-        EXPECT_TRUE(record);
-        return record;
-    }
-
     // A table visit with the items sent to the kitchen and the bill asked for.
     RestaurantAccountPtr billedVisit(qint64 table, const QString& code, qint64 units) {
         RestaurantController& r = restaurant();
-        RestaurantAccountPtr account = r.floor().tableAccount(table);
-        r.open(account);
-        r.adjust(account, r.menuItem(code), units);
-        r.send(account);
+        RestaurantAccountPtr account = servedTable(r, table, {{r.menuItem(code), units}});
         r.setServiceFee(account, 10);
         r.requestBill(account);
         EXPECT_EQ(account->status, TableStatus::billing);
@@ -80,9 +65,9 @@ struct FreshnessWorld {
     void seed() {
         management.selectOperator(QStringLiteral("Ana"), true);
         ASSERT_TRUE(pos.openCash(20000));
-        oldSale = sell(QStringLiteral("pad-misto"), PaymentMethod::cash);
-        sell(QStringLiteral("pad-cafe"), PaymentMethod::card);
-        sell(QStringLiteral("pad-bolo"), PaymentMethod::pix);
+        oldSale = sell(pos, {{product(QStringLiteral("pad-misto")), 1}}, {.method = PaymentMethod::cash});
+        sell(pos, {{product(QStringLiteral("pad-cafe")), 1}}, {.method = PaymentMethod::card});
+        sell(pos, {{product(QStringLiteral("pad-bolo")), 1}}, {.method = PaymentMethod::pix});
         authorized = management.documents().front()->id;
         ASSERT_TRUE(management.fiscalEvent(management.documents().front(), FiscalStatus::authorized));
         ASSERT_TRUE(management.createTitle(QStringLiteral("Aluguel"), 50000, true, Moment::now().addDays(5),

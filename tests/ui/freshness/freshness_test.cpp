@@ -22,6 +22,10 @@ void partOfBill(FreshnessWorld& w, PaymentMethod method) {
                                method == PaymentMethod::cash ? std::optional<qint64>(part) : std::nullopt));
 }
 
+void sellOne(FreshnessWorld& w, const QString& code, PaymentMethod method) {
+    EXPECT_TRUE(sell(w.pos, {{w.product(code), 1}}, {.method = method}));
+}
+
 void deposit(FreshnessWorld& w, PaymentMethod method) {
     ASSERT_TRUE(w.orders.controller().receive(
         w.order, method, 2000, method == PaymentMethod::cash ? std::optional<qint64>(2000) : std::nullopt,
@@ -29,9 +33,9 @@ void deposit(FreshnessWorld& w, PaymentMethod method) {
 }
 
 const Change changes[] = {
-    {"CashSale", [](FreshnessWorld& w) { w.sell(QStringLiteral("pad-bolo"), PaymentMethod::cash); }},
-    {"CardSale", [](FreshnessWorld& w) { w.sell(QStringLiteral("pad-misto"), PaymentMethod::card); }},
-    {"PixSale", [](FreshnessWorld& w) { w.sell(QStringLiteral("pad-cafe"), PaymentMethod::pix); }},
+    {"CashSale", [](FreshnessWorld& w) { sellOne(w, QStringLiteral("pad-bolo"), PaymentMethod::cash); }},
+    {"CardSale", [](FreshnessWorld& w) { sellOne(w, QStringLiteral("pad-misto"), PaymentMethod::card); }},
+    {"PixSale", [](FreshnessWorld& w) { sellOne(w, QStringLiteral("pad-cafe"), PaymentMethod::pix); }},
     {"CashDeposit", [](FreshnessWorld& w) { deposit(w, PaymentMethod::cash); }},
     {"PixDeposit", [](FreshnessWorld& w) { deposit(w, PaymentMethod::pix); }},
     {"PartCashPaymentOfABill", [](FreshnessWorld& w) { partOfBill(w, PaymentMethod::cash); }},

@@ -5,9 +5,9 @@
 class Shots : public OfficeFixture {};
 
 TEST_F(Shots, OfficeAreas) {
-    sell({{piece("P1", 750, 300), 3}});
-    const SaleRecordPtr second = sell({{piece("P2", 1290, 500), 1}});
-    sell({{piece("P1", 750, 300), 1}});
+    sell(pos, {{piece("P1", 750, 300), 3}});
+    const SaleRecordPtr second = sell(pos, {{piece("P2", 1290, 500), 1}});
+    sell(pos, {{piece("P1", 750, 300), 1}});
     management.fiscalEvent(management.documents().last(), FiscalStatus::authorized);
     management.fiscalEvent(management.documents().first(), FiscalStatus::rejected, "Teste");
     pos.refund(second, 0, 1, "Troca", true);

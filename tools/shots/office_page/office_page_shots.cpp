@@ -11,8 +11,8 @@ TEST_F(OfficeShots, FinanceAndStock) {
                            "Vendas");
     management.createTitle("Conta de luz", 32050, true, Moment(today, QTime(0, 0)), "Contas");
     management.settle(management.titles().first(), 32050);
-    sell({{piece("P1"), 4}}, PaymentMethod::card);
-    const SaleRecordPtr returned = sell({{piece("P1"), 2}, {kilo("K1"), 1250}});
+    sell(pos, {{piece("P1"), 4}}, {.method = PaymentMethod::card});
+    const SaleRecordPtr returned = sell(pos, {{piece("P1"), 2}, {kilo("K1"), 1250}});
     pos.refund(returned, 0, 1, "Embalagem aberta", true);
     management.adjustStock("K1", 12500, "Inventário inicial");
     management.adjustStock("P1", 40, "Forno da manhã");

@@ -29,8 +29,8 @@ bool chipSelected(QWidget* area, const QString& chip) {
 class FiscalAreaTest : public OfficeFixture {};
 
 TEST_F(FiscalAreaTest, ListsDocumentsNewestFirstAndFiltersByStatus) {
-    sell({{piece("P1"), 1}});
-    sell({{piece("P2"), 2}});
+    sell(pos, {{piece("P1"), 1}});
+    sell(pos, {{piece("P2"), 2}});
     auto* area = show(new FiscalArea(management));
 
     QStringList texts = panelTexts(area, "fiscal-documents");
@@ -71,7 +71,7 @@ TEST_F(FiscalAreaTest, ListsDocumentsNewestFirstAndFiltersByStatus) {
 }
 
 TEST_F(FiscalAreaTest, RowOpensTheDocumentAndAChangeInItLeavesTheFilteredList) {
-    sell({{piece("P1"), 1}});
+    sell(pos, {{piece("P1"), 1}});
     auto* area = show(new FiscalArea(management));
     choose(area, "fiscal-filter-queued");
     ASSERT_EQ(documentRows(area), QStringList{"fiscal-document-1"});

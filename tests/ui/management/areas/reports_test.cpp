@@ -89,8 +89,8 @@ class ReportsAreaTest : public OfficeFixture {
 };
 
 TEST_F(ReportsAreaTest, FiguresClosingsAndActivityFollowTheEngines) {
-    sell({{piece("P1", 500, 200), 2}});
-    const SaleRecordPtr second = sell({{piece("P2", 1000, 300), 1}});
+    sell(pos, {{piece("P1", 500, 200), 2}});
+    const SaleRecordPtr second = sell(pos, {{piece("P2", 1000, 300), 1}});
     pos.refund(second, 0, 1, "Troca", false);
     pos.closeCash(100000 + 2000 - 1000 - 100, true, QStringLiteral("Conferido"));
     for (int i = 0; i < 101; ++i) management.recordActivity("Ajuste", QString::number(i));
@@ -118,7 +118,7 @@ TEST_F(ReportsAreaTest, FiguresClosingsAndActivityFollowTheEngines) {
 }
 
 TEST_F(ReportsAreaTest, PeriodDialogRefusesBadRangesAndKeepsThePeriodAcrossRebuilds) {
-    sell({{piece("P1"), 1}});
+    sell(pos, {{piece("P1"), 1}});
     auto* area = show(new ReportsArea(management));
     const int year = QDate::currentDate().year();
     const QString next = QString::number(year + 1);
@@ -151,7 +151,7 @@ TEST_F(ReportsAreaTest, PeriodDialogRefusesBadRangesAndKeepsThePeriodAcrossRebui
     EXPECT_EQ(panelTexts(area, "report-sales")[2], "R$ 5,00");
 
     // A notice rebuilds the area with the period kept.
-    sell({{piece("P1"), 1}});
+    sell(pos, {{piece("P1"), 1}});
     EXPECT_EQ(panelTexts(area, "report-sales")[2], "R$ 10,00");
     EXPECT_TRUE(visibleButtons(area).contains(day + " a " + day));
 
@@ -218,7 +218,7 @@ TEST_F(ReportsAreaTest, PeriodDaysArePickedOnACalendarByMouseOrKeyboard) {
 
 // The busy bar appears in the gap between the buttons and the figures: nothing moves under it.
 TEST_F(ReportsAreaTest, BusyBarShowsBetweenButtonsAndFiguresMovingNothing) {
-    sell({{piece("P1", 500, 200), 1}});
+    sell(pos, {{piece("P1", 500, 200), 1}});
     auto* area = show(new ReportsArea(management));
     // The figures come from a worker and replace the rows shown meanwhile: measure the ones that stay.
     ASSERT_TRUE(waitUntil([area] { return !area->computing(); }));
@@ -249,8 +249,8 @@ TEST_F(ReportsAreaTest, BusyBarShowsBetweenButtonsAndFiguresMovingNothing) {
 
 TEST_F(ReportsAreaTest, ExportsThePeriodSalesAsVendasCsv) {
     FakePlatformDialogs dialogs;
-    sell({{piece("P1"), 1}});
-    sell({{piece("P2"), 1}});
+    sell(pos, {{piece("P1"), 1}});
+    sell(pos, {{piece("P2"), 1}});
     auto* area = show(new ReportsArea(management));
     clickButton(area, "Exportar CSV");
     flushDeletes();

@@ -190,7 +190,7 @@ TEST_F(FinanceScreen, SettlementCheckReadsTheTitleWhenSubmitted) {
 }
 
 TEST_F(FinanceScreen, StatementReconciliation) {
-    sell({{piece("P1"), 2}}, PaymentMethod::card);
+    sell(pos, {{piece("P1"), 2}}, {.method = PaymentMethod::card});
     FinanceTitlePtr receivable;
     for (const FinanceTitlePtr& t : management.titles())
         if (t->source) receivable = t;
@@ -225,7 +225,7 @@ TEST_F(FinanceScreen, StatementReconciliation) {
 }
 
 TEST_F(FinanceScreen, UnreadableStatementChangesNothing) {
-    sell({{piece("P1"), 2}}, PaymentMethod::card);
+    sell(pos, {{piece("P1"), 2}}, {.method = PaymentMethod::card});
     FinanceTitlePtr receivable;
     for (const FinanceTitlePtr& t : management.titles())
         if (t->source) receivable = t;

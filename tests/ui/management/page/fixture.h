@@ -1,5 +1,6 @@
 #pragma once
 
+#include "builders.h"
 #include "pos/controller.h"
 #include "pos/management.h"
 #include "ui/common/pos_field.h"
@@ -99,19 +100,6 @@ class OfficeFixture : public ::testing::Test {
         window.layout()->addWidget(page);
         page->show();
         return *page;
-    }
-
-    // Rings up and pays a counter sale; answers the completed record.
-    SaleRecordPtr sell(const QList<std::pair<Product, qint64>>& items,
-                       PaymentMethod method = PaymentMethod::cash) {
-        if (!pos.session()) pos.openCash(100000);
-        for (const auto& [product, quantity] : items) pos.addCounterProduct(product, quantity);
-        const CheckoutPtr checkout = pos.beginPayment();
-        pos.choosePaymentMethod(checkout, method);
-        const qint64 balance = pos.balanceCents();
-        return pos.approvePayment(
-            checkout, balance, 1,
-            method == PaymentMethod::cash ? std::optional<qint64>(balance) : std::nullopt);
     }
 
     template <typename T = QWidget>

@@ -337,10 +337,10 @@ TEST_F(StockScreen, Contacts) {
 
 TEST_F(StockScreen, JournalListsRecentMovementsSalesAndReturns) {
     for (int i = 1; i <= 35; ++i) management.adjustStock("P1", 10, "Lote " + QString::number(i));
-    const SaleRecordPtr first = sell({{piece("P1"), 2}});
+    const SaleRecordPtr first = sell(pos, {{piece("P1"), 2}});
     pos.addCounterProduct(piece("P1"), 1);
     pos.cancelSale();
-    const SaleRecordPtr second = sell({{piece("P1"), 3}});
+    const SaleRecordPtr second = sell(pos, {{piece("P1"), 3}});
     pos.refund(first, std::nullopt, std::nullopt, "Embalagem", true);
     pos.refund(second, std::nullopt, std::nullopt, "Sabor", false);
 

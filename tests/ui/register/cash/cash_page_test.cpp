@@ -161,8 +161,8 @@ TEST_F(CashPageTest, SummaryAlwaysShowsCashAndOtherMethodsOnlyWhenNotZero) {
     const QStringList cashOnly{"Saldo inicial", "Dinheiro", "Total das vendas concluídas"};
     EXPECT_EQ(summaryLabels(), cashOnly);
 
-    ASSERT_TRUE(sell(bread, PaymentMethod::cash));
-    const SaleRecordPtr pix = sell(bread, PaymentMethod::pix);
+    ASSERT_TRUE(sell(pos, {{bread, 1}}, {.method = PaymentMethod::cash}));
+    const SaleRecordPtr pix = sell(pos, {{bread, 1}}, {.method = PaymentMethod::pix});
     ASSERT_TRUE(pix);
     EXPECT_EQ(summaryLabels(),
               QStringList({"Saldo inicial", "Dinheiro", "Pix", "Total das vendas concluídas"}));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "builders.h"
 #include "pos/controller.h"
 #include "pos/management.h"
 #include "ui/common/documents.h"
@@ -54,17 +55,6 @@ class CashFixture : public ::testing::Test {
     void SetUp() override {
         window.resize(1000, 700);
         window.show();
-    }
-
-    // Sells one unit of the product, paid in full with the method (cash tendered as given).
-    SaleRecordPtr sell(const Product& product, PaymentMethod method,
-                       std::optional<qint64> tendered = std::nullopt) {
-        if (!pos.addCounterProduct(product)) return nullptr;
-        const CheckoutPtr checkout = pos.beginPayment();
-        pos.choosePaymentMethod(checkout, method);
-        const qint64 balance = pos.balanceCents();
-        if (method == PaymentMethod::cash && !tendered) tendered = balance;
-        return pos.approvePayment(checkout, balance, 1, tendered);
     }
 
     static QString outcomeOf(QWidget* modal) {

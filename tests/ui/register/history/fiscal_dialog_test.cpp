@@ -38,7 +38,7 @@ TEST(FiscalSampleXml, IsTwoLinesWithTheReferenceModelAndTotal) {
 class FiscalDialogTest : public RegisterFixture {
   protected:
     FiscalDocumentPtr document(const Product& product = piece("P1")) {
-        sell({{product, 1}});
+        sell(pos, {{product, 1}});
         return management.documents().first();
     }
 

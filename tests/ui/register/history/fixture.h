@@ -1,5 +1,6 @@
 #pragma once
 
+#include "builders.h"
 #include "pos/controller.h"
 #include "pos/management.h"
 #include "ui/common/pos_field.h"
@@ -65,16 +66,6 @@ class RegisterFixture : public ::testing::Test {
     RegisterFixture() : pos("Ana"), management(pos, {piece("P1"), service("S1")}) {
         window.resize(1200, 800);
         window.show();
-    }
-
-    // Rings up and pays a counter sale in cash; answers the completed record.
-    SaleRecordPtr sell(const QList<std::pair<Product, qint64>>& items) {
-        if (!pos.session()) pos.openCash(100000);
-        for (const auto& [product, quantity] : items) pos.addCounterProduct(product, quantity);
-        const CheckoutPtr checkout = pos.beginPayment();
-        pos.choosePaymentMethod(checkout, PaymentMethod::cash);
-        const qint64 balance = pos.balanceCents();
-        return pos.approvePayment(checkout, balance, 1, balance);
     }
 
     PosController pos;

@@ -123,8 +123,8 @@ TEST_F(HistoryPageTest, ListsSalesNewestFirstAndFollowsTheEngines) {
     page.show();
     EXPECT_TRUE(emptyShown(page));
 
-    sell({{piece("P1"), 2}});
-    sell({{piece("P1"), 1}});
+    sell(pos, {{piece("P1"), 2}});
+    sell(pos, {{piece("P1"), 1}});
     flushDeletes();
     EXPECT_EQ(rowNames(page), QStringList({"history-2", "history-1"}));
     EXPECT_FALSE(emptyShown(page));
@@ -149,10 +149,10 @@ TEST_F(HistoryPageTest, ListsSalesNewestFirstAndFollowsTheEngines) {
 }
 
 TEST_F(HistoryPageTest, FilterFormNarrowsTheListAndClearingShowsEverything) {
-    sell({{piece("P1"), 1}});
+    sell(pos, {{piece("P1"), 1}});
     pos.closeCash(pos.totals()->expectedCashCents());
-    sell({{piece("P1"), 1}});
-    sell({{piece("P1"), 1}});
+    sell(pos, {{piece("P1"), 1}});
+    sell(pos, {{piece("P1"), 1}});
     HistoryPage page(pos, management, &window);
     page.resize(window.size());
     page.show();
@@ -179,7 +179,7 @@ TEST_F(HistoryPageTest, FilterFormNarrowsTheListAndClearingShowsEverything) {
     });
     page.chooseFilter();
     EXPECT_EQ(rowNames(page), QStringList({"history-3", "history-2"}));
-    sell({{piece("P1"), 1}});
+    sell(pos, {{piece("P1"), 1}});
     page.refreshIfStale();
     EXPECT_EQ(rowNames(page), QStringList({"history-4", "history-3", "history-2"}));
     onNextModal([](QWidget* form) {
@@ -220,7 +220,7 @@ TEST_F(HistoryPageTest, FilterFormNarrowsTheListAndClearingShowsEverything) {
 
 TEST_F(HistoryPageTest, NewSalesInsertRowsAtTheTopAndAFilterFollowsThem) {
     pos.openCash(100000);
-    for (int i = 0; i < 120; ++i) sell({{piece("P1"), 1}});
+    for (int i = 0; i < 120; ++i) sell(pos, {{piece("P1"), 1}});
     HistoryPage page(pos, management, &window);
     page.resize(window.size());
     page.show();
@@ -236,7 +236,7 @@ TEST_F(HistoryPageTest, NewSalesInsertRowsAtTheTopAndAFilterFollowsThem) {
     int resets = 0;
     QObject::connect(rows, &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
     QObject::connect(rows, &QAbstractItemModel::modelReset, [&] { ++resets; });
-    sell({{piece("P1"), 1}});
+    sell(pos, {{piece("P1"), 1}});
     EXPECT_EQ(inserted, 1);
     EXPECT_EQ(resets, 0);
     EXPECT_EQ(rowNames(page).first(), "history-121");
@@ -248,7 +248,7 @@ TEST_F(HistoryPageTest, NewSalesInsertRowsAtTheTopAndAFilterFollowsThem) {
     });
     page.chooseFilter();
     EXPECT_TRUE(rowNames(page).isEmpty());
-    sell({{piece("P1"), 1}});
+    sell(pos, {{piece("P1"), 1}});
     EXPECT_TRUE(rowNames(page).isEmpty());
     page.clearFilter();
     EXPECT_EQ(rowNames(page).size(), 122);

@@ -30,7 +30,7 @@ bool shown(QWidget* dialog, const char* key) {
 class SaleDetailsTest : public RegisterFixture {};
 
 TEST_F(SaleDetailsTest, ShowsTheSaleAndOffersActionsByRoleAndStatus) {
-    const SaleRecordPtr sale = sell({{piece("P1"), 3}});
+    const SaleRecordPtr sale = sell(pos, {{piece("P1"), 3}});
     struct Case {
         bool manager;
         bool refund;
@@ -72,7 +72,7 @@ TEST_F(SaleDetailsTest, ShowsTheSaleAndOffersActionsByRoleAndStatus) {
 
 TEST_F(SaleDetailsTest, ReturnsOneLineByQuantityAndRefusesWhatIsNotLeft) {
     management.selectOperator("Ana", true);
-    const SaleRecordPtr sale = sell({{piece("P1"), 3}});
+    const SaleRecordPtr sale = sell(pos, {{piece("P1"), 3}});
     ASSERT_TRUE(pos.refund(sale, 0, 2, "Troca", true));
 
     onNextModal([&](QWidget* dialog) {
@@ -120,7 +120,7 @@ TEST_F(SaleDetailsTest, ReturnsOneLineByQuantityAndRefusesWhatIsNotLeft) {
 
 TEST_F(SaleDetailsTest, ReturnNeedsAnOpenSessionAndAManagerAtTheMomentItIsMade) {
     management.selectOperator("Ana", true);
-    const SaleRecordPtr sale = sell({{piece("P1"), 2}});
+    const SaleRecordPtr sale = sell(pos, {{piece("P1"), 2}});
 
     // The profile loses the manager flag while the form is open.
     onNextModal([&](QWidget* dialog) {
@@ -151,7 +151,7 @@ TEST_F(SaleDetailsTest, ReturnNeedsAnOpenSessionAndAManagerAtTheMomentItIsMade) 
 
 TEST_F(SaleDetailsTest, RefusedReturnAndFiscalChangesShowInPlace) {
     management.selectOperator("Ana", true);
-    const SaleRecordPtr sale = sell({{piece("P1"), 1}});
+    const SaleRecordPtr sale = sell(pos, {{piece("P1"), 1}});
     // Withdraw the cash the return would pay back.
     ASSERT_TRUE(pos.moveCash(-pos.totals()->expectedCashCents(), "Sangria"));
     onNextModal([&](QWidget* dialog) {

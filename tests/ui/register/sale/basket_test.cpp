@@ -190,7 +190,8 @@ TEST_F(SaleTest, CashSaleEndsWithTheConfirmationAndAnEmptySearch) {
         clickButton(modal, "Confirmar recebimento");
     });
     QTest::mouseClick(page->findChild<QPushButton*>("receive"), Qt::LeftButton);
-    settle(20);
+    waitUntil([&] { return !pos.sales().isEmpty() && holdsFocus(search()); });
+    settle();
     EXPECT_FALSE(pos.draft());
     ASSERT_EQ(pos.sales().size(), 1);
     EXPECT_EQ(pos.sales().first()->sale.status, SaleStatus::completed);

@@ -391,7 +391,8 @@ TEST_F(PaymentTest, SecondPressWhileSavingIsIgnored) {
         EXPECT_FALSE(chip(modal, "cash")->isEnabled());
         EXPECT_FALSE(buttonWithText(modal, "Voltar à venda")->isEnabled());
         approve->click();
-        settle(10);
+        waitUntil([&] { return pos.paidCents() == 100; });
+        settle();  // a second payment, were the click taken, would show by now
         EXPECT_EQ(pos.paidCents(), 100);
         promise->addResult(true);
         promise->finish();

@@ -447,8 +447,9 @@ TEST_F(AccountFlowsTest, FlowsOutliveTheRebuiltActionsButton) {
     const auto listener = r.addListener([&] { QTimer::singleShot(0, page, rebuild); });
 
     onNextMenu([&](QMenu* menu) {
+        QWidget* const before = content;
         r.setGuests(account, 3);  // rebuilt under the open menu
-        QTest::qWait(20);
+        EXPECT_TRUE(waitUntil([&] { return content != before; }));
         for (QAction* action : menu->actions())
             if (action->text() == "Cliente e fidelidade") action->trigger();
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "builders.h"
 #include "pos/controller.h"
 #include "pos/management.h"
 #include "ui/common/format.h"
@@ -120,11 +121,7 @@ class AccountActionsTest : public ::testing::Test {
     }
 
     RestaurantAccountPtr visit(qint64 table, qint64 units = 2) {
-        RestaurantAccountPtr account = r.floor().tableAccount(table);
-        r.open(account);
-        r.adjust(account, seedMenu().at(0), units);
-        r.send(account);
-        return account;
+        return servedTable(r, table, {{seedMenu().at(0), units}});
     }
 
     // The entries of the actions menu, closing it without choosing.

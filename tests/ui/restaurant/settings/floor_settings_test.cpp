@@ -38,7 +38,7 @@ TEST_F(FloorSettingsTest, RouteAnswersTheServedAccountOrNothingWhenLeft) {
     const RestaurantAccountPtr account = restaurant.floor().tableAccount(2);
     restaurant.open(account);
     onNextModal([](QWidget* route) {
-        QTest::qWait(20);
+        waitUntil([route] { return route->geometry().size() == QSize(1280, 720); });
         EXPECT_EQ(route->geometry().size(), QSize(1280, 720));
         saveShot(route, "settings-floor-route");
         EXPECT_EQ(menuEntries(route, "table-actions-2").value(0), "Ver atendimento");
