@@ -253,7 +253,38 @@ class RestaurantPaymentDialog : public PosDialog {
         amount_->setObjectName(QStringLiteral("service-amount"));
         amount_->setText(moneyInput(balance_));
         layout->addWidget(amount_);
+        layout->addWidget(buildShortcuts());
 
+        personText_ = new QLabel(content());
+        personText_->setObjectName(QStringLiteral("service-person-text"));
+        layout->addWidget(personText_);
+        layout->addWidget(buildInstallments());
+
+        overBalance_ = new QLabel(QStringLiteral("O valor ultrapassa o saldo."), content());
+        overBalance_->setObjectName(QStringLiteral("service-over-balance"));
+        overBalance_->setStyleSheet(QStringLiteral("color: #9D302D;"));
+        layout->addWidget(overBalance_);
+
+        layout->addWidget(divider(content()));
+        layout->addWidget(buildMethodChips());
+        addTendered(layout);
+        refusedPill_ = new StatusPill(QStringLiteral("Pagamento recusado"), StatusTone::bad, content());
+        refusedPill_->setObjectName(QStringLiteral("service-refused"));
+        layout->addWidget(refusedPill_, 0, Qt::AlignLeft);
+        layout->addStretch(1);
+
+        addActions();
+        // Enter in an amount goes on towards the confirmation and presses nothing.
+        enterMovesTo(amount_->lineEdit(), {tendered_->lineEdit(), confirm_});
+        enterMovesTo(tendered_->lineEdit(), {confirm_});
+        fitLargestArrangement();
+    }
+
+    std::optional<RestaurantPayment> result() const { return result_; }
+
+  private:
+    // The quick amounts: the whole balance, a part of it, a person's share, chosen lines.
+    QWidget* buildShortcuts() {
         auto* shortcuts = new QWidget(content());
         auto* wrap = new FlowLayout(shortcuts);
         auto* whole = rowButton(QStringLiteral("Saldo total"), ActionStyle::outlined, shortcuts);
@@ -295,12 +326,10 @@ class RestaurantPaymentDialog : public PosDialog {
             connect(choose, &QPushButton::clicked, this, [this] { chooseItems(); });
             wrap->addWidget(choose);
         }
-        layout->addWidget(shortcuts);
+        return shortcuts;
+    }
 
-        personText_ = new QLabel(content());
-        personText_->setObjectName(QStringLiteral("service-person-text"));
-        layout->addWidget(personText_);
-
+    QWidget* buildInstallments() {
         auto* installments = new QComboBox;
         for (int n = 1; n <= 12; ++n) installments->addItem(QStringLiteral("%1×").arg(n));
         connect(installments, &QComboBox::activated, this, [this](int index) {
@@ -310,14 +339,10 @@ class RestaurantPaymentDialog : public PosDialog {
         installmentsBox_ = installments;
         installmentsField_ = new PosField(QStringLiteral("Parcelas"), installments, content());
         installmentsField_->setObjectName(QStringLiteral("service-installments"));
-        layout->addWidget(installmentsField_);
+        return installmentsField_;
+    }
 
-        overBalance_ = new QLabel(QStringLiteral("O valor ultrapassa o saldo."), content());
-        overBalance_->setObjectName(QStringLiteral("service-over-balance"));
-        overBalance_->setStyleSheet(QStringLiteral("color: #9D302D;"));
-        layout->addWidget(overBalance_);
-
-        layout->addWidget(divider(content()));
+    QWidget* buildMethodChips() {
         auto* chips = new QWidget(content());
         auto* chipRow = new FlowLayout(chips);
         for (const PaymentMethod method : offeredMethods) {
@@ -334,8 +359,11 @@ class RestaurantPaymentDialog : public PosDialog {
             chipRow->addWidget(chip);
             chips_.append(chip);
         }
-        layout->addWidget(chips);
+        return chips;
+    }
 
+    // The cash received, with its "Valor exato" button, and the place of the change.
+    void addTendered(QVBoxLayout* layout) {
         exact_ = rowButton(QStringLiteral("Valor exato"), ActionStyle::text, nullptr);
         exact_->setObjectName(QStringLiteral("service-exact"));
         connect(exact_, &QPushButton::clicked, this, [this] {
@@ -350,11 +378,9 @@ class RestaurantPaymentDialog : public PosDialog {
         auto* changeLayout = new QVBoxLayout(changeHolder_);
         changeLayout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(changeHolder_);
-        refusedPill_ = new StatusPill(QStringLiteral("Pagamento recusado"), StatusTone::bad, content());
-        refusedPill_->setObjectName(QStringLiteral("service-refused"));
-        layout->addWidget(refusedPill_, 0, Qt::AlignLeft);
-        layout->addStretch(1);
+    }
 
+    void addActions() {
         unknown_ = addAction(QStringLiteral("Simular falha de comunicação"), ActionStyle::text);
         unknown_->setObjectName(QStringLiteral("service-unknown"));
         connect(unknown_, &QPushButton::clicked, this, [this] { submit(true); });
@@ -371,12 +397,11 @@ class RestaurantPaymentDialog : public PosDialog {
         confirm_ = addAction(QString(), ActionStyle::filled);
         confirm_->setObjectName(QStringLiteral("confirm-service-payment"));
         connect(confirm_, &QPushButton::clicked, this, [this] { submit(false); });
-        // Enter in an amount goes on towards the confirmation and presses nothing.
-        enterMovesTo(amount_->lineEdit(), {tendered_->lineEdit(), confirm_});
-        enterMovesTo(tendered_->lineEdit(), {confirm_});
+    }
 
-        // Sized once to the largest of its arrangements (each method, refused or not, cash with its
-        // change, a person charged), so that choosing a method moves nothing under the operator's hand.
+    // Sized once to the largest of its arrangements (each method, refused or not, cash with its
+    // change, a person charged), so that choosing a method moves nothing under the operator's hand.
+    void fitLargestArrangement() {
         setSteadySize(true);
         if (!options_.shares.isEmpty()) person_ = options_.shares.size();
         for (const PaymentMethod method : offeredMethods) {
@@ -395,9 +420,6 @@ class RestaurantPaymentDialog : public PosDialog {
         refresh();
     }
 
-    std::optional<RestaurantPayment> result() const { return result_; }
-
-  private:
     std::optional<qint64> amount() const { return parseMoney(amount_->text()); }
     qint64 tendered() const { return parseMoney(tendered_->text()).value_or(0); }
 

@@ -50,6 +50,14 @@ class RestaurantPage : public ScreenArea {
     QWidget* buildAccountBody(const RestaurantAccountPtr& account);
     QWidget* buildMenuPane(const RestaurantAccountPtr& account);
     QWidget* buildTabPane(const RestaurantAccountPtr& account);
+    void addTabHeader(QVBoxLayout* column, QWidget* content, const RestaurantAccountPtr& account);
+    void addOutboundDetails(QVBoxLayout* column, QWidget* content, const RestaurantAccountPtr& account);
+    void addDraftLines(QVBoxLayout* column, QWidget* content, const RestaurantAccountPtr& account);
+    void addKitchenOrders(QVBoxLayout* column, QWidget* content, const RestaurantAccountPtr& account,
+                          bool correctable);
+    void addTableControls(QVBoxLayout* column, QWidget* content, const RestaurantAccountPtr& account);
+    void addPaymentsMade(QVBoxLayout* column, QWidget* content, const RestaurantAccountPtr& account);
+    QWidget* buildTabBar(const RestaurantAccountPtr& account, QWidget* pane, bool correctable);
     bool wideLayout() const;
     // Where the keyboard goes in content just built for another account or the overview.
     QWidget* firstControl(const RestaurantAccountPtr& left) const;

@@ -1,10 +1,9 @@
 #include "ui/restaurant/restaurant_page.h"
+#include "ui/restaurant/restaurant_page_account_parts.h"
 
 #include "pos/controller.h"
 #include "pos/management.h"
 #include "common/when_finished.h"
-#include "ui/common/announce.h"
-#include "ui/common/button_keys.h"
 #include "ui/common/cash_opening.h"
 #include "ui/common/format.h"
 #include "ui/common/operation_form.h"
@@ -16,11 +15,6 @@
 #include "ui/common/money_text.h"
 #include "ui/common/pos_heading_label.h"
 #include "ui/common/pos_viewport.h"
-#include "ui/common/status_pill.h"
-#include "ui/common/summary_row.h"
-#include "ui/restaurant/kitchen_page.h"
-#include "ui/restaurant/restaurant_line.h"
-#include "ui/restaurant/restaurant_account_actions.h"
 #include "ui/common/user_text_label.h"
 
 #include <QApplication>
@@ -28,7 +22,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -36,12 +29,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
+namespace account_parts {
 
-constexpr int noteLimit = 120;
-
-QLabel* plain(const QString& text, QWidget* parent, QRgb color = PosColors::onSurface, bool bold = false,
-              int size = 0) {
+QLabel* plain(const QString& text, QWidget* parent, QRgb color, bool bold, int size) {
     auto* label = new UserTextLabel(text, UserTextLabel::Fit::wrap, parent);
     QFont font = label->font();
     if (bold) font.setWeight(QFont::DemiBold);
@@ -77,6 +67,17 @@ QScrollArea* scrolling(QWidget* content, QWidget* parent) {
     scroll->setFocusPolicy(Qt::NoFocus);
     return scroll;
 }
+
+}  // namespace account_parts
+
+using account_parts::actionButton;
+using account_parts::divider;
+using account_parts::plain;
+using account_parts::scrolling;
+
+namespace {
+
+constexpr int noteLimit = 120;
 
 // A menu row: tapping it adds the first unit while none is in the draft.
 class MenuRow : public QFrame {
@@ -240,257 +241,6 @@ QWidget* RestaurantPage::buildMenuPane(const RestaurantAccountPtr& account) {
     }
     rowColumn->addStretch();
     column->addWidget(scrolling(rows, pane), 1);
-    return pane;
-}
-
-// ---- tab pane ---------------------------------------------------------------------------------------
-
-QWidget* RestaurantPage::buildTabPane(const RestaurantAccountPtr& account) {
-    auto* pane = new QWidget;
-    pane->setObjectName(QStringLiteral("tab-pane"));
-    auto* outer = new QVBoxLayout(pane);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 8, 8);
-    column->setSpacing(6);
-
-    const bool hasDraft = account->draftCount() > 0;
-    const bool billing = account->status == TableStatus::billing;
-    const bool correctable = !account->closed && !account->counterCopy && !account->inTransit &&
-                             account->paidCents() == 0 && !account->pending;
-    QPointer<RestaurantPage> self(this);
-
-    auto* header = new QHBoxLayout;
-    header->addWidget(new PosHeadingLabel(QStringLiteral("Comanda"), content), 1);
-    auto* actions = new QPushButton(content);
-    actions->setObjectName(QStringLiteral("account-actions"));
-    actions->setIcon(materialIconImage(u"more_vert", QColor(PosColors::onSurface)));
-    actions->setToolTip(QStringLiteral("Ações da comanda"));
-    actions->setAutoDefault(false);
-    setButtonStyle(actions, PosDialog::ActionStyle::text);
-    connect(actions, &QPushButton::clicked, this, [this, actions, account] {
-        bool acted = false;
-        // The keyboard goes on with the bill, not back to this menu's button.
-        if (guarded([&] { acted = showAccountActions(actions, host(), account); }) && acted)
-            continueWithAccount();
-    });
-    header->addWidget(actions);
-    column->addLayout(header);
-
-    if (!account->isTable()) {
-        if (!account->customer.isEmpty())
-            column->addWidget(plain(account->customer, content, PosColors::onSurface, true));
-        if (!account->address.isEmpty())
-            column->addWidget(plain(account->address, content, PosColors::muted));
-        if (!account->deliveryLabel.isEmpty())
-            column->addWidget(plain(account->deliveryLabel + QStringLiteral(" · ") +
-                                        QString::number(account->eta.value_or(0)) + QStringLiteral(" min"),
-                                    content, PosColors::muted));
-        if (!account->driver.isEmpty()) column->addWidget(plain(account->driver, content, PosColors::muted));
-        if (account->cancel) column->addWidget(plain(*account->cancel, content, PosColors::error));
-        if (!account->closed) {
-            if (account->origin == SaleMode::delivery && account->readyForDispatch())
-                column->addWidget(actionButton(QStringLiteral("Saiu para entrega"),
-                                               PosDialog::ActionStyle::outlined, content,
-                                               [this, account] { controller_.dispatch(account); }));
-            if (((account->origin == SaleMode::pickup || account->origin == SaleMode::counter) &&
-                 account->readyForDispatch()) ||
-                account->inTransit)
-                column->addWidget(actionButton(account->origin == SaleMode::delivery
-                                                   ? QStringLiteral("Confirmar entrega")
-                                                   : QStringLiteral("Confirmar retirada"),
-                                               PosDialog::ActionStyle::outlined, content,
-                                               [this, account] { controller_.handOver(account); }));
-        }
-    }
-
-    if (hasDraft) {
-        column->addWidget(plain(QStringLiteral("Pedido em edição"), content, PosColors::muted, true));
-        for (const TableItemPtr& line : account->draftLines()) {
-            column->addWidget(new RestaurantLine(line, true, content));
-            auto* row = new QHBoxLayout;
-            const QString noteText = !line->menu->addons.isEmpty() ? QStringLiteral("Personalizar item")
-                                     : !line->note.isEmpty()       ? QStringLiteral("Editar observação")
-                                                                   : QStringLiteral("Adicionar observação");
-            auto* note = actionButton(noteText, PosDialog::ActionStyle::text, content,
-                                      [this, account, line] { guarded([&] { editNote(account, line); }); });
-            note->setObjectName(QStringLiteral("note-") + line->menu->code);
-            note->setIcon(materialIconImage(u"edit_note", QColor(PosColors::primary)));
-            row->addWidget(note);
-            row->addStretch();
-            auto* minus = new QPushButton(content);
-            minus->setIcon(materialIconImage(u"remove", QColor(PosColors::onSurface)));
-            minus->setToolTip(QStringLiteral("Retirar uma unidade de ") + line->menu->name);
-            minus->setAutoDefault(false);
-            setButtonStyle(minus, PosDialog::ActionStyle::text);
-            connect(minus, &QPushButton::clicked, this,
-                    [this, account, line] { controller_.decreaseLine(account, line); });
-            row->addWidget(minus);
-            column->addLayout(row);
-        }
-        column->addWidget(
-            new SummaryRow(QStringLiteral("Subtotal do pedido"), account->draftCents(), true, content));
-    }
-    if (!account->closed && account->orders.isEmpty() && !hasDraft)
-        column->addWidget(plain(QStringLiteral("Adicione itens pelo cardápio."), content, PosColors::muted));
-    if (account->canClose())
-        column->addWidget(actionButton(
-            account->isTable() ? QStringLiteral("Liberar mesa") : QStringLiteral("Encerrar pedido"),
-            PosDialog::ActionStyle::outlined, content,
-            [this, account] { guarded([&] { close(account); }); }));
-
-    for (auto it = account->orders.crbegin(); it != account->orders.crend(); ++it) {
-        const KitchenOrderPtr& order = *it;
-        column->addWidget(divider(content));
-        auto* title = new QHBoxLayout;
-        QString text = (order->productionOnly && !account->counterCopy ? QStringLiteral("Refação ")
-                                                                       : QStringLiteral("Pedido ")) +
-                       QString::number(order->number);
-        title->addWidget(plain(text, content, PosColors::onSurface, true));
-        if (order->transferredFrom)
-            title->addWidget(
-                plain(QStringLiteral("Origem #%1").arg(*order->transferredFrom, 4, 10, QLatin1Char('0')),
-                      content, PosColors::muted));
-        title->addWidget(
-            new StatusPill(displayLabel(order->status()), kitchenTone(order->status()), content));
-        title->addStretch();
-        auto* print = new QPushButton(content);
-        print->setIcon(materialIconImage(u"print", QColor(PosColors::onSurface)));
-        print->setToolTip(QStringLiteral("Imprimir comanda"));
-        print->setAutoDefault(false);
-        setButtonStyle(print, PosDialog::ActionStyle::text);
-        connect(print, &QPushButton::clicked, this,
-                [this, account, order] { guarded([&] { printOrder(account, order); }); });
-        title->addWidget(print);
-        column->addLayout(title);
-        for (const TableItemPtr& item : order->items) {
-            column->addWidget(new RestaurantLine(item, true, content));
-            if (correctable && !item->canceled()) {
-                auto* cancel = actionButton(
-                    QStringLiteral("Cancelar item"), PosDialog::ActionStyle::text, content,
-                    [this, account, order, item] { correctItem(this, host(), account, order, item); });
-                cancel->setObjectName(
-                    QStringLiteral("cancel-%1-%2").arg(order->number).arg(item->menu->code));
-                column->addWidget(cancel, 0, Qt::AlignLeft);
-            }
-        }
-    }
-
-    if (account->origin == SaleMode::table && account->status == TableStatus::open) {
-        auto* row = new QHBoxLayout;
-        auto* guests = new QPushButton(
-            QStringLiteral("%1 %2")
-                .arg(account->guests)
-                .arg(account->guests == 1 ? QStringLiteral("pessoa") : QStringLiteral("pessoas")),
-            content);
-        guests->setObjectName(QStringLiteral("guests"));
-        guests->setToolTip(QStringLiteral("Número de pessoas"));
-        guests->setAutoDefault(false);
-        setButtonStyle(guests, PosDialog::ActionStyle::outlined);
-        auto* menu = new QMenu(guests);
-        for (int n = 1; n <= 12; ++n)
-            menu->addAction(QString::number(n), this,
-                            [this, account, n] { controller_.setGuests(account, n); });
-        guests->setMenu(menu);
-        arrowsStep(guests, [this, account](int step) { controller_.setGuests(account, account->guests + step); });
-        row->addWidget(guests);
-        const bool canTransfer = [&] {
-            if (!account->isTable()) return false;
-            for (const RestaurantAccountPtr& target : controller_.tables())
-                if (controller_.floor().canSeat(target)) return true;
-            return false;
-        }();
-        auto* move = actionButton(QStringLiteral("Transferir mesa"), PosDialog::ActionStyle::text, content,
-                                  [this, account] { guarded([&] { transfer(account); }); });
-        move->setIcon(materialIconImage(u"swap_horiz", QColor(PosColors::primary)));
-        move->setEnabled(canTransfer);
-        row->addWidget(move);
-        if (!account->orders.isEmpty()) {
-            const QString fee = account->servicePercent != 0
-                                    ? QStringLiteral("Taxa de serviço · %1%").arg(account->servicePercent)
-                                    : QStringLiteral("Taxa de serviço");
-            row->addWidget(actionButton(fee, PosDialog::ActionStyle::text, content,
-                                        [this, account] { guarded([&] { serviceFee(account); }); }));
-        }
-        row->addStretch();
-        column->addLayout(row);
-    }
-
-    if (!account->receipts.isEmpty()) {
-        column->addWidget(divider(content));
-        column->addWidget(plain(QStringLiteral("Pagamentos"), content, PosColors::onSurface, true));
-        for (const PaymentReceipt& receipt : account->receipts) {
-            column->addWidget(
-                new SummaryRow(paymentMethodLabel(receipt.method), receipt.amount, false, content));
-            if (receipt.change > 0)
-                column->addWidget(new SummaryRow(QStringLiteral("Troco"), receipt.change, false, content));
-        }
-    }
-    const QList<qint64> split = account->splitBalances();
-    for (int i = 0; i < split.size(); ++i) {
-        if (split[i] != 0)
-            column->addWidget(
-                new SummaryRow(QStringLiteral("Pessoa %1 · Saldo").arg(i + 1), split[i], false, content));
-        else
-            column->addWidget(
-                plain(QStringLiteral("Pessoa %1 · Paga").arg(i + 1), content, PosColors::muted));
-    }
-    if (account->pending)
-        column->addWidget(
-            new StatusPill(QStringLiteral("Pagamento aguardando consulta"), StatusTone::caution, content), 0,
-            Qt::AlignLeft);
-    column->addStretch();
-    outer->addWidget(scrolling(content, pane), 1);
-
-    if (!hasDraft && account->orders.isEmpty()) return pane;
-    auto* bar = new QFrame(pane);
-    bar->setObjectName(QStringLiteral("tab-bar"));
-    bar->setStyleSheet(QStringLiteral("QFrame#tab-bar { background: %1; border-radius: 12px; }")
-                           .arg(QColor(PosColors::softTint).name()));
-    auto* barColumn = new QVBoxLayout(bar);
-    barColumn->setContentsMargins(12, 10, 12, 10);
-    barColumn->setSpacing(6);
-    if (!account->orders.isEmpty())
-        barColumn->addWidget(new SummaryRow(
-            account->isTable() ? QStringLiteral("Total da mesa") : QStringLiteral("Total do pedido"),
-            account->tabCents(), true, bar));
-    if (account->serviceFeeCents() > 0)
-        barColumn->addWidget(
-            new SummaryRow(QStringLiteral("Taxa de serviço"), account->serviceFeeCents(), false, bar));
-    if (account->paidCents() > 0 && !account->cancel) {
-        auto* balance = new SummaryRow(QStringLiteral("Saldo a receber"), account->balanceCents(), true, bar);
-        balance->setObjectName(QStringLiteral("balance"));
-        announceChange(this, balance, QStringLiteral("Saldo a receber ") + money(account->balanceCents()));
-        barColumn->addWidget(balance);
-    }
-    const qint64 balance = account->balanceCents();
-    if (hasDraft) {
-        auto* send = actionButton(QStringLiteral("Enviar à cozinha"), PosDialog::ActionStyle::filled, bar,
-                                  [this, account] { this->send(account); });
-        send->setObjectName(QStringLiteral("send-order"));
-        barColumn->addWidget(send);
-    } else if (billing && balance > 0) {
-        auto* row = new QHBoxLayout;
-        if (correctable && (account->isTable() || !account->fulfilled()))
-            row->addWidget(actionButton(QStringLiteral("Continuar atendimento"),
-                                        PosDialog::ActionStyle::outlined, bar,
-                                        [this, account] { controller_.resume(account); }));
-        auto* receive = actionButton(
-            account->pending ? QStringLiteral("Consultar pagamento") : QStringLiteral("Receber conta"),
-            PosDialog::ActionStyle::filled, bar,
-            [this, account] { guarded([&] { this->receive(account); }); });
-        receive->setObjectName(QStringLiteral("receive-bill"));
-        row->addWidget(receive, 1);
-        barColumn->addLayout(row);
-    } else if (!account->closed && !billing && balance > 0) {
-        auto* request = actionButton(QStringLiteral("Solicitar conta"), PosDialog::ActionStyle::filled, bar,
-                                     [this, account] { requestBill(account); });
-        request->setObjectName(QStringLiteral("request-bill"));
-        barColumn->addWidget(request);
-    }
-    outer->addWidget(bar);
     return pane;
 }
 
