@@ -512,7 +512,7 @@ void SalePage::receive() {
         // Over the screen, not in a window of its own: the search keeps the keyboard meanwhile.
         // A screen that a failed save has hidden leaves it to the window, so the change still shows.
         const bool shown = isVisible();
-        confirmation_ = showSaleConfirmation(shown ? static_cast<QWidget*>(this) : window(), record,
+        confirmation_ = showSaleConfirmation(shown ? static_cast<QWidget*>(this) : this->window(), record,
                                              management_, shown ? search_ : nullptr, saved);
     }
     returnToSearch();
