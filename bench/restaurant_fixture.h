@@ -149,13 +149,15 @@ inline void buildRestaurantHistory(RestaurantController& restaurant, const Resta
     }
     restaurant.restore(document);
 
-    // Tables in service now, each with one order waiting in the kitchen.
+    // Tables in service now, each with one order waiting in the kitchen. The restore made new menu
+    // records, and the engine sells only its own.
+    const QList<MenuItemPtr> restored = restaurant.menu();
     tables = floor.definitions();
     for (int i = 0; i < size.openTables && i < tables.size(); ++i) {
         const RestaurantAccountPtr account = floor.tableAccount(tables.at(i).id);
         if (!account) continue;
         restaurant.open(account);
-        restaurant.adjust(account, menu.at(i % 3), 1);
+        restaurant.adjust(account, restored.at(i % 3), 1);
         restaurant.send(account);
     }
 }

@@ -18,6 +18,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -104,10 +105,19 @@ Figures measure(int visits) {
     // One kitchen step of a table in service while the kitchen is shown (all of its tickets).
     if (auto* chip = page->findChild<QPushButton*>(QStringLiteral("kitchen-status-all"))) chip->click();
     blocked([] {});
-    f.step = blocked([&] {
-        const RestaurantAccountPtr account = restaurant.floor().tableAccount(restaurant.floor().definitions().first().id);
-        if (account && !account->orders.isEmpty()) restaurant.advance(account, account->orders.last());
-    });
+    // A single step moves by half from one to the next: the median of one step on each of 15 tables.
+    QList<double> steps;
+    for (const RestaurantAccountPtr& account : restaurant.tables()) {
+        if (account->orders.isEmpty()) continue;
+        steps.append(blocked([&] { restaurant.advance(account, account->orders.last()); }));
+        if (steps.size() == 15) break;
+    }
+    if (steps.isEmpty()) {
+        std::fprintf(stderr, "no table in service has an order\n");
+    } else {
+        std::sort(steps.begin(), steps.end());
+        f.step = steps.at(steps.size() / 2);
+    }
     f.reception = area(RestaurantArea::reception);
     f.tabs = area(RestaurantArea::tabs);
     f.outbound = area(RestaurantArea::outbound);

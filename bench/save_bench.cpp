@@ -494,13 +494,14 @@ int persistInTurns(const std::vector<int>& sizes) {
 int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape): a failure ends the bench
     QCoreApplication app(argc, argv);
     if (argc == 3 && QByteArray(argv[1]) == "--rss") return rssRun(QString::fromLocal8Bit(argv[2]));
-    if (argc == 4 && QByteArray(argv[1]) == "--prepare") {
+    if ((argc == 4 || argc == 5) && QByteArray(argv[1]) == "--prepare") {
         // Written as the program writes it: through the saver, from engines holding the history,
         // with stock and an open till.
         LocalStorePtr store = open(QString::fromLocal8Bit(argv[2]));
         Workspace workspace;
         const int sales = QByteArray(argv[3]).toInt();
-        workspace.restore(store->decode(store->encode(workspaceMap(sales))));
+        const int products = argc == 5 ? QByteArray(argv[4]).toInt() : 0;
+        workspace.restore(store->decode(store->encode(workspaceMap(sales, products))));
         for (const Product& product : catalogue())
             workspace.management.adjustStock(product.code, qint64(2 * sales + 500) * product.scale(), "Compra",
                                              100, true);
