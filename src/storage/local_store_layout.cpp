@@ -158,148 +158,160 @@ quint64 hashOf(const StoredForm& form) {
     return pieceHash(form.bytes, form.size);
 }
 
-}  // namespace
-
-// Writes the envelope's pieces that the file does not hold, drops those it no longer uses and records
-// the order, in one transaction. What `pieces` learns is kept only once that has committed.
-void storePieces(SqlConnection& connection, StoredPieces& pieces, const EncodedText& envelope) {
+// What one save finds and changes, kept apart from `StoredPieces` until the save has committed.
+struct PieceSave {
     // Numbered before it starts, so marks left by a save that failed never count for a later one.
-    const quint64 save = ++pieces.saves;
+    quint64 save = 0;
     std::unordered_map<const std::string*, std::pair<const EncodedText::Block*, qint64>> newBlocks;
     std::unordered_map<std::string_view, qint64> newTexts;
     std::vector<std::pair<qint64, quint64>> added;
     std::vector<qint64> removed;
     std::vector<qint64> order;
     LayoutChange layout;
+};
 
-    connection.transaction([&] {
-        if (!pieces.read) {
-            pieces.stored.clear();
-            pieces.byHash.clear();
-            for (const SqlRow& row : connection.select("SELECT id, hash FROM piece")) {
-                const qint64 id = std::get<qint64>(row.at(0));
-                const auto* hash = std::get_if<qint64>(&row.at(1));
-                pieces.stored[id].hash = hash ? std::optional<quint64>(quint64(*hash)) : std::nullopt;
-                if (hash) pieces.byHash.emplace(quint64(*hash), id);
-            }
-            pieces.identity = readSummary(connection).identity;
-            pieces.runs.clear();
-            const auto layout = connection.prepare(layoutStatement);
-            while (layout->step())
-                pieces.runs.push_back(
-                    StoredPieces::Run{.key = layout->integer(0), .ids = std::string(layout->blob(1))});
-            pieces.read = true;
+// The pieces and layout runs of the file, read at the first save.
+void readStoredPieces(SqlConnection& connection, StoredPieces& pieces) {
+    if (pieces.read) return;
+    pieces.stored.clear();
+    pieces.byHash.clear();
+    for (const SqlRow& row : connection.select("SELECT id, hash FROM piece")) {
+        const qint64 id = std::get<qint64>(row.at(0));
+        const auto* hash = std::get_if<qint64>(&row.at(1));
+        pieces.stored[id].hash = hash ? std::optional<quint64>(quint64(*hash)) : std::nullopt;
+        if (hash) pieces.byHash.emplace(quint64(*hash), id);
+    }
+    pieces.identity = readSummary(connection).identity;
+    pieces.runs.clear();
+    const auto layout = connection.prepare(layoutStatement);
+    while (layout->step())
+        pieces.runs.push_back(
+            StoredPieces::Run{.key = layout->integer(0), .ids = std::string(layout->blob(1))});
+    pieces.read = true;
+}
+
+// Finds or writes every piece of the envelope and records their ids in order.
+void placePieces(SqlConnection& connection, StoredPieces& pieces, const EncodedText& envelope,
+                 PieceSave& work) {
+    const auto insert = connection.prepare("INSERT INTO piece (data, size, hash) VALUES (?, ?, ?)");
+    const auto stored = connection.prepare(pieceStatement);
+    std::unordered_multimap<quint64, qint64> addedByHash;
+
+    const auto holds = [&](qint64 id, const StoredForm& form) {
+        stored->reset();
+        stored->bind(1, id);
+        if (!stored->step()) return false;
+        const std::optional<qint64> size = stored->isNull(1) ? std::optional<qint64>() : stored->integer(1);
+        return size == form.size && stored->blob(0) == form.bytes;
+    };
+    // The id of a piece of the file with these very bytes, or of a new one.
+    const auto place = [&](const EncodedText::Piece& piece) -> qint64 {
+        const StoredForm form = storedForm(piece);
+        const quint64 hash = hashOf(form);
+        for (const auto* index : {&addedByHash, &pieces.byHash}) {
+            const auto [from, to] = index->equal_range(hash);
+            for (auto candidate = from; candidate != to; ++candidate)
+                if (holds(candidate->second, form)) return candidate->second;
         }
-        const auto insert = connection.prepare("INSERT INTO piece (data, size, hash) VALUES (?, ?, ?)");
-        const auto stored = connection.prepare(pieceStatement);
-        std::unordered_multimap<quint64, qint64> addedByHash;
+        insert->reset();
+        insert->bindBlob(1, form.bytes);
+        if (form.size)
+            insert->bind(2, *form.size);
+        else
+            insert->bindNull(2);
+        insert->bind(3, qint64(hash));
+        insert->step();
+        const qint64 id = connection.lastInsertId();
+        work.added.emplace_back(id, hash);
+        addedByHash.emplace(hash, id);
+        return id;
+    };
 
-        const auto holds = [&](qint64 id, const StoredForm& form) {
-            stored->reset();
-            stored->bind(1, id);
-            if (!stored->step()) return false;
-            const std::optional<qint64> size =
-                stored->isNull(1) ? std::optional<qint64>() : stored->integer(1);
-            return size == form.size && stored->blob(0) == form.bytes;
-        };
-        // The id of a piece of the file with these very bytes, or of a new one.
-        const auto place = [&](const EncodedText::Piece& piece) -> qint64 {
-            const StoredForm form = storedForm(piece);
-            const quint64 hash = hashOf(form);
-            for (const auto* index : {&addedByHash, &pieces.byHash}) {
-                const auto [from, to] = index->equal_range(hash);
-                for (auto candidate = from; candidate != to; ++candidate)
-                    if (holds(candidate->second, form)) return candidate->second;
-            }
-            insert->reset();
-            insert->bindBlob(1, form.bytes);
-            if (form.size)
-                insert->bind(2, *form.size);
-            else
-                insert->bindNull(2);
-            insert->bind(3, qint64(hash));
-            insert->step();
-            const qint64 id = connection.lastInsertId();
-            added.emplace_back(id, hash);
-            addedByHash.emplace(hash, id);
-            return id;
-        };
-
-        envelope.forEachPiece([&](const EncodedText::Piece& piece) {
-            qint64 id = 0;
-            if (piece.block) {
-                const auto known = pieces.blocks.find(piece.block->get());
-                if (known != pieces.blocks.end()) {
-                    known->second.seen = save;
-                    id = known->second.id;
-                } else if (const auto fresh = newBlocks.find(piece.block->get()); fresh != newBlocks.end()) {
-                    id = fresh->second.second;
-                } else {
-                    id = place(piece);
-                    newBlocks.emplace(piece.block->get(), std::make_pair(piece.block, id));
-                }
+    envelope.forEachPiece([&](const EncodedText::Piece& piece) {
+        qint64 id = 0;
+        if (piece.block) {
+            const auto known = pieces.blocks.find(piece.block->get());
+            if (known != pieces.blocks.end()) {
+                known->second.seen = work.save;
+                id = known->second.id;
+            } else if (const auto fresh = work.newBlocks.find(piece.block->get());
+                       fresh != work.newBlocks.end()) {
+                id = fresh->second.second;
             } else {
-                const auto known = pieces.texts.find(piece.bytes);
-                if (known != pieces.texts.end()) {
-                    known->second.seen = save;
-                    id = known->second.id;
-                } else if (const auto fresh = newTexts.find(piece.bytes); fresh != newTexts.end()) {
-                    id = fresh->second;
-                } else {
-                    id = place(piece);
-                    newTexts.emplace(piece.bytes, id);
-                }
+                id = place(piece);
+                work.newBlocks.emplace(piece.block->get(), std::make_pair(piece.block, id));
             }
-            order.push_back(id);
-        });
-
-        // What the file holds and this save does not use goes.
-        for (const auto& [id, hash] : added) pieces.stored[id];  // created here, removed on failure
-        for (const qint64 id : order) pieces.stored[id].seen = save;
-        const auto remove = connection.prepare("DELETE FROM piece WHERE id = ?");
-        for (const auto& [id, entry] : pieces.stored) {
-            if (entry.seen == save) continue;
-            remove->reset();
-            remove->bind(1, id);
-            remove->step();
-            removed.push_back(id);
-        }
-        layout = changeLayout(pieces.runs, layoutRuns(order));
-        const auto drop = connection.prepare("DELETE FROM layout WHERE id = ?");
-        for (const qint64 key : layout.removed) {
-            drop->reset();
-            drop->bind(1, key);
-            drop->step();
-        }
-        const auto write = connection.prepare("INSERT INTO layout (id, pieces) VALUES (?, ?)");
-        for (const std::size_t j : layout.added) {
-            write->reset();
-            write->bind(1, layout.runs[j].key);
-            write->bindBlob(2, layout.runs[j].ids);
-            write->step();
-        }
-        std::unordered_map<qint64, quint64> addedHashes(added.begin(), added.end());
-        LayoutDigest digest(pieces.identity);
-        for (const qint64 id : order) {
-            if (const auto fresh = addedHashes.find(id); fresh != addedHashes.end()) {
-                digest.add(fresh->second);
-                continue;
+        } else {
+            const auto known = pieces.texts.find(piece.bytes);
+            if (known != pieces.texts.end()) {
+                known->second.seen = work.save;
+                id = known->second.id;
+            } else if (const auto fresh = work.newTexts.find(piece.bytes); fresh != work.newTexts.end()) {
+                id = fresh->second;
+            } else {
+                id = place(piece);
+                work.newTexts.emplace(piece.bytes, id);
             }
-            const auto entry = pieces.stored.find(id);
-            if (entry == pieces.stored.end() || !entry->second.hash) throw damaged("peça sem conferência");
-            digest.add(*entry->second.hash);
         }
-        connection.execute("UPDATE summary SET pieces = ?, digest = ? WHERE id = 1",
-                           {digest.count(), digest.value()});
+        work.order.push_back(id);
     });
-    pieces.runs = std::move(layout.runs);
+}
 
-    // Committed: the file holds exactly the pieces of this save.
-    for (const auto& [id, hash] : added) {
+// What the file holds and this save does not use goes.
+void dropUnused(SqlConnection& connection, StoredPieces& pieces, PieceSave& work) {
+    for (const auto& [id, hash] : work.added) pieces.stored[id];  // created here, removed on failure
+    for (const qint64 id : work.order) pieces.stored[id].seen = work.save;
+    const auto remove = connection.prepare("DELETE FROM piece WHERE id = ?");
+    for (const auto& [id, entry] : pieces.stored) {
+        if (entry.seen == work.save) continue;
+        remove->reset();
+        remove->bind(1, id);
+        remove->step();
+        work.removed.push_back(id);
+    }
+}
+
+void writeLayout(SqlConnection& connection, const StoredPieces& pieces, PieceSave& work) {
+    work.layout = changeLayout(pieces.runs, layoutRuns(work.order));
+    const auto drop = connection.prepare("DELETE FROM layout WHERE id = ?");
+    for (const qint64 key : work.layout.removed) {
+        drop->reset();
+        drop->bind(1, key);
+        drop->step();
+    }
+    const auto write = connection.prepare("INSERT INTO layout (id, pieces) VALUES (?, ?)");
+    for (const std::size_t j : work.layout.added) {
+        write->reset();
+        write->bind(1, work.layout.runs[j].key);
+        write->bindBlob(2, work.layout.runs[j].ids);
+        write->step();
+    }
+}
+
+void writeSummary(SqlConnection& connection, const StoredPieces& pieces, const PieceSave& work) {
+    std::unordered_map<qint64, quint64> addedHashes(work.added.begin(), work.added.end());
+    LayoutDigest digest(pieces.identity);
+    for (const qint64 id : work.order) {
+        if (const auto fresh = addedHashes.find(id); fresh != addedHashes.end()) {
+            digest.add(fresh->second);
+            continue;
+        }
+        const auto entry = pieces.stored.find(id);
+        if (entry == pieces.stored.end() || !entry->second.hash) throw damaged("peça sem conferência");
+        digest.add(*entry->second.hash);
+    }
+    connection.execute("UPDATE summary SET pieces = ?, digest = ? WHERE id = 1",
+                       {digest.count(), digest.value()});
+}
+
+// Committed: the file holds exactly the pieces of this save.
+void learnSaved(StoredPieces& pieces, PieceSave& work) {
+    const quint64 save = work.save;
+    for (const auto& [id, hash] : work.added) {
         pieces.stored[id].hash = hash;
         pieces.byHash.emplace(hash, id);
     }
-    for (const qint64 id : removed) {
+    for (const qint64 id : work.removed) {
         const auto entry = pieces.stored.find(id);
         if (entry == pieces.stored.end()) continue;
         if (entry->second.hash) {
@@ -312,12 +324,30 @@ void storePieces(SqlConnection& connection, StoredPieces& pieces, const EncodedT
         }
         pieces.stored.erase(entry);
     }
-    for (const auto& [address, entry] : newBlocks)
+    for (const auto& [address, entry] : work.newBlocks)
         pieces.blocks[address] = StoredPieces::Known{.block = *entry.first, .id = entry.second, .seen = save};
-    for (const auto& [text, id] : newTexts)
+    for (const auto& [text, id] : work.newTexts)
         pieces.texts[std::string(text)] = StoredPieces::KnownText{.id = id, .seen = save};
     std::erase_if(pieces.blocks, [save](const auto& entry) { return entry.second.seen != save; });
     std::erase_if(pieces.texts, [save](const auto& entry) { return entry.second.seen != save; });
+}
+
+}  // namespace
+
+// Writes the envelope's pieces that the file does not hold, drops those it no longer uses and records
+// the order, in one transaction. What `pieces` learns is kept only once that has committed.
+void storePieces(SqlConnection& connection, StoredPieces& pieces, const EncodedText& envelope) {
+    PieceSave work;
+    work.save = ++pieces.saves;
+    connection.transaction([&] {
+        readStoredPieces(connection, pieces);
+        placePieces(connection, pieces, envelope, work);
+        dropUnused(connection, pieces, work);
+        writeLayout(connection, pieces, work);
+        writeSummary(connection, pieces, work);
+    });
+    pieces.runs = std::move(work.layout.runs);
+    learnSaved(pieces, work);
 }
 
 }  // namespace local_store_parts
