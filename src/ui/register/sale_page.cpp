@@ -249,15 +249,18 @@ int SalePage::basketColumnWidth() const {
     return qBound(276, width * 34 / 100, 380);
 }
 
+QString SalePage::arrangementKey() const {
+    const PosViewport viewport = PosViewport::of(this);
+    return QStringLiteral("%1/%2/%3/%4")
+        .arg(isWide())
+        .arg(viewport.compactChrome())
+        .arg(viewport.isPhone())
+        .arg(basketColumnWidth());
+}
+
 void SalePage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const PosViewport viewport = PosViewport::of(this);
-    const QString arrangement = QStringLiteral("%1/%2/%3/%4")
-                                    .arg(isWide())
-                                    .arg(viewport.compactChrome())
-                                    .arg(viewport.isPhone())
-                                    .arg(basketColumnWidth());
-    if (arrangement != arrangement_) refresh();
+    if (arrangementKey() != arrangement_) refresh();
 }
 
 void SalePage::showEvent(QShowEvent* event) {
@@ -286,13 +289,7 @@ bool SalePage::eventFilter(QObject* watched, QEvent* event) {
     // The arrangement follows the window, which may change size without this page doing so.
     if (watched == window() && event->type() == QEvent::Resize) {
         QTimer::singleShot(0, this, [this] {
-            const PosViewport viewport = PosViewport::of(this);
-            const QString arrangement = QStringLiteral("%1/%2/%3/%4")
-                                            .arg(isWide())
-                                            .arg(viewport.compactChrome())
-                                            .arg(viewport.isPhone())
-                                            .arg(basketColumnWidth());
-            if (arrangement != arrangement_) refresh();
+            if (arrangementKey() != arrangement_) refresh();
         });
     }
     return QWidget::eventFilter(watched, event);
@@ -304,7 +301,7 @@ void SalePage::refresh() {
     const bool compact = viewport.compactChrome();
     const bool phone = viewport.isPhone();
     const bool wide = isWide();
-    arrangement_ = QStringLiteral("%1/%2/%3/%4").arg(wide).arg(compact).arg(phone).arg(basketColumnWidth());
+    arrangement_ = arrangementKey();
 
     closed_->setVisible(!open);
     saleArea_->setVisible(open);

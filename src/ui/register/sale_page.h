@@ -85,6 +85,8 @@ class SalePage : public ScreenArea {
     // After a form or dialog of the screen closes: the search field takes the keyboard back with
     // its text selected, so that the next scan replaces what was left in it (not on a phone).
     void returnToSearch();
+    // What the layout depends on: a refresh is due when it differs from arrangement_.
+    QString arrangementKey() const;
     void openCash();
     void setShowingBasket(bool showing);
     void rebuildResults();
