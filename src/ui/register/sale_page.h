@@ -78,6 +78,13 @@ class SalePage : public ScreenArea {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The constructor's sections, each built in the order the focus chain follows.
+    QWidget* buildClosedRegister();
+    QWidget* buildSaleArea();
+    QWidget* buildCatalogPane();
+    PosField* buildSearchField(QWidget* catalog);
+    QWidget* buildBasketColumn();
+    void buildShortcuts();
     // Runs a control's action; widgets replaced meanwhile are deleted only once it returns.
     std::function<void()> action(std::function<void()> step);
     // Keeps the keyboard in the screen when the widget that held it goes.
