@@ -117,6 +117,15 @@ class PaymentDialog : public PosDialog {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The constructor's sections, in the order they stand and take the focus.
+    void buildTotal(const PosViewport& viewport);
+    void buildPartial();
+    void buildMethods(const PosViewport& viewport);
+    void buildMethodFields();
+    QWidget* buildDigitalSection();
+    void buildActions();
+    // Lays out every section once at its widest, so that the dialog keeps that size.
+    void fitFullestArrangement();
     void refresh();
     void select(PaymentMethod method);
     void approve(qint64 amount, std::optional<qint64> tendered);
@@ -182,6 +191,36 @@ PaymentDialog::PaymentDialog(QWidget* context, CheckoutPtr checkout, ManagementC
     QVBoxLayout* content = contentLayout();
     content->setSpacing(10);
 
+    buildTotal(viewport);
+    buildPartial();
+    buildMethods(viewport);
+    buildMethodFields();
+    content->addWidget(buildDigitalSection());
+    content->addStretch(1);
+
+    buildActions();
+
+    // Enter in the cash field confirms nothing: it goes on to the confirmation, as Tab does.
+    setTabOrder(cash_->lineEdit(), confirmCash_);
+    enterMovesTo(cash_->lineEdit(), {confirmCash_});
+    enterMovesTo(part_->lineEdit(), {cash_->lineEdit(), voucher_->lineEdit(), approve_, useVoucher_, chips_[0]});
+
+    fitFullestArrangement();
+
+    if (!viewport.isPhone()) chips_[0]->setFocus(Qt::OtherFocusReason);
+
+    QPointer<PaymentDialog> self(this);
+    posListener_ = pos_.addListener([self] {
+        if (self) self->refresh();
+    });
+    managementListener_ = management_.addListener([self] {
+        if (self) self->refresh();
+    });
+    refresh();
+}
+
+void PaymentDialog::buildTotal(const PosViewport& viewport) {
+    QVBoxLayout* content = contentLayout();
     auto* box = new QFrame(this->content());
     box->setObjectName(QStringLiteral("payment-total"));
     box->setStyleSheet(QStringLiteral("#payment-total{background:#E7F3EC;border-radius:12px;}"));
@@ -194,7 +233,10 @@ PaymentDialog::PaymentDialog(QWidget* context, CheckoutPtr checkout, ManagementC
     balance_->setObjectName(QStringLiteral("payment-balance"));
     boxLayout->addWidget(balance_);
     content->addWidget(box);
+}
 
+void PaymentDialog::buildPartial() {
+    QVBoxLayout* content = contentLayout();
     paid_ = new RowSlot(this->content());
     paid_->setObjectName(QStringLiteral("paid"));
     content->addWidget(paid_);
@@ -212,7 +254,10 @@ PaymentDialog::PaymentDialog(QWidget* context, CheckoutPtr checkout, ManagementC
     part_->lineEdit()->setObjectName(QStringLiteral("part-amount"));
     connect(part_->lineEdit(), &QLineEdit::textChanged, this, [this] { refresh(); });
     content->addWidget(part_);
+}
 
+void PaymentDialog::buildMethods(const PosViewport& viewport) {
+    QVBoxLayout* content = contentLayout();
     methodHeading_ = textLabel(QStringLiteral("Meio de pagamento"), 14, QFont::DemiBold, PosColors::onSurface,
                                this->content());
     content->addWidget(methodHeading_);
@@ -240,7 +285,10 @@ PaymentDialog::PaymentDialog(QWidget* context, CheckoutPtr checkout, ManagementC
     }
     chips->addStretch(1);
     content->addLayout(chips);
+}
 
+void PaymentDialog::buildMethodFields() {
+    QVBoxLayout* content = contentLayout();
     auto* voucherEdit = new QLineEdit;
     voucherEdit->setObjectName(QStringLiteral("voucher-code"));
     voucherEdit->setMaxLength(int(TextLimit::code));
@@ -267,34 +315,35 @@ PaymentDialog::PaymentDialog(QWidget* context, CheckoutPtr checkout, ManagementC
     content->addWidget(cash_);
     cashRow_ = new RowSlot(this->content());
     content->addWidget(cashRow_);
+}
 
+QWidget* PaymentDialog::buildDigitalSection() {
     digital_ = new QWidget(this->content());
-    {
-        auto* layout = new QVBoxLayout(digital_);
-        layout->setContentsMargins(0, 0, 0, 0);
-        pillSlot_ = new QVBoxLayout;
-        layout->addLayout(pillSlot_);
-        auto* row = new QHBoxLayout;
-        row->setSpacing(4);
-        decline_ = plainButton(QStringLiteral("Simular recusa"), "text", digital_);
-        connect(decline_, &QPushButton::clicked, this, [this] { pos_.declinePayment(checkout_); });
-        expire_ = plainButton(QStringLiteral("Simular expiração"), "text", digital_);
-        connect(expire_, &QPushButton::clicked, this, [this] { pos_.expirePayment(checkout_); });
-        timeout_ = plainButton(QStringLiteral("Simular timeout"), "text", digital_);
-        connect(timeout_, &QPushButton::clicked, this, [this] {
-            if (const auto value = amount())
-                pos_.markUnknown(checkout_, *value, installments_->currentIndex() + 1);
-        });
-        notReceived_ = plainButton(QStringLiteral("Simular não recebido"), "text", digital_);
-        connect(notReceived_, &QPushButton::clicked, this,
-                [this] { commit([this] { return pos_.resolvePayment(checkout_, false); }); });
-        for (QPushButton* button : {decline_, expire_, timeout_, notReceived_}) row->addWidget(button);
-        row->addStretch(1);
-        layout->addLayout(row);
-    }
-    content->addWidget(digital_);
-    content->addStretch(1);
+    auto* layout = new QVBoxLayout(digital_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    pillSlot_ = new QVBoxLayout;
+    layout->addLayout(pillSlot_);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(4);
+    decline_ = plainButton(QStringLiteral("Simular recusa"), "text", digital_);
+    connect(decline_, &QPushButton::clicked, this, [this] { pos_.declinePayment(checkout_); });
+    expire_ = plainButton(QStringLiteral("Simular expiração"), "text", digital_);
+    connect(expire_, &QPushButton::clicked, this, [this] { pos_.expirePayment(checkout_); });
+    timeout_ = plainButton(QStringLiteral("Simular timeout"), "text", digital_);
+    connect(timeout_, &QPushButton::clicked, this, [this] {
+        if (const auto value = amount())
+            pos_.markUnknown(checkout_, *value, installments_->currentIndex() + 1);
+    });
+    notReceived_ = plainButton(QStringLiteral("Simular não recebido"), "text", digital_);
+    connect(notReceived_, &QPushButton::clicked, this,
+            [this] { commit([this] { return pos_.resolvePayment(checkout_, false); }); });
+    for (QPushButton* button : {decline_, expire_, timeout_, notReceived_}) row->addWidget(button);
+    row->addStretch(1);
+    layout->addLayout(row);
+    return digital_;
+}
 
+void PaymentDialog::buildActions() {
     back_ = addAction(QStringLiteral("Voltar à venda"), ActionStyle::text);
     // At the start of the row, so that it stays put whichever action stands at the end.
     actionLayout()->insertWidget(0, back_);
@@ -325,12 +374,9 @@ PaymentDialog::PaymentDialog(QWidget* context, CheckoutPtr checkout, ManagementC
     connect(approve_, &QPushButton::clicked, this, [this] {
         if (const auto value = amount()) approve(*value, std::nullopt);
     });
+}
 
-    // Enter in the cash field confirms nothing: it goes on to the confirmation, as Tab does.
-    setTabOrder(cash_->lineEdit(), confirmCash_);
-    enterMovesTo(cash_->lineEdit(), {confirmCash_});
-    enterMovesTo(part_->lineEdit(), {cash_->lineEdit(), voucher_->lineEdit(), approve_, useVoucher_, chips_[0]});
-
+void PaymentDialog::fitFullestArrangement() {
     // The dialog opens at the size of its fullest arrangement and keeps it, so that no button moves
     // under the operator's hand as sections come and go.
     setSteadySize(true);
@@ -348,17 +394,6 @@ PaymentDialog::PaymentDialog(QWidget* context, CheckoutPtr checkout, ManagementC
     for (QPushButton* button : {notReceived_, confirmCash_, useVoucher_, consult_, retry_, approve_})
         button->hide();
     fitContent();
-
-    if (!viewport.isPhone()) chips_[0]->setFocus(Qt::OtherFocusReason);
-
-    QPointer<PaymentDialog> self(this);
-    posListener_ = pos_.addListener([self] {
-        if (self) self->refresh();
-    });
-    managementListener_ = management_.addListener([self] {
-        if (self) self->refresh();
-    });
-    refresh();
 }
 
 std::optional<qint64> PaymentDialog::amount() const {

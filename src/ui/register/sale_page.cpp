@@ -59,41 +59,49 @@ SalePage::SalePage(PosController& pos, CatalogIndex products, ManagementControll
     root->setContentsMargins(0, 0, 0, 0);
     root->setSizeConstraint(QLayout::SetNoConstraint);
 
-    // ---- closed register
+    root->addWidget(buildClosedRegister());
+    root->addWidget(buildSaleArea());
+    buildShortcuts();
+
+    // The basket and total follow the counter within its notice, as a scan's result is read at once.
+    listen(pos_, {}, Follow::atOnce);
+    refresh();
+}
+
+QWidget* SalePage::buildClosedRegister() {
     closed_ = new QWidget(this);
     closed_->setObjectName(QStringLiteral("closed-register"));
-    {
-        auto* outer = new QVBoxLayout(closed_);
-        outer->addStretch(1);
-        auto* column = new QWidget(closed_);
-        column->setMaximumWidth(400);
-        auto* layout = new QVBoxLayout(column);
-        layout->setSpacing(12);
-        auto* icon = iconLabel(QStringLiteral("point_of_sale"), PosColors::primary, 56, column);
-        layout->addWidget(icon, 0, Qt::AlignHCenter);
-        auto* title =
-            textLabel(QStringLiteral("Caixa fechado"), 22, QFont::DemiBold, PosColors::onSurface, column);
-        title->setAlignment(Qt::AlignCenter);
-        layout->addWidget(title);
-        auto* message = textLabel(QStringLiteral("Abra o caixa para começar a vender."), 14, QFont::Normal,
-                                  PosColors::muted, column);
-        message->setAlignment(Qt::AlignCenter);
-        message->setWordWrap(true);
-        layout->addWidget(message);
-        openCashButton_ = plainButton(QStringLiteral("Abrir caixa"), "filled", column);
-        openCashButton_->setObjectName(QStringLiteral("open-cash"));
-        connect(openCashButton_, &QPushButton::clicked, this, action([this] { openCash(); }));
-        layout->addWidget(openCashButton_, 0, Qt::AlignHCenter);
-        auto* row = new QHBoxLayout;
-        row->addStretch(1);
-        row->addWidget(column, 4);
-        row->addStretch(1);
-        outer->addLayout(row);
-        outer->addStretch(1);
-    }
-    root->addWidget(closed_);
+    auto* outer = new QVBoxLayout(closed_);
+    outer->addStretch(1);
+    auto* column = new QWidget(closed_);
+    column->setMaximumWidth(400);
+    auto* layout = new QVBoxLayout(column);
+    layout->setSpacing(12);
+    auto* icon = iconLabel(QStringLiteral("point_of_sale"), PosColors::primary, 56, column);
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* title =
+        textLabel(QStringLiteral("Caixa fechado"), 22, QFont::DemiBold, PosColors::onSurface, column);
+    title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title);
+    auto* message = textLabel(QStringLiteral("Abra o caixa para começar a vender."), 14, QFont::Normal,
+                              PosColors::muted, column);
+    message->setAlignment(Qt::AlignCenter);
+    message->setWordWrap(true);
+    layout->addWidget(message);
+    openCashButton_ = plainButton(QStringLiteral("Abrir caixa"), "filled", column);
+    openCashButton_->setObjectName(QStringLiteral("open-cash"));
+    connect(openCashButton_, &QPushButton::clicked, this, action([this] { openCash(); }));
+    layout->addWidget(openCashButton_, 0, Qt::AlignHCenter);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(column, 4);
+    row->addStretch(1);
+    outer->addLayout(row);
+    outer->addStretch(1);
+    return closed_;
+}
 
-    // ---- sale arrangement
+QWidget* SalePage::buildSaleArea() {
     saleArea_ = new QWidget(this);
     auto* area = new QVBoxLayout(saleArea_);
     area->setContentsMargins(16, 12, 16, 12);
@@ -111,7 +119,23 @@ SalePage::SalePage(PosController& pos, CatalogIndex products, ManagementControll
     connect(backToProducts_, &QPushButton::clicked, this, action([this] { setShowingBasket(false); }));
     area->addWidget(backToProducts_, 0, Qt::AlignLeft);
 
-    // catalogue pane
+    QWidget* catalog = buildCatalogPane();
+    QWidget* column = buildBasketColumn();
+    auto* panes = new QHBoxLayout;
+    panes->setSpacing(12);
+    catalogPanel_ = new SurfacePanel(catalog, saleArea_);
+    basketPanel_ = new SurfacePanel(column, saleArea_);
+    basketPanel_->setObjectName(QStringLiteral("basket-column"));
+    panes->addWidget(catalogPanel_, 1);
+    panes->addWidget(basketPanel_);
+    area->addLayout(panes, 1);
+    narrowTotalSlot_ = new QVBoxLayout;
+    narrowTotalSlot_->setContentsMargins(0, 0, 0, 0);
+    area->addLayout(narrowTotalSlot_);
+    return saleArea_;
+}
+
+QWidget* SalePage::buildCatalogPane() {
     auto* catalog = new QWidget;
     auto* catalogLayout = new QVBoxLayout(catalog);
     catalogLayout->setContentsMargins(16, 14, 16, 8);
@@ -119,43 +143,7 @@ SalePage::SalePage(PosController& pos, CatalogIndex products, ManagementControll
     productsTitle_ =
         textLabel(QStringLiteral("Produtos"), 17, QFont::DemiBold, PosColors::onSurface, catalog);
     catalogLayout->addWidget(productsTitle_);
-    search_ = new QLineEdit;
-    search_->setObjectName(QStringLiteral("product-search"));
-    search_->setMaxLength(int(TextLimit::name));
-    searchBox_ = new PosField(QStringLiteral("Buscar por nome ou código"), search_, catalog);
-    if (auto* prefix = searchBox_->findChild<QLabel*>(QStringLiteral("field-prefix"))) {
-        prefix->setFont(materialIconFont(20));
-        prefix->setText(materialIcon(u"search"));
-        prefix->show();
-    }
-    auto* trailing = new QWidget;
-    auto* trailingLayout = new QHBoxLayout(trailing);
-    trailingLayout->setContentsMargins(0, 0, 0, 0);
-    clearSearch_ = iconButton(QStringLiteral("close"), QStringLiteral("Limpar busca"), [this] {
-        search_->clear();
-        search_->setFocus(Qt::OtherFocusReason);
-    });
-    clearSearch_->setObjectName(QStringLiteral("clear-search"));
-    clearSearch_->setFixedSize(32, 32);
-    searchBadge_ = new KeyBadge(QStringLiteral("F2"));
-    trailingLayout->addWidget(clearSearch_);
-    trailingLayout->addWidget(searchBadge_);
-    searchBox_->setTrailing(trailing);
-    catalogLayout->addWidget(searchBox_);
-    // A scanner types a whole code in one burst: list the results once it is in.
-    connect(search_, &QLineEdit::textChanged, this, [this] {
-        updateSearchChrome();
-        if (resultsQueued_) return;
-        resultsQueued_ = true;
-        QTimer::singleShot(0, this, [this] {
-            if (resultsQueued_) rebuildResults();
-        });
-    });
-    // A submission that adds nothing leaves its text selected, so that the next scan replaces it.
-    connect(search_, &QLineEdit::returnPressed, this, action([this] {
-        if (!submitSearch(search_->text())) search_->selectAll();
-    }));
-    search_->installEventFilter(this);
+    catalogLayout->addWidget(buildSearchField(catalog));
 
     caption_ = new QWidget(catalog);
     {
@@ -180,8 +168,50 @@ SalePage::SalePage(PosController& pos, CatalogIndex products, ManagementControll
     noResults_ = new EmptyState(QStringLiteral("search_off"), QStringLiteral("Nenhum produto encontrado"),
                                 QStringLiteral("Confira o nome ou código."), catalog);
     catalogLayout->addWidget(noResults_, 1);
+    return catalog;
+}
 
-    // basket column
+PosField* SalePage::buildSearchField(QWidget* catalog) {
+    search_ = new QLineEdit;
+    search_->setObjectName(QStringLiteral("product-search"));
+    search_->setMaxLength(int(TextLimit::name));
+    searchBox_ = new PosField(QStringLiteral("Buscar por nome ou código"), search_, catalog);
+    if (auto* prefix = searchBox_->findChild<QLabel*>(QStringLiteral("field-prefix"))) {
+        prefix->setFont(materialIconFont(20));
+        prefix->setText(materialIcon(u"search"));
+        prefix->show();
+    }
+    auto* trailing = new QWidget;
+    auto* trailingLayout = new QHBoxLayout(trailing);
+    trailingLayout->setContentsMargins(0, 0, 0, 0);
+    clearSearch_ = iconButton(QStringLiteral("close"), QStringLiteral("Limpar busca"), [this] {
+        search_->clear();
+        search_->setFocus(Qt::OtherFocusReason);
+    });
+    clearSearch_->setObjectName(QStringLiteral("clear-search"));
+    clearSearch_->setFixedSize(32, 32);
+    searchBadge_ = new KeyBadge(QStringLiteral("F2"));
+    trailingLayout->addWidget(clearSearch_);
+    trailingLayout->addWidget(searchBadge_);
+    searchBox_->setTrailing(trailing);
+    // A scanner types a whole code in one burst: list the results once it is in.
+    connect(search_, &QLineEdit::textChanged, this, [this] {
+        updateSearchChrome();
+        if (resultsQueued_) return;
+        resultsQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (resultsQueued_) rebuildResults();
+        });
+    });
+    // A submission that adds nothing leaves its text selected, so that the next scan replaces it.
+    connect(search_, &QLineEdit::returnPressed, this, action([this] {
+        if (!submitSearch(search_->text())) search_->selectAll();
+    }));
+    search_->installEventFilter(this);
+    return searchBox_;
+}
+
+QWidget* SalePage::buildBasketColumn() {
     auto* column = new QWidget;
     auto* columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
@@ -192,30 +222,16 @@ SalePage::SalePage(PosController& pos, CatalogIndex products, ManagementControll
     wideTotalSlot_ = new QVBoxLayout;
     wideTotalSlot_->setContentsMargins(0, 0, 0, 0);
     columnLayout->addLayout(wideTotalSlot_);
+    return column;
+}
 
-    auto* panes = new QHBoxLayout;
-    panes->setSpacing(12);
-    catalogPanel_ = new SurfacePanel(catalog, saleArea_);
-    basketPanel_ = new SurfacePanel(column, saleArea_);
-    basketPanel_->setObjectName(QStringLiteral("basket-column"));
-    panes->addWidget(catalogPanel_, 1);
-    panes->addWidget(basketPanel_);
-    area->addLayout(panes, 1);
-    narrowTotalSlot_ = new QVBoxLayout;
-    narrowTotalSlot_->setContentsMargins(0, 0, 0, 0);
-    area->addLayout(narrowTotalSlot_);
-    root->addWidget(saleArea_);
-
+void SalePage::buildShortcuts() {
     f2_ = new QShortcut(QKeySequence(Qt::Key_F2), this);
     f2_->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f2_, &QShortcut::activated, this, action([this] { focusSearch(); }));
     f4_ = new QShortcut(QKeySequence(Qt::Key_F4), this);
     f4_->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f4_, &QShortcut::activated, this, action([this] { receive(); }));
-
-    // The basket and total follow the counter within its notice, as a scan's result is read at once.
-    listen(pos_, {}, Follow::atOnce);
-    refresh();
 }
 
 std::function<void()> SalePage::action(std::function<void()> step) {
@@ -249,15 +265,18 @@ int SalePage::basketColumnWidth() const {
     return qBound(276, width * 34 / 100, 380);
 }
 
+QString SalePage::arrangementKey() const {
+    const PosViewport viewport = PosViewport::of(this);
+    return QStringLiteral("%1/%2/%3/%4")
+        .arg(isWide())
+        .arg(viewport.compactChrome())
+        .arg(viewport.isPhone())
+        .arg(basketColumnWidth());
+}
+
 void SalePage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const PosViewport viewport = PosViewport::of(this);
-    const QString arrangement = QStringLiteral("%1/%2/%3/%4")
-                                    .arg(isWide())
-                                    .arg(viewport.compactChrome())
-                                    .arg(viewport.isPhone())
-                                    .arg(basketColumnWidth());
-    if (arrangement != arrangement_) refresh();
+    if (arrangementKey() != arrangement_) refresh();
 }
 
 void SalePage::showEvent(QShowEvent* event) {
@@ -286,13 +305,7 @@ bool SalePage::eventFilter(QObject* watched, QEvent* event) {
     // The arrangement follows the window, which may change size without this page doing so.
     if (watched == window() && event->type() == QEvent::Resize) {
         QTimer::singleShot(0, this, [this] {
-            const PosViewport viewport = PosViewport::of(this);
-            const QString arrangement = QStringLiteral("%1/%2/%3/%4")
-                                            .arg(isWide())
-                                            .arg(viewport.compactChrome())
-                                            .arg(viewport.isPhone())
-                                            .arg(basketColumnWidth());
-            if (arrangement != arrangement_) refresh();
+            if (arrangementKey() != arrangement_) refresh();
         });
     }
     return QWidget::eventFilter(watched, event);
@@ -304,7 +317,7 @@ void SalePage::refresh() {
     const bool compact = viewport.compactChrome();
     const bool phone = viewport.isPhone();
     const bool wide = isWide();
-    arrangement_ = QStringLiteral("%1/%2/%3/%4").arg(wide).arg(compact).arg(phone).arg(basketColumnWidth());
+    arrangement_ = arrangementKey();
 
     closed_->setVisible(!open);
     saleArea_->setVisible(open);

@@ -78,6 +78,13 @@ class SalePage : public ScreenArea {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The constructor's sections, each built in the order the focus chain follows.
+    QWidget* buildClosedRegister();
+    QWidget* buildSaleArea();
+    QWidget* buildCatalogPane();
+    PosField* buildSearchField(QWidget* catalog);
+    QWidget* buildBasketColumn();
+    void buildShortcuts();
     // Runs a control's action; widgets replaced meanwhile are deleted only once it returns.
     std::function<void()> action(std::function<void()> step);
     // Keeps the keyboard in the screen when the widget that held it goes.
@@ -85,6 +92,8 @@ class SalePage : public ScreenArea {
     // After a form or dialog of the screen closes: the search field takes the keyboard back with
     // its text selected, so that the next scan replaces what was left in it (not on a phone).
     void returnToSearch();
+    // What the layout depends on: a refresh is due when it differs from arrangement_.
+    QString arrangementKey() const;
     void openCash();
     void setShowingBasket(bool showing);
     void rebuildResults();
