@@ -141,7 +141,7 @@ class RestaurantController : public Observable {
     friend class RestaurantReporting;
     // Lets tests lay out states that other operation groups build.
     friend struct RestaurantTestAccess;
-    // Writes and reads the saved document (restaurant_snapshot.cpp).
+    // Reads the saved document (restaurant_restore.cpp).
     friend struct RestaurantDocument;
 
     // Ends every change of the engine and its groups.
