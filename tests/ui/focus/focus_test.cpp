@@ -11,6 +11,7 @@
 #include "ui/shell/padarias_edition.h"
 #include "ui/shell/register_shell.h"
 #include "ui/restaurant/actions/actions_fixture.h"  // onNextMenu
+#include "ui/table_service_profile.h"
 #include "ui/ui_test_support.h"
 
 #include <QAbstractItemView>
@@ -32,13 +33,7 @@ namespace {
 class FocusWorld {
   public:
     FocusWorld() {
-        const StoreProfile profile{.name = QStringLiteral("Padaria Sol"),
-                                   .modes = {SaleMode::counter, SaleMode::table},
-                                   .state = QStringLiteral("CE"),
-                                   .city = QStringLiteral("Fortaleza"),
-                                   .terminal = QStringLiteral("Caixa 1"),
-                                   .operator_ = QStringLiteral("Ana"),
-                                   .tables = true};
+        const StoreProfile profile = tableServiceProfile();
         shell = std::make_unique<RegisterShell>(
             padariasEdition(), profile, [](const StoreProfile&) { return QtFuture::makeReadyFuture(); },
             [] { return QtFuture::makeReadyFuture(); }, nullptr, std::nullopt);

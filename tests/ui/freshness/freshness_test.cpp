@@ -1,5 +1,6 @@
 #include "freshness_fixture.h"
 #include "storage/wait.h"
+#include "ui/table_service_profile.h"
 #include "ui/shell/register_shell.h"
 
 #include <QTemporaryDir>
@@ -138,13 +139,7 @@ TEST(FreshnessOfARestore, TheAreaInViewAndEveryOtherShowWhatANewOneShows) {
     QTemporaryDir dir;
     const LocalStorePtr store = await(
         LocalStore::open(StoreLocation{.storageId = padariasEdition().storageId, .dataFolder = dir.path()}));
-    const StoreProfile profile{.name = QStringLiteral("Padaria Sol"),
-                               .modes = {SaleMode::counter, SaleMode::table},
-                               .state = QStringLiteral("CE"),
-                               .city = QStringLiteral("Fortaleza"),
-                               .terminal = QStringLiteral("Caixa 1"),
-                               .operator_ = QStringLiteral("Ana"),
-                               .tables = true};
+    const StoreProfile profile = tableServiceProfile();
     // A child of a window, as in the program; a top-level shell floods the log with size hints.
     QWidget window;
     window.resize(1280, 900);

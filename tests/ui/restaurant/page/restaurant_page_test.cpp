@@ -12,6 +12,7 @@
 #include "ui/shell/padarias_edition.h"
 #include "ui/shell/register_shell.h"
 #include "ui/restaurant/tables_workspace.h"
+#include "ui/table_service_profile.h"
 #include "ui/ui_test_support.h"
 
 #include <QAbstractScrollArea>
@@ -499,13 +500,7 @@ TEST(RestaurantShellTest, BakeryEditionShowsTablesWhenTheProfileServesThem) {
     QTemporaryDir dir;
     LocalStorePtr store = await(
         LocalStore::open(StoreLocation{.storageId = padariasEdition().storageId, .dataFolder = dir.path()}));
-    const StoreProfile profile{.name = QStringLiteral("Padaria Sol"),
-                               .modes = {SaleMode::counter, SaleMode::table},
-                               .state = QStringLiteral("CE"),
-                               .city = QStringLiteral("Fortaleza"),
-                               .terminal = QStringLiteral("Caixa 1"),
-                               .operator_ = QStringLiteral("Ana"),
-                               .tables = true};
+    const StoreProfile profile = tableServiceProfile();
     auto shell = std::make_unique<RegisterShell>(
         padariasEdition(), profile, [](const StoreProfile&) { return QtFuture::makeReadyFuture(); },
         [] { return QtFuture::makeReadyFuture(); }, std::move(store), std::nullopt);
