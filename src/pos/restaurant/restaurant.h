@@ -43,6 +43,7 @@ class RestaurantController : public Observable {
     const RestaurantReception& reception() const { return reception_; }
     RestaurantBilling& billing() { return billing_; }
     RestaurantReporting& reporting() { return reporting_; }
+    const RestaurantReporting& reporting() const { return reporting_; }
 
     PosController& pos() const { return pos_; }
     ManagementController& management() const { return management_; }

@@ -150,14 +150,19 @@ QList<MarketplaceSettlement> RestaurantReporting::marketplaceSettlements() const
     return out;
 }
 
-bool RestaurantReporting::reconcileMarketplace(const IncomingRestaurantOrderPtr& order, qint64 amount) {
+bool RestaurantReporting::canReconcileMarketplace(const IncomingRestaurantOrderPtr& order,
+                                                  qint64 amount) const {
     if (!c_.configuration_.canManage() || !order || amount < 0) return false;
     const QList<MarketplaceSettlement> rows = marketplaceSettlements();
     if (std::none_of(rows.begin(), rows.end(),
                      [&](const MarketplaceSettlement& row) { return row.order == order; }))
         return false;
+    return c_.state_.settlements_->get(order->key()) != amount;
+}
+
+bool RestaurantReporting::reconcileMarketplace(const IncomingRestaurantOrderPtr& order, qint64 amount) {
+    if (!canReconcileMarketplace(order, amount)) return false;
     const QString key = order->key();
-    if (c_.state_.settlements_->get(key) == amount) return false;
     auto settlements = std::make_shared<OrderedMap<QString, qint64>>(*c_.state_.settlements_);
     settlements->insert(key, amount);
     c_.state_.settlements_ = std::move(settlements);

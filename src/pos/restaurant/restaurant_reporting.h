@@ -28,6 +28,7 @@ class RestaurantReporting {
     // ---- settlements, service shares and visits ----------------------------------------------------
     QList<MarketplaceSettlement> marketplaceSettlements() const;  // newest order first
     bool reconcileMarketplace(const IncomingRestaurantOrderPtr& order, qint64 amount);
+    bool canReconcileMarketplace(const IncomingRestaurantOrderPtr& order, qint64 amount) const;
     // Service fee and tip the account earned, less its share of the money returned.
     qint64 serviceFor(const RestaurantAccountPtr& account) const;
     // The same from the money returned on the account's sale; reads nothing else of the engine.

@@ -470,7 +470,7 @@ QFuture<void> RegisterShell::importBackup(const QString& text) {
         } catch (...) {
             qCWarning(lcUiRegister) << "flushing before a restore failed:" << caughtError();
         }
-        if (!saved) return fail(std::make_exception_ptr(stateError("Armazenamento indisponível.")));
+        if (!saved) return fail(std::make_exception_ptr(stateError("As alterações atuais ainda não foram salvas. Confira o armazenamento.")));
         apply(false);
     });
     return result;

@@ -1,3 +1,4 @@
+#include "common/format_error.h"
 #include "pos/controller.h"
 #include "storage/wait.h"
 #include "ui/common/format.h"
@@ -257,3 +258,27 @@ TEST_F(FullDiskTest, TheProgramsEndSavesWithoutAskingAndLogsWhatItCouldNot) {
 }
 
 }  // namespace
+
+// A backup is restored only over a workspace that is on disk: with a sale the disk refused, the
+// restore says why it stopped and leaves the engines and the file as they were.
+TEST_F(FullDiskTest, ARestoreOverUnsavedWorkSaysSoAndChangesNothing) {
+    auto app = start();
+    RegisterShell* shell = app->shell();
+    PosController& pos = shell->pos();
+    ASSERT_TRUE(pos.openCash(10000));
+    ASSERT_TRUE(await(pos.persist()));
+    const QByteArray backup = shell->backupText();
+    failing_disk::setFull(true);
+    sellACoffee(pos);
+    ASSERT_TRUE(waitUntil([&] { return shell->saveFailed(); }));
+    try {
+        await(shell->importBackup(QString::fromUtf8(backup)));
+        ADD_FAILURE() << "restored over unsaved work";
+    } catch (const FormatError& refused) {
+        EXPECT_EQ(refused.message(), "As alterações atuais ainda não foram salvas. Confira o armazenamento.");
+    }
+    EXPECT_EQ(pos.sales().size(), 1);
+    failing_disk::setFull(false);
+    app.reset();  // the end saves what is left
+    EXPECT_EQ(storedPos().at("sales").as_array().size(), 1u);
+}

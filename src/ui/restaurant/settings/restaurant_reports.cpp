@@ -406,13 +406,23 @@ void RestaurantReports::reconcile(const MarketplaceSettlement& settlement) {
                              if (parseMoney(text)) return std::nullopt;
                              return QStringLiteral("Informe um valor válido.");
                          }};
-    const auto answer = showOperationForm(this, QStringLiteral("Repasse · ") + order->reference, {field},
-                                          QStringLiteral("Conferir repasse"));
+    const RestaurantController& controller = controller_;
+    // The order as it stands when the form is answered: a change replaces it.
+    const auto current = [&controller, key = order->key()] { return controller.reception().incomingOrder(key); };
+    const QString refused = QStringLiteral("Repasse não conferido: o valor já está registrado ou o pedido mudou.");
+    const auto answer = showOperationForm(
+        this, QStringLiteral("Repasse · ") + order->reference, {field}, QStringLiteral("Conferir repasse"),
+        [&](const QStringList& answers) -> std::optional<FormRefusal> {
+            const auto cents = parseMoney(answers.first());
+            if (cents && controller.reporting().canReconcileMarketplace(current(), *cents)) return std::nullopt;
+            return FormRefusal{.message = refused, .field = 0};
+        });
     if (!self || !answer) return;
     const auto cents = parseMoney(answer->first());
-    // The order as it stands now: a change replaces it.
-    const IncomingRestaurantOrderPtr current = controller_.reception().incomingOrder(order->key());
-    if (!cents || !controller_.reporting().reconcileMarketplace(current, *cents)) return;
+    if (!cents || !controller_.reporting().reconcileMarketplace(current(), *cents)) {
+        posMessage(this, refused);
+        return;
+    }
     posMessage(this, *cents == due ? QStringLiteral("Repasse conciliado.")
                                    : QStringLiteral("Divergência registrada."));
 }

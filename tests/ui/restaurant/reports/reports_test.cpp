@@ -224,8 +224,17 @@ TEST_F(ReportsTest, ReconcilesASettlementThroughItsForm) {
     EXPECT_EQ(message(), "Repasse conciliado.");
     EXPECT_EQ(settlement(), "Taxa " + money(600) + " · Conciliado");
 
-    // The same amount again is refused by the engine and says nothing.
-    reconcile("44,00");
+    // The same amount again is refused before the form closes, under the field.
+    onNextModal([](QWidget* form) {
+        auto* field = form->findChild<PosField*>("operation-field-0");
+        field->lineEdit()->setText("44,00");
+        clickButton(form, "Conferir repasse");
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(field->errorText(), "Repasse não conferido: o valor já está registrado ou o pedido mudou.");
+        clickButton(form, "Voltar");
+    });
+    QTest::mouseClick(reports->findChild<QWidget*>("settlement-M-1"), Qt::LeftButton);
+    settle();
     EXPECT_EQ(message(), "");
     EXPECT_EQ(RestaurantTestAccess::settlements(r)->get(order->key()), 4400);
 
