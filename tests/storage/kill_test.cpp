@@ -27,6 +27,16 @@ struct Child {
     explicit Child(const QString& folder) {
         process.start(QCoreApplication::applicationFilePath(), {saverLoop, folder});
     }
+    // A loaded machine (a sanitized suite running beside) can take long to start a child.
+    static constexpr int patience = 120000;
+    // Waits for its first line ("opening").
+    ::testing::AssertionResult opened() {
+        if (process.waitForReadyRead(patience)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "the child said nothing; state " << int(process.state()) << ", exit code "
+               << process.exitCode() << ", error " << process.errorString().toStdString() << "\n"
+               << process.readAllStandardError().toStdString();
+    }
     void read() {
         while (process.canReadLine()) {
             const QByteArray line = process.readLine().trimmed();
@@ -35,7 +45,7 @@ struct Child {
     }
     // Reads until a line past `count` lines or the child ends.
     void waitForCommit(qint64 past) {
-        while (committed <= past && process.waitForReadyRead(30000)) read();
+        while (committed <= past && process.waitForReadyRead(patience)) read();
     }
     void kill() {
         ::kill(pid_t(process.processId()), SIGKILL);
@@ -173,7 +183,7 @@ TEST_F(StoreTest, SaverKilledAtRandomMomentsLeavesOneWholeStateNeverOlderThanThe
         ASSERT_TRUE(child.process.waitForStarted());
         if (rounds % 3 == 0) {
             // While it opens, reads the history, restores the engines and encodes it.
-            ASSERT_TRUE(child.process.waitForReadyRead(30000));
+            ASSERT_TRUE(child.opened());
             ::usleep(useconds_t(std::uniform_int_distribution<int>(0, 60000)(random)));
         } else {
             child.waitForCommit(committed + 1 + rounds % 4);
@@ -198,7 +208,7 @@ TEST_F(StoreTest, KilledWhileMovingAnEarlierFileLeavesTheOldLayoutOrTheNewWhole)
         const std::string oneRow = oneRowWorkspace(folder.path(), 40 + round, version);
         Child child(folder.path());
         ASSERT_TRUE(child.process.waitForStarted());
-        ASSERT_TRUE(child.process.waitForReadyRead(30000));  // "opening"
+        ASSERT_TRUE(child.opened());
         ::usleep(useconds_t(std::uniform_int_distribution<int>(0, 8000)(random)));
         child.kill();
         ASSERT_NO_FATAL_FAILURE(checkLayoutWhole(folder.path(), oneRow, std::to_string(version)));

@@ -21,7 +21,7 @@ QString helper() {
 // The highest number a "--save-loop" process printed, reading until it printed `target` or ended.
 qint64 readCommitted(QProcess& process, qint64 target) {
     qint64 last = 0;
-    while (last < target && process.waitForReadyRead(30000)) {
+    while (last < target && process.waitForReadyRead(120000)) {
         while (process.canReadLine()) last = std::max(last, process.readLine().trimmed().toLongLong());
     }
     return last;
@@ -70,7 +70,7 @@ TEST_F(StoreTest, KilledAtManyPointsKeepsTheLastCommittedDocument) {
         QProcess child;
         child.start(helper(), {QStringLiteral("--save-loop"), fresh.path()});
         ASSERT_TRUE(child.waitForStarted());
-        ASSERT_TRUE(child.waitForReadyRead(30000));  // "opening"
+        ASSERT_TRUE(child.waitForReadyRead(120000));  // "opening"
         ::usleep(useconds_t(round * 1500));
         killNow(child);
         checkAfterKill(fresh.path(), lastPrinted(child));
