@@ -1,4 +1,5 @@
 #include "pos/restaurant/restaurant.h"
+#include "common/text_limits.h"
 
 #include "pos/controller.h"
 #include "pos/management.h"
@@ -221,6 +222,7 @@ bool RestaurantBilling::redeemLoyalty(const RestaurantAccountPtr& account, qint6
 
 bool RestaurantBilling::linkContact(const RestaurantAccountPtr& account, const QString& contact) {
     if (!billEditable(account) || account->redeemed != 0) return false;
+    if (!TextLimit::fits(contact.trimmed(), TextLimit::name)) return false;
     account->contact = contact.trimmed();
     c_.changed();
     return true;

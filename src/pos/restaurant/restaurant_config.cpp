@@ -1,4 +1,5 @@
 #include "pos/restaurant/restaurant.h"
+#include "common/text_limits.h"
 
 #include "pos/management.h"
 
@@ -168,7 +169,7 @@ bool RestaurantConfiguration::saveMenuItem(const MenuItem& item, bool existing) 
 
 bool RestaurantConfiguration::canSaveSection(const QString& name) const {
     const QString trimmed = name.trimmed();
-    if (!canManage() || trimmed.isEmpty()) return false;
+    if (!canManage() || trimmed.isEmpty() || !TextLimit::fits(trimmed, TextLimit::name)) return false;
     for (const QString& section : menuSections())
         if (sameName(section, trimmed)) return false;
     return true;
@@ -189,6 +190,7 @@ bool RestaurantConfiguration::canSaveStation(const QString& name, qint64 width,
                                              std::optional<qint64> id) const {
     const QString trimmed = name.trimmed();
     if (!canManage() || trimmed.isEmpty() || (width != 58 && width != 80)) return false;
+    if (!TextLimit::fits(trimmed, TextLimit::name)) return false;
     // Ids are never handed out twice, so an edit must name a station that exists.
     if (id ? !c_.state_.stations_.contains(*id) : !RestaurantController::hasRoom(c_.state_.nextStation_))
         return false;
@@ -204,7 +206,8 @@ bool RestaurantConfiguration::canSaveStation(const QString& name, qint64 width,
 bool RestaurantConfiguration::saveStation(const QString& name, PrepOutput output, const QString& printer,
                                           qint64 width, const OrderedSet<QString>& categories,
                                           std::optional<qint64> id) {
-    if (!canSaveStation(name, width, categories, id)) return false;
+    if (!canSaveStation(name, width, categories, id) || !TextLimit::fits(printer.trimmed(), TextLimit::name))
+        return false;
     const QString trimmed = name.trimmed();
     const qint64 stationId = id ? *id : c_.state_.nextStation_++;
     c_.state_.stations_.insert(stationId, PrepStation{.id = stationId,
@@ -225,8 +228,8 @@ bool RestaurantConfiguration::setFallbackStation(qint64 id) {
 }
 
 void RestaurantConfiguration::setPrinterFor(const QString& document, const QString& printer) {
-    if (!canManage()) return;
     const QString trimmed = printer.trimmed();
+    if (!canManage() || !TextLimit::fits(trimmed, TextLimit::name)) return;
     const auto stored = c_.state_.printers_.get(document);
     if (stored && *stored == trimmed) return;
     c_.state_.printers_.insert(document, trimmed);
@@ -238,7 +241,7 @@ void RestaurantConfiguration::setPrinterFor(const QString& document, const QStri
 bool RestaurantConfiguration::canSaveStaff(const QString& name, RestaurantRole role,
                                            std::optional<qint64> id) const {
     const QString trimmed = name.trimmed();
-    if (!canManage() || trimmed.isEmpty()) return false;
+    if (!canManage() || trimmed.isEmpty() || !TextLimit::fits(trimmed, TextLimit::name)) return false;
     if (id ? !c_.state_.staff_.contains(*id) : !RestaurantController::hasRoom(c_.state_.nextStaff_))
         return false;
     bool otherManager = false;
@@ -253,7 +256,9 @@ bool RestaurantConfiguration::canSaveStaff(const QString& name, RestaurantRole r
 
 bool RestaurantConfiguration::saveStaff(const QString& name, RestaurantRole role, const QString& zone,
                                         const QString& shift, std::optional<qint64> id) {
-    if (!canSaveStaff(name, role, id)) return false;
+    if (!canSaveStaff(name, role, id) || !TextLimit::fits(zone.trimmed(), TextLimit::name) ||
+        !TextLimit::fits(shift.trimmed(), TextLimit::name))
+        return false;
     const QString trimmed = name.trimmed();
 
     const qint64 staffId = id ? *id : c_.state_.nextStaff_++;

@@ -1,4 +1,5 @@
 #include "pos/restaurant/restaurant.h"
+#include "common/text_limits.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ std::optional<QString> RestaurantFloor::validateAreaName(const QString& name,
                                                          std::optional<qint64> area) const {
     const QString folded = name.trimmed().toLower();
     if (folded.isEmpty()) return QStringLiteral("Informe o nome do ambiente.");
+    if (!TextLimit::fits(folded, TextLimit::name)) return QStringLiteral("Nome longo demais.");
     for (const auto& [id, other] : c_.state_.areas_)
         if (id != area && other.name.toLower() == folded)
             return QStringLiteral("Já existe um ambiente com esse nome.");
@@ -142,6 +144,7 @@ std::optional<QString> RestaurantFloor::saveTable(qint64 area, std::optional<qin
                                                   const QString& name, std::optional<qint64> number,
                                                   qint64 seats) {
     if (auto issue = tableIssue(area, table, number, seats)) return issue;
+    if (!TextLimit::fits(name.trimmed(), TextLimit::name)) return QStringLiteral("Nome longo demais.");
     const qint64 id = table ? *table : c_.state_.nextTable_++;
     const DiningTableState state = table ? c_.state_.definitions_.get(id)->state : DiningTableState::active;
     const DiningTable definition{

@@ -1,4 +1,5 @@
 #include "pos/restaurant/restaurant.h"
+#include "common/text_limits.h"
 
 #include "pos/management.h"
 
@@ -114,6 +115,7 @@ void RestaurantController::customizeLine(const RestaurantAccountPtr& account, co
                                          const QString& note, const QList<MenuAddon>& addons, bool split,
                                          qint64 seat) {
     if (!isCurrent(account) || account->status != TableStatus::open || seat < 0) return;
+    if (!TextLimit::fits(note.trimmed(), TextLimit::note)) return;
     const auto found = keyOf(*account, line);
     if (!found || !line->menu) return;
 
@@ -302,6 +304,7 @@ void RestaurantController::recordKitchenIssue(qint64 sequence, const QString& ty
     const QString kind = type.trimmed();
     const QString text = detail.trimmed();
     if (kind.isEmpty() || text.isEmpty()) return;
+    if (!TextLimit::fits(kind, TextLimit::shortText) || !TextLimit::fits(text, TextLimit::note)) return;
     state_.kitchenIssues_.append(json::object{{"order", sequence},
                                               {"type", toJson(kind)},
                                               {"detail", toJson(text)},

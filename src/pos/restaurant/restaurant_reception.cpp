@@ -1,4 +1,5 @@
 #include "pos/restaurant/restaurant.h"
+#include "common/text_limits.h"
 
 #include "pos/controller.h"
 #include "pos/management.h"
@@ -66,6 +67,7 @@ std::optional<QString> RestaurantReception::saveParty(std::optional<Moment> at,
                                                       std::optional<qint64> table) {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty() || guests < 1 || guests > 999 || minutes < 1) return kCheckParty;
+    if (!TextLimit::fits(trimmed, TextLimit::name)) return QStringLiteral("Nome longo demais.");
     // A party held from before a restore is not ours to edit any more.
     if (party && (!party->active() || !c_.state_.parties_.contains(party))) return kCheckParty;
     if (!party && !RestaurantController::hasRoom(c_.state_.nextParty_))
@@ -187,6 +189,7 @@ RestaurantAccountPtr RestaurantReception::openNumberedTab(qint64 number, const Q
                                                           std::optional<qint64> linkedTable) {
     if (!c_.state_.tabsOption_ || !isTabNumber(number) || c_.state_.blockedTabs_.contains(number))
         return nullptr;
+    if (!TextLimit::fits(customer.trimmed(), TextLimit::name)) return nullptr;
     if (!RestaurantController::hasRoom(c_.state_.nextVisit_)) return nullptr;
     for (const RestaurantAccountPtr& account : c_.state_.outbound_)
         if (account->tabNumber == number) return nullptr;
@@ -336,6 +339,9 @@ RestaurantAccountPtr RestaurantReception::startOutbound(SaleMode origin, const Q
     const QString name = customer.trimmed();
     const QString where = address.trimmed();
     if (name.isEmpty()) return nullptr;
+    if (!TextLimit::fits(name, TextLimit::name) || !TextLimit::fits(where, TextLimit::address) ||
+        !TextLimit::fits(coverage.trimmed(), TextLimit::name))
+        return nullptr;
     if (origin != SaleMode::pickup && origin != SaleMode::delivery && origin != SaleMode::counter)
         return nullptr;
     if (!c_.configuration_.channelAccepts(origin)) return nullptr;
@@ -394,6 +400,7 @@ bool RestaurantReception::declineIncoming(const IncomingRestaurantOrderPtr& orde
     const QString trimmed = reason.trimmed();
     if (!order || c_.state_.incoming_.value(order->key(), nullptr) != order) return false;
     if (order->status != IncomingStatus::waiting || trimmed.isEmpty()) return false;
+    if (!TextLimit::fits(trimmed, TextLimit::reason)) return false;
     auto declined = std::make_shared<IncomingRestaurantOrder>(*order);
     declined->status = IncomingStatus::declined;
     declined->reason = trimmed;
@@ -419,6 +426,7 @@ bool RestaurantReception::cancelOutbound(const RestaurantAccountPtr& account, co
     const QString trimmed = reason.trimmed();
     if (!account || account->origin == SaleMode::table || !c_.isCurrent(account)) return false;
     if (account->pending || account->fulfilled() || trimmed.isEmpty()) return false;
+    if (!TextLimit::fits(trimmed, TextLimit::reason)) return false;
 
     // The money goes back before anything here changes, so a refusal leaves the account as it was.
     const qint64 paid = account->paidCents();

@@ -1,4 +1,5 @@
 #include "pos/restaurant/restaurant.h"
+#include "common/text_limits.h"
 
 #include "pos/controller.h"
 #include "pos/management.h"
@@ -23,7 +24,8 @@ RestaurantInventoryCountPtr RestaurantReporting::inventoryCount(qint64 id) const
 
 bool RestaurantReporting::canRecordInventory(const QString& code, const OrderedMap<QString, qint64>& parts,
                                              const QString& reason) const {
-    if (parts.isEmpty() || reason.trimmed().isEmpty()) return false;
+    if (parts.isEmpty() || reason.trimmed().isEmpty() || !TextLimit::fits(reason.trimmed(), TextLimit::reason))
+        return false;
     qint64 total = 0;
     for (const auto& [place, quantity] : parts)
         // A total past the money type would approve a wrong difference later.
@@ -97,6 +99,7 @@ bool RestaurantReporting::recordWaste(const KitchenOrderPtr& order, qint64 stati
                                       qint64 quantity, const QString& reason) {
     const QString trimmed = reason.trimmed();
     if (!order || quantity <= 0 || trimmed.isEmpty() || !order->routing.contains(station)) return false;
+    if (!TextLimit::fits(trimmed, TextLimit::reason)) return false;
     const auto known = c_.configuration_.station(station);
     const QString stationName = known ? known->name : QStringLiteral("Praça %1").arg(station);
     // The back office refuses an unknown product or a loss beyond the available stock.

@@ -1,5 +1,9 @@
 #include "fixture.h"
 
+#include "common/text_limits.h"
+
+#include <functional>
+
 namespace {
 
 TEST_F(RestaurantTest, StartsWithSeedMenuStationAndExampleFloor) {
@@ -319,6 +323,58 @@ TEST_F(RestaurantTest, AccountsThatAreNotTheEnginesOwnNeverChange) {
     r.close(archived);
     EXPECT_EQ(notes, 0);
     EXPECT_EQ(r.closedAccounts().size(), 1);
+}
+
+// Every operation that keeps a typed text refuses one past the limit a restore holds it to, and takes
+// one at the limit: what the engine keeps always restores, whoever calls it.
+TEST_F(RestaurantTest, OperationsRefuseATextPastItsLimitAndTakeOneAtIt) {
+    const RestaurantAccountPtr pickup = r.createOutbound(SaleMode::pickup, "Rui", "", "");
+    ASSERT_TRUE(pickup);
+    ASSERT_TRUE(config().saveStaff("Gerente", RestaurantRole::manager, "", "", std::nullopt));
+    int round = 0;
+    const auto unique = [&round](qsizetype size) {
+        QString text(size, QLatin1Char('a'));
+        text.replace(0, 4, QString::number(1000 + round++));  // names are compared for repeats
+        return text;
+    };
+    const struct {
+        const char* what;
+        qsizetype limit;
+        std::function<bool(const QString&)> take;
+    } operations[] = {
+        {"section", TextLimit::name, [&](const QString& t) { return config().saveSection(t); }},
+        {"station", TextLimit::name,
+         [&](const QString& t) { return config().saveStation(t, PrepOutput::screen, "", 80, {}, std::nullopt); }},
+        {"printer", TextLimit::name,
+         [&](const QString& t) {
+             return config().saveStation(unique(8), PrepOutput::print, t, 80, {}, std::nullopt);
+         }},
+        {"staff", TextLimit::name,
+         [&](const QString& t) { return config().saveStaff(t, RestaurantRole::waiter, "", "", std::nullopt); }},
+        {"zone", TextLimit::name,
+         [&](const QString& t) {
+             return config().saveStaff(unique(8), RestaurantRole::waiter, t, "", std::nullopt);
+         }},
+        {"area", TextLimit::name, [&](const QString& t) { return floor().saveArea(t, std::nullopt).has_value(); }},
+        {"party", TextLimit::name,
+         [&](const QString& t) {
+             return !r.reception().saveParty(std::nullopt, nullptr, 2, 30, t, std::nullopt);
+         }},
+        {"customer", TextLimit::name,
+         [&](const QString& t) { return r.createOutbound(SaleMode::pickup, t, "", "") != nullptr; }},
+        {"address", TextLimit::address,
+         [&](const QString& t) { return r.createOutbound(SaleMode::pickup, "Rui", t, "") != nullptr; }},
+        {"contact", TextLimit::name, [&](const QString& t) { return r.billing().linkContact(pickup, t); }},
+    };
+    for (const auto& operation : operations) {
+        SCOPED_TRACE(operation.what);
+        EXPECT_FALSE(operation.take(unique(operation.limit + 1)));
+        EXPECT_TRUE(operation.take(unique(operation.limit)));
+    }
+    const RestaurantAccountPtr other = r.createOutbound(SaleMode::pickup, "Ana", "", "");
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(r.reception().cancelOutbound(other, unique(TextLimit::reason + 1)));
+    EXPECT_TRUE(r.reception().cancelOutbound(other, unique(TextLimit::reason)));
 }
 
 }  // namespace
