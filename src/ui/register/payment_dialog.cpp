@@ -266,6 +266,9 @@ void PaymentDialog::buildMethods(const PosViewport& viewport) {
         "QPushButton{border:1px solid #A9B9B1;border-radius:8px;padding:0 8px;min-height:38px;"
         "background:#FFFFFF;color:#17211D;font-size:13px;}"
         "QPushButton:checked{background:#E7F3EC;border:2px solid #145D49;color:#145D49;font-weight:600;}"
+        // The chip's own sheet hides the theme's focus ring: the keyboard's aim is drawn here.
+        "QPushButton:focus{border:2px solid #145D49;padding:0 7px;background:#EEF5F1;}"
+        "QPushButton:checked:focus{background:#CFE5D8;}"
         "QPushButton:disabled{color:#A7B5AE;border-color:#DCE4E0;}");
     auto* chips = new QHBoxLayout;
     chips->setSpacing(6);
