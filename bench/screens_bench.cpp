@@ -5,7 +5,7 @@
 // resident memory.
 //
 //   pdv_screens_bench             the table at 1 000 and 100 000 sales
-//   pdv_screens_bench --smallest  only 1 000 sales (what CI runs to see that it works)
+//   pdv_screens_bench --smallest  only 1 000 sales (to see that it runs)
 //   pdv_screens_bench --prepare SALES DIR  (internal) writes the store of one size into DIR
 //   pdv_screens_bench --run SALES DIR  (internal) one size over the store prepared in DIR
 #include "bench_support.h"
