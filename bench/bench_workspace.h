@@ -38,6 +38,20 @@ inline Product generatedProduct(int i) {
                    .barcode = QStringLiteral("789%1").arg(100000000 + i, 10, 10, QLatin1Char('0'))};
 }
 
+// What a shop's store holds beside its history: stock bought to cover what the history sold, some
+// of the larger catalogue in stock, and an open till. Made through the engines, so the saver writes
+// it as the program does.
+inline void stockAndOpenTill(PosController& pos, ManagementController& management, int sales,
+                             int extraProducts = 0) {
+    for (const Product& product : catalogue())
+        management.adjustStock(product.code, qint64(2 * sales + 500) * product.scale(), QStringLiteral("Compra"),
+                               100, true);
+    for (int i = 0; i < extraProducts; i += 7)
+        management.adjustStock(generatedProduct(i).code, 40 * generatedProduct(i).scale(),
+                               QStringLiteral("Compra"), 100, true);
+    if (!pos.session()) pos.openCash(10000);
+}
+
 // A bakery's year: about 300 sales a day, one cash session a day, half of the sales paid by card.
 inline json::object workspaceMap(int sales, int extraProducts = 0) {
     constexpr int perDay = 300;

@@ -502,10 +502,7 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape): a failu
         const int sales = QByteArray(argv[3]).toInt();
         const int products = argc == 5 ? QByteArray(argv[4]).toInt() : 0;
         workspace.restore(store->decode(store->encode(workspaceMap(sales, products))));
-        for (const Product& product : catalogue())
-            workspace.management.adjustStock(product.code, qint64(2 * sales + 500) * product.scale(), "Compra",
-                                             100, true);
-        if (!workspace.pos.session()) workspace.pos.openCash(10000);
+        stockAndOpenTill(workspace.pos, workspace.management, sales, products);
         await(workspace.saver().save(store));
         await(store->close());
         return 0;

@@ -5,7 +5,8 @@
 // resident memory.
 //
 //   pdv_screens_bench             the table at 1 000 and 100 000 sales
-//   pdv_screens_bench --smallest  only 1 000 sales (what CI runs to see that it works)
+//   pdv_screens_bench --smallest  only 1 000 sales (to see that it runs)
+//   pdv_screens_bench --prepare SALES DIR  (internal) writes the store of one size into DIR
 //   pdv_screens_bench --run SALES DIR  (internal) one size over the store prepared in DIR
 #include "bench_support.h"
 #include "bench_workspace.h"
@@ -120,14 +121,32 @@ json::object restaurantDocument(const json::object& workspace) {
     return document;
 }
 
+// Written as the program writes its own store: the register shell restores the history, stock is
+// bought and the till opened through the engines, and the shell's save path stores it in pieces.
 int prepare(int sales, const QString& folder) {
     json::object map = workspaceMap(sales, productCount);
     map["tables"] = restaurantDocument(map);
-    // The envelope's size, which the peak memory is judged against.
-    std::printf("%zu\n", serializeJson(map).size());
     LocalStorePtr store = openStore(folder);
-    await(store->save(map));
+    std::size_t envelope = 0;
+    {
+        RegisterShell shell(
+            padariasEdition(), benchProfile(), [](const StoreProfile&) { return QtFuture::makeReadyFuture(); },
+            [] { return QtFuture::makeReadyFuture(); }, store, StoredWorkspace(std::move(map)));
+        if (shell.restoreFailed()) {
+            std::fprintf(stderr, "the generated workspace was refused\n");
+            return 1;
+        }
+        // The restore itself writes nothing: only the changes after it make the shell save.
+        stockAndOpenTill(shell.pos(), shell.management(), sales, productCount);
+        if (!await(shell.flush())) {
+            std::fprintf(stderr, "the prepared store was not saved\n");
+            return 1;
+        }
+        // The envelope's size, which the peak memory is judged against.
+        envelope = serializeJson(shell.snapshot()).size();
+    }
     await(store->close());
+    std::printf("%zu\n", envelope);
     return 0;
 }
 
@@ -194,7 +213,7 @@ class Run {
     std::map<QString, Result> results_;
 };
 
-int runOnce(const QString& folder) {
+int runOnce(int sales, const QString& folder) {
     installPosTheme(*qobject_cast<QApplication*>(QCoreApplication::instance()));
     QTemporaryDir exports;
     platformDialogs().choosePathToSave = [&exports](QWidget*, const QString&, const QString& name) {
@@ -228,6 +247,11 @@ int runOnce(const QString& folder) {
         shell = std::make_unique<RegisterShell>(
             padariasEdition(), benchProfile(), [](const StoreProfile&) { return QtFuture::makeReadyFuture(); },
             [] { return QtFuture::makeReadyFuture(); }, store, std::move(stored));
+        if (shell->restoreFailed() || shell->pos().recordedSales().size() < sales) {
+            std::fprintf(stderr, "the store holds %lld of the %d sales\n",
+                         static_cast<long long>(shell->pos().recordedSales().size()), sales);
+            return 1;
+        }
         shell->resize(1280, 800);
         shell->show();
         QCoreApplication::processEvents();
@@ -342,16 +366,16 @@ Measured measureSize(int sales, const QString& self) {
     prepare.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     prepare.start(self, {QStringLiteral("--prepare"), QString::number(sales), folder.path()});
     prepare.waitForFinished(-1);
-    if (prepare.exitCode() != 0) {
+    if (prepare.exitStatus() != QProcess::NormalExit || prepare.exitCode() != 0) {
         std::fprintf(stderr, "preparing %d sales failed\n", sales);
         std::exit(1);
     }
     out.envelopeMb = prepare.readAllStandardOutput().trimmed().toDouble() / (1024 * 1024);
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(self, {QStringLiteral("--run"), folder.path()});
+    child.start(self, {QStringLiteral("--run"), QString::number(sales), folder.path()});
     child.waitForFinished(-1);
-    if (child.exitCode() != 0) {
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
         std::fprintf(stderr, "the run at %d sales failed\n", sales);
         std::exit(1);
     }
@@ -372,7 +396,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 3 && args[0] == QStringLiteral("--prepare")) return prepare(args[1].toInt(), args[2]);
-    if (args.size() == 2 && args[0] == QStringLiteral("--run")) return runOnce(args[1]);
+    if (args.size() == 3 && args[0] == QStringLiteral("--run")) return runOnce(args[1].toInt(), args[2]);
 
     const bool smallest = args.contains(QStringLiteral("--smallest"));
     const QList<int> sizes = smallest ? QList<int>{1'000} : QList<int>{1'000, 100'000};
