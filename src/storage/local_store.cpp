@@ -2,6 +2,7 @@
 
 #include "common/future_util.h"
 #include "storage/local_store_internal.h"
+#include "storage/storage_logging.h"
 
 #include <QtGlobal>
 
@@ -80,15 +81,33 @@ json::object decodeEnvelope(const std::string& edition, std::string_view text) {
     return std::move(data->get_object());
 }
 
-// The first write to a file that was there waits until the file is judged good: its text read whole
-// as it records it (by the start, or here), and its structure sound, since a save allocates pages
-// from lists that no read of the text walks.
-void makeWritable(SqlConnection& connection, StoredPieces& pieces) {
-    if (connection.isPrepared()) return;
+// What the first write to a file that was there needs first, all of it reads: its text read whole as
+// it records it (by the start, or here), and its structure sound, since a save allocates pages from
+// lists that no read of the text walks. Each holds until the first write, which is the next to come.
+void judgeForWriting(SqlConnection& connection, StoredPieces& pieces) {
     if (!pieces.judged) judgeStored(connection, Check::current);
     pieces.judged = true;
-    quickCheck(connection);
+    if (!pieces.sound) quickCheck(connection);
+    pieces.sound = true;
+}
+
+void makeWritable(SqlConnection& connection, StoredPieces& pieces) {
+    if (connection.isPrepared()) return;
+    judgeForWriting(connection, pieces);
     connection.prepare();
+}
+
+// Run on the worker right behind the start's read, while the screens are built from it: what the
+// first save would otherwise do first, and what grows with the file, so that save costs what it
+// writes. A refusal here only leaves the trace; the first save judges again and reports it.
+void readyForWriting(SqlConnection& connection, StoredPieces& pieces) {
+    if (connection.isPrepared() || !pieces.judged) return;
+    try {
+        judgeForWriting(connection, pieces);
+        readStoredPieces(connection, pieces);
+    } catch (...) {
+        qCWarning(lcStorage).noquote() << "the file was not judged ahead of the first save:" << caughtError();
+    }
 }
 
 // What a file holds when the store opens it: nothing is written before it is judged.
@@ -106,7 +125,7 @@ void judgeAtOpen(SqlConnection& connection, StoredPieces& pieces) {
         pieces.judged = true;
         return;
     }
-    checkLogBelongs(connection);
+    pieces.sound = checkLogBelongs(connection);
 }
 
 #ifdef PDV_CHECK_SAVES
@@ -184,33 +203,36 @@ QFuture<std::optional<json::object>> LocalStore::load() {
 }
 
 QFuture<std::optional<StoredWorkspace>> LocalStore::loadWorkspace() {
-    return database_->run([edition = edition_,
-                           pieces = pieces_](SqlConnection& connection) -> std::optional<StoredWorkspace> {
-        WorkspaceReader reader(edition);
-        bool any = false;
-        try {
-            any = readPieces(connection, [&reader](std::string_view piece, const StoredPiece* stored) {
-                reader.write(piece, stored);
-            });
-        } catch (const StorageError&) {
-            throw;
-        } catch (const FormatError&) {
-            pieces->judged = true;  // the text is as stored; it is the reader that refuses it
-            throw;
-        }
-        pieces->judged = true;
-        if (!any) return std::nullopt;
-        StoredWorkspace read = reader.finish();
-        // The history's text is bound to the pieces it came from: the first save finds them by
-        // the blocks it hands over and writes none of them again.
-        if (read.text)
-            for (const auto* section : {&read.text->pos, &read.text->management, &read.text->tables})
-                for (const auto& [key, runs] : *section)
-                    for (const ArrayText::Stored& run : runs)
-                        pieces->blocks[run.bytes.get()] =
-                            StoredPieces::Known{.block = run.bytes, .id = run.piece, .seen = pieces->saves};
-        return read;
-    });
+    QFuture<std::optional<StoredWorkspace>> loaded = database_->run(
+        [edition = edition_, pieces = pieces_](SqlConnection& connection) -> std::optional<StoredWorkspace> {
+            WorkspaceReader reader(edition);
+            bool any = false;
+            try {
+                any = readPieces(connection, [&reader](std::string_view piece, const StoredPiece* stored) {
+                    reader.write(piece, stored);
+                });
+            } catch (const StorageError&) {
+                throw;
+            } catch (const FormatError&) {
+                pieces->judged = true;  // the text is as stored; it is the reader that refuses it
+                throw;
+            }
+            pieces->judged = true;
+            if (!any) return std::nullopt;
+            StoredWorkspace read = reader.finish();
+            // The history's text is bound to the pieces it came from: the first save finds them by
+            // the blocks it hands over and writes none of them again.
+            if (read.text)
+                for (const auto* section : {&read.text->pos, &read.text->management, &read.text->tables})
+                    for (const auto& [key, runs] : *section)
+                        for (const ArrayText::Stored& run : runs)
+                            pieces->blocks[run.bytes.get()] = StoredPieces::Known{
+                                .block = run.bytes, .id = run.piece, .seen = pieces->saves};
+            return read;
+        });
+    // Behind the read, so the read answers first; a save sent meanwhile waits behind it.
+    database_->run([pieces = pieces_](SqlConnection& connection) { readyForWriting(connection, *pieces); });
+    return loaded;
 }
 
 QFuture<void> LocalStore::save(json::object snapshot) {

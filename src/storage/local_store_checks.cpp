@@ -99,14 +99,15 @@ std::optional<std::string> identityWithoutLog(const std::string& path, qint64& v
 // a log that carries another identity, or any log over a file of this version without one, belongs
 // elsewhere. A log of this very file laid over an older copy of it keeps the identity; that is
 // caught by the summary and the pieces' hashes, which must hold for the text read through it.
-void checkLogBelongs(SqlConnection& connection) {
+bool checkLogBelongs(SqlConnection& connection) {
     const QString log = QString::fromStdString(connection.path()) + QStringLiteral("-wal");
-    if (QFileInfo(log).size() <= 0) return;
+    if (QFileInfo(log).size() <= 0) return false;
     qint64 mainVersion = 0;
     const std::optional<std::string> main = identityWithoutLog(connection.path(), mainVersion);
     const std::string seen = readSummary(connection).identity;
     if (main ? *main != seen : mainVersion >= databaseVersion) throw damaged("registro de outro arquivo");
     quickCheck(connection);
+    return true;
 }
 
 std::optional<std::string> readEnvelope(SqlConnection& connection) {

@@ -55,6 +55,9 @@ struct StoredPieces {
     std::string identity;
     // Set once a read found the whole stored text as the file records it.
     bool judged = false;
+    // Set once `quick_check` passed on the file as it is; nothing writes before the first save, which
+    // needs both.
+    bool sound = false;
     std::unordered_map<qint64, Stored> stored;
     std::unordered_multimap<quint64, qint64> byHash;
     std::vector<Run> runs;
@@ -263,9 +266,12 @@ bool readPieces(SqlConnection& connection, Write write, Check check = Check::cur
 
 void quickCheck(SqlConnection& connection);
 void judgeStored(SqlConnection& connection, Check check);
-void checkLogBelongs(SqlConnection& connection);
+// True when it had a log to judge, and so checked the structure too.
+bool checkLogBelongs(SqlConnection& connection);
 std::optional<std::string> readEnvelope(SqlConnection& connection);
 
+// The pieces and layout runs of the file, once per run; reads only.
+void readStoredPieces(SqlConnection& connection, StoredPieces& pieces);
 // Writes the envelope's pieces that the file does not hold, drops those it no longer uses and records
 // the order, in one transaction. What `pieces` learns is kept only once that has committed.
 void storePieces(SqlConnection& connection, StoredPieces& pieces, const EncodedText& envelope);

@@ -170,26 +170,6 @@ struct PieceSave {
     LayoutChange layout;
 };
 
-// The pieces and layout runs of the file, read at the first save.
-void readStoredPieces(SqlConnection& connection, StoredPieces& pieces) {
-    if (pieces.read) return;
-    pieces.stored.clear();
-    pieces.byHash.clear();
-    for (const SqlRow& row : connection.select("SELECT id, hash FROM piece")) {
-        const qint64 id = std::get<qint64>(row.at(0));
-        const auto* hash = std::get_if<qint64>(&row.at(1));
-        pieces.stored[id].hash = hash ? std::optional<quint64>(quint64(*hash)) : std::nullopt;
-        if (hash) pieces.byHash.emplace(quint64(*hash), id);
-    }
-    pieces.identity = readSummary(connection).identity;
-    pieces.runs.clear();
-    const auto layout = connection.prepare(layoutStatement);
-    while (layout->step())
-        pieces.runs.push_back(
-            StoredPieces::Run{.key = layout->integer(0), .ids = std::string(layout->blob(1))});
-    pieces.read = true;
-}
-
 // Finds or writes every piece of the envelope and records their ids in order.
 void placePieces(SqlConnection& connection, StoredPieces& pieces, const EncodedText& envelope,
                  PieceSave& work) {
@@ -333,6 +313,25 @@ void learnSaved(StoredPieces& pieces, PieceSave& work) {
 }
 
 }  // namespace
+
+void readStoredPieces(SqlConnection& connection, StoredPieces& pieces) {
+    if (pieces.read) return;
+    pieces.stored.clear();
+    pieces.byHash.clear();
+    for (const SqlRow& row : connection.select("SELECT id, hash FROM piece")) {
+        const qint64 id = std::get<qint64>(row.at(0));
+        const auto* hash = std::get_if<qint64>(&row.at(1));
+        pieces.stored[id].hash = hash ? std::optional<quint64>(quint64(*hash)) : std::nullopt;
+        if (hash) pieces.byHash.emplace(quint64(*hash), id);
+    }
+    pieces.identity = readSummary(connection).identity;
+    pieces.runs.clear();
+    const auto layout = connection.prepare(layoutStatement);
+    while (layout->step())
+        pieces.runs.push_back(
+            StoredPieces::Run{.key = layout->integer(0), .ids = std::string(layout->blob(1))});
+    pieces.read = true;
+}
 
 // Writes the envelope's pieces that the file does not hold, drops those it no longer uses and records
 // the order, in one transaction. What `pieces` learns is kept only once that has committed.

@@ -203,6 +203,54 @@ TEST_F(DamageTest, AChangedByteInsideAPieceIsRefused) {
     EXPECT_EQ(startChecked().state, shop);
 }
 
+// A free page listed over a page in use is damage that no read of the text walks: the start loads,
+// but the first save, which would allocate that page, is refused before it writes, whether it is sent
+// right behind the start's read or comes once the store has judged the file behind it.
+TEST_F(DamageTest, FreePagesOverPagesInUseRefuseTheFirstSaveUntouched) {
+    storeShop(300);
+    const std::string shop = storeShop(20);  // frees the pages of the larger shop's pieces
+    Files files = filesBeside(databasePath());
+    ASSERT_EQ(files.size(), 1u);
+    QByteArray& bytes = files[QString()];
+    const auto number = [&bytes](qsizetype at, int size) {
+        quint32 n = 0;
+        for (int i = 0; i < size; ++i) n = n << 8 | quint8(bytes.at(at + i));
+        return n;
+    };
+    ASSERT_GT(number(36, 4), 0u);  // the header's count of free pages
+    const auto setNumber = [&bytes](qsizetype at, quint32 n) {
+        for (int i = 3; i >= 0; --i, n >>= 8) bytes[at + i] = char(n & 0xff);
+    };
+    const quint32 pageSize = number(16, 2) == 1 ? 65536 : number(16, 2);
+    const qsizetype trunk = qsizetype(number(32, 4) - 1) * pageSize;
+    ASSERT_GT(trunk, 0);
+    // The first leaf of the first trunk is now page 2, the piece table's root.
+    setNumber(trunk + 4, std::max<quint32>(number(trunk + 4, 4), 1));
+    setNumber(trunk + 8, 2);
+    writeFiles(databasePath(), files);
+    EXPECT_EQ(startChecked().state, shop);
+
+    for (const bool behindTheRead : {true, false}) {
+        SCOPED_TRACE(behindTheRead ? "sent behind the read" : "sent once the read answered");
+        LocalStorePtr store = openStore();
+        QFuture<std::optional<StoredWorkspace>> read = store->loadWorkspace();
+        if (!behindTheRead) {
+            EXPECT_TRUE(await(read).has_value());
+        }
+        try {
+            await(store->save(json::object{{"n", 1}}));
+            ADD_FAILURE() << "saved over damaged free pages";
+        } catch (const StorageError& error) {
+            EXPECT_EQ(error.kind(), StorageError::Kind::damaged);
+        }
+        if (behindTheRead) {
+            EXPECT_TRUE(await(read).has_value());
+        }
+        await(store->close());
+        EXPECT_EQ(filesBeside(databasePath()), files);
+    }
+}
+
 // A file that exists but holds nothing is more likely a shop that lost its data than a new one.
 TEST_F(DamageTest, AnEmptyFileIsRefusedButANewOneIsBuiltWhole) {
     ASSERT_TRUE(QDir().mkpath(location().folder()));
