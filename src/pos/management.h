@@ -234,6 +234,8 @@ class ManagementController : public Observable {
     // Books what is new in the counter engine and what waits from before; notifies once when anything
     // was booked.
     void onSaleChange();
+    // Marks the counter's restored records walked, keeping those not booked for the next notice.
+    void walkRestored();
     enum class Booking { booked, nothing, refused };
     // Answers refused, or throws, when the booking could not be made; then nothing was booked.
     Booking bookReceipt(const PaymentReceipt& receipt);

@@ -285,8 +285,6 @@ void ManagementController::restore(const json::object& management, ManagementHis
     QString operatorName = boundedText(management, "operator", TextLimit::name);
     const qint64 printWidth = requireInt(management, "printWidth");
 
-    walkedReceipts_ = 0;
-    walkedSales_ = 0;
     products_ = std::move(catalogue);
     productChanges_.reset();
     catalog_.assign(products());
@@ -329,6 +327,24 @@ void ManagementController::restore(const json::object& management, ManagementHis
     nextTitle_ = pastHighest(nextTitle_, highestTitle);
     // Stock is counted from the restored history now, at start, rather than at the first scan.
     balances();
+    // So is the counter's history walked, rather than by the first sale; what it finds not booked
+    // is booked at the next notice.
+    walkRestored();
+}
+
+void ManagementController::walkRestored() {
+    const QList<PaymentReceipt> receipts = pos_.receipts();
+    const QList<SaleRecordPtr>& sales = pos_.recordedSales();
+    walkedPosRestores_ = pos_.restoreCount();
+    unbookedReceipts_.clear();
+    unbookedSales_.clear();
+    for (const PaymentReceipt& receipt : receipts)
+        if (!registeredReceipts_.contains(receipt.id)) unbookedReceipts_.append(receipt);
+    for (const SaleRecordPtr& record : sales)
+        if (record->sale.status == SaleStatus::completed && !registeredSales_.contains(record->sale.number))
+            unbookedSales_.append(record);
+    walkedReceipts_ = receipts.size();
+    walkedSales_ = sales.size();
 }
 
 // Document numbers and title ids are given once, and a document is issued for a sale the till holds.

@@ -386,4 +386,32 @@ TEST_F(ManagementTest, SaleWithoutDocumentNumbersWaitsAndIsTold) {
     EXPECT_TRUE(m.documents().isEmpty());
 }
 
+// The restore walks the counter's history at once, so the first sale after a start pays only for
+// itself: a sale the file holds unbooked waits, and the next notice books it, once.
+TEST_F(ManagementTest, ARestoreFindsWhatWaitsAndTheNextNoticeBooksIt) {
+    ManagementTestAccess::bookingFault(m) = [](const QString& what) {
+        if (what.startsWith(QLatin1String("Sale"))) throw std::runtime_error("disco cheio");
+    };
+    const SaleRecordPtr record = sell(pos, {{piece("P1", 700), 1}});
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(sell(pos, {{piece("P1", 300), 1}}));
+    ManagementTestAccess::bookingFault(m) = {};
+    ASSERT_EQ(m.unbooked(), 2);
+    const json::object posState = pos.snapshot();
+    const json::object managementState = m.snapshot();
+
+    PosController restoredPos("Ana");
+    ManagementController restored(restoredPos, {});
+    restoredPos.restore(posState);
+    restored.restore(managementState);
+    EXPECT_EQ(restored.unbooked(), 2);
+    EXPECT_TRUE(restored.documents().isEmpty());
+    ASSERT_TRUE(restoredPos.moveCash(100, "Troco"));
+    EXPECT_EQ(restored.unbooked(), 0);
+    ASSERT_EQ(restored.documents().size(), 2);
+    EXPECT_EQ(restored.documents().back()->sale, record->sale.number);  // newest first
+    ASSERT_TRUE(restoredPos.moveCash(100, "Troco"));
+    EXPECT_EQ(restored.documents().size(), 2);
+}
+
 }  // namespace
