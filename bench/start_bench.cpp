@@ -21,9 +21,11 @@
 #include "ui/shell/register_shell.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -62,15 +64,7 @@ int prepare(int sales, const QString& folder) {
             padariasEdition(), benchProfile(), [](const StoreProfile&) { return QtFuture::makeReadyFuture(); },
             [] { return QtFuture::makeReadyFuture(); }, store,
             std::optional<StoredWorkspace>(workspaceMap(sales, productCount)));
-        ManagementController& management = shell->management();
-        // The history sold the small catalogue's products: enough bought to cover it and more.
-        for (const Product& product : catalogue())
-            management.adjustStock(product.code, qint64(2 * sales + 500) * product.scale(),
-                                   QStringLiteral("Compra"), 100, true);
-        for (int i = 0; i < productCount; i += 7)
-            management.adjustStock(generatedProduct(i).code, 40 * generatedProduct(i).scale(),
-                                   QStringLiteral("Compra"), 100, true);
-        if (!shell->pos().session()) shell->pos().openCash(10000);
+        stockAndOpenTill(shell->pos(), shell->management(), sales, productCount);
         if (!await(shell->flush())) {
             std::fprintf(stderr, "the prepared store was not saved\n");
             return 1;
@@ -89,8 +83,17 @@ int runOnce(const QString& folder) {
     auto app = std::make_unique<PdvApp>(padariasEdition(), locationIn(folder), settingsIn(folder));
     app->resize(1280, 800);
     app->show();
-    while (app->screen() != PdvApp::Screen::reg && clock.elapsed() < 120'000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    {
+        // Looked at every few milliseconds from an idle loop: spinning on processEvents would take a
+        // core from the start it measures.
+        QEventLoop loop;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+            if (app->screen() == PdvApp::Screen::reg || clock.elapsed() >= 120'000) loop.quit();
+        });
+        look.start(2);
+        loop.exec();
+    }
     RegisterShell* shell = app->shell();
     if (!shell) {
         std::fprintf(stderr, "the register was not shown\n");
