@@ -313,10 +313,17 @@ void RestaurantController::recordKitchenIssue(qint64 sequence, const QString& ty
 }
 
 QList<json::object> RestaurantController::kitchenIssues(qint64 sequence) const {
+    // A kitchen card asks on every refresh: the issues of a year are indexed once, not walked each time.
+    const QList<json::object>& issues = state_.kitchenIssues_;
+    if (state_.issuesIndexed_ > issues.size()) {
+        state_.issuesByOrder_.clear();
+        state_.issuesIndexed_ = 0;
+    }
+    for (; state_.issuesIndexed_ < issues.size(); ++state_.issuesIndexed_)
+        if (const json::value* order = issues.at(state_.issuesIndexed_).if_contains("order");
+            order && order->is_int64())
+            state_.issuesByOrder_[order->as_int64()].append(state_.issuesIndexed_);
     QList<json::object> out;
-    for (const json::object& issue : state_.kitchenIssues_)
-        if (const json::value* order = issue.if_contains("order");
-            order && order->is_int64() && order->as_int64() == sequence)
-            out.append(issue);
+    for (qsizetype at : state_.issuesByOrder_.value(sequence)) out.append(issues.at(at));
     return out;
 }

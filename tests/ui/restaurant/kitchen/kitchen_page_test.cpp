@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QMainWindow>
+#include <QPointer>
 #include <QScrollArea>
 #include <QSet>
 #include <QLabel>
@@ -306,6 +307,36 @@ TEST_F(KitchenPageTest, CardsFlowInThreeTwoOrOneColumns) {
             EXPECT_EQ(card(2)->x() - card(1)->x() - card(1)->width(), 12) << c.width;
         }
     }
+}
+
+// A change remakes only the cards of the tickets it changes; the others stay the very same widgets,
+// moving up a cell when a ticket leaves the board.
+TEST_F(KitchenPageTest, AChangeRemakesOnlyTheCardsOfItsTickets) {
+    for (int t = 1; t <= 4; ++t) visit(t, {{seed(0), 1}});
+    show();
+    QList<QPointer<QWidget>> before;
+    for (qint64 s = 1; s <= 4; ++s) before.append(card(s));
+    const auto same = [&](qint64 sequence) { return before[sequence - 1] && card(sequence) == before[sequence - 1]; };
+
+    click("kitchen-1");
+    EXPECT_FALSE(same(1));
+    ASSERT_TRUE(action(1));
+    EXPECT_EQ(action(1)->text(), "Marcar pronto");
+    EXPECT_TRUE(same(2) && same(3) && same(4));
+
+    r.recordKitchenIssue(3, "Atraso", "forno cheio");
+    settle();
+    EXPECT_FALSE(same(3));
+    EXPECT_TRUE(labelTexts(card(3)).contains("Atraso · forno cheio"));
+    EXPECT_TRUE(same(2) && same(4));
+
+    const int firstCell = card(1)->x();
+    click("kitchen-1");
+    click("kitchen-1");  // served: off the board
+    EXPECT_FALSE(card(1));
+    EXPECT_TRUE(same(2) && same(4));
+    EXPECT_EQ(card(2)->x(), firstCell);
+    EXPECT_EQ(card(4)->y(), card(2)->y()) << "the fourth moved up to the first row";
 }
 
 TEST_F(KitchenPageTest, StationTicketIsASecondCopyOnlyAfterAPrintWasSent) {
