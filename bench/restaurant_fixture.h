@@ -2,9 +2,9 @@
 
 // A restaurant at scale for the screen benchmarks: a floor of tables in two areas, a year of
 // archived visits (table visits, numbered tabs and pickup orders) with the kitchen's issues noted on
-// them, ended reception parties, and some tables in service with orders in the kitchen. The history goes in through the restaurant
-// snapshot document, from one visit served through the engine's own flow and copied with new
-// numbers and times, so the records are whatever the engine writes.
+// them, ended reception parties, and some tables in service with orders in the kitchen. The history
+// goes in through the restaurant snapshot document, from one visit served through the engine's own
+// flow and copied with new numbers and times, so the records are whatever the engine writes.
 
 #include "pos/controller.h"
 #include "pos/management.h"

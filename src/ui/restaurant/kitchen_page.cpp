@@ -16,6 +16,7 @@
 #include "ui/restaurant/kitchen_page.h"
 #include "ui/restaurant/restaurant_line.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QFrame>
@@ -333,6 +334,8 @@ class KitchenBoard : public QObject {
     void place();
     // The next rows, once less than a screenful is left below the view.
     void fill();
+    // Tab goes through the chips, then the cards in board order, wherever a card was made.
+    void orderTabs();
     // Gives the keyboard to where the work goes on, and drops the cards no longer shown.
     void placeFocus(const FocusSpot& spot, const QList<QWidget*>& gone, bool chipLost);
     void issue(qint64 sequence);
@@ -352,10 +355,10 @@ class KitchenBoard : public QObject {
     QVBoxLayout* contentLayout_;
     QGridLayout* grid_;
     QPointer<QWidget> empty_;
-    QList<Card> cards_;           // board order
-    QList<QWidget*> placed_;      // the grid's cells in order, cards then fillers
-    QList<QWidget*> fillers_;     // blank cells keeping the last row's columns
-    Cursor more_;                 // the tickets after the last card; null once read to the end
+    QList<Card> cards_;        // board order
+    QList<QWidget*> placed_;   // the grid's cells in order, cards then fillers
+    QList<QWidget*> fillers_;  // blank cells keeping the last row's columns
+    Cursor more_;              // the tickets after the last card; null once read to the end
     std::optional<KitchenStatus> statusFilter_;
     std::optional<qint64> stationFilter_;
     KitchenTickets tickets_;
@@ -644,7 +647,8 @@ void KitchenBoard::place() {
     // Only the cells whose widget changed are taken out and put back, all of them when the columns did.
     const bool all = columns_ != placedColumns_;
     if (all) {
-        for (int c = 0; c < std::max(columns_, placedColumns_); ++c) grid_->setColumnStretch(c, c < columns_ ? 1 : 0);
+        for (int c = 0; c < std::max(columns_, placedColumns_); ++c)
+            grid_->setColumnStretch(c, c < columns_ ? 1 : 0);
         placedColumns_ = columns_;
     }
     const auto moved = [&](qsizetype i) {
@@ -662,6 +666,21 @@ void KitchenBoard::place() {
             cells[i]->show();
         }
     placed_ = std::move(cells);
+    orderTabs();
+}
+
+void KitchenBoard::orderTabs() {
+    // A widget made later joins the end of the window's focus chain, and a remade card would be
+    // reached last; the chain is set again from the first chip on.
+    QWidget* last = nullptr;
+    const auto follow = [&last](QWidget* control) {
+        if (!(control->focusPolicy() & Qt::TabFocus)) return;
+        if (last) QWidget::setTabOrder(last, control);
+        last = control;
+    };
+    for (QAbstractButton* chip : chips_->findChildren<QAbstractButton*>()) follow(chip);
+    for (const Card& card : cards_)
+        for (QAbstractButton* control : card.widget->findChildren<QAbstractButton*>()) follow(control);
 }
 
 void KitchenBoard::fill() {
@@ -693,8 +712,9 @@ void KitchenBoard::placeFocus(const FocusSpot& spot, const QList<QWidget*>& gone
     // The keyboard in a card made again goes to the same control of the new card, before the old one
     // goes and could hand it elsewhere.
     const QWidget* focus = page_->window()->focusWidget();
-    const auto lost = std::find_if(gone.begin(), gone.end(),
-                                   [focus](const QWidget* card) { return focus && card->isAncestorOf(focus); });
+    const auto lost = std::find_if(gone.begin(), gone.end(), [focus](const QWidget* card) {
+        return focus && card->isAncestorOf(focus);
+    });
     if (!target && lost != gone.end() && next.isEmpty() && chosen.isEmpty()) {
         static const QString prefix = QStringLiteral("kitchen-card-");
         if (QWidget* again = cardOf((*lost)->objectName().mid(prefix.size()).toLongLong());
@@ -769,7 +789,8 @@ QWidget* KitchenBoard::card(const RestaurantController::KitchenTicket& ticket, K
                                          [sequence](const Card& card) { return card.sequence == sequence; });
             nextTickets_.clear();
             for (auto it = at; at != cards_.end() && ++it != cards_.end();) nextTickets_.append(it->sequence);
-            for (auto it = at; it != cards_.begin() && at != cards_.end();) nextTickets_.append((--it)->sequence);
+            for (auto it = at; it != cards_.begin() && at != cards_.end();)
+                nextTickets_.append((--it)->sequence);
             nextTickets_.append(sequence);
             controller_.advance(account, order, filter);
             // A step refused changes nothing: no later rebuild may take the keyboard for it.

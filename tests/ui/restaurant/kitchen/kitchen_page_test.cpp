@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSet>
 #include <QLabel>
@@ -310,19 +311,35 @@ TEST_F(KitchenPageTest, CardsFlowInThreeTwoOrOneColumns) {
 }
 
 // A change remakes only the cards of the tickets it changes; the others stay the very same widgets,
-// moving up a cell when a ticket leaves the board.
+// moving up a cell when a ticket leaves the board, and Tab still goes through the chips and then the
+// cards in board order.
 TEST_F(KitchenPageTest, AChangeRemakesOnlyTheCardsOfItsTickets) {
     for (int t = 1; t <= 4; ++t) visit(t, {{seed(0), 1}});
     show();
     QList<QPointer<QWidget>> before;
     for (qint64 s = 1; s <= 4; ++s) before.append(card(s));
-    const auto same = [&](qint64 sequence) { return before[sequence - 1] && card(sequence) == before[sequence - 1]; };
+    const auto same = [&](qint64 sequence) {
+        return before[sequence - 1] && card(sequence) == before[sequence - 1];
+    };
+    // The status chips and step buttons as Tab reaches them from the first chip.
+    const auto tabOrder = [this] {
+        static const QRegularExpression stop(QStringLiteral("^kitchen-(status-\\w+|\\d+)$"));
+        QStringList out;
+        QWidget* first = named("kitchen-status-all");
+        for (QWidget* w = first; w && (w != first || out.isEmpty()); w = w->nextInFocusChain())
+            if (w->isVisible() && stop.match(w->objectName()).hasMatch()) out.append(w->objectName());
+        return out.join(' ');
+    };
+    const QString chips =
+        "kitchen-status-all kitchen-status-queued kitchen-status-preparing kitchen-status-ready "
+        "kitchen-status-served kitchen-status-canceled";
 
     click("kitchen-1");
     EXPECT_FALSE(same(1));
     ASSERT_TRUE(action(1));
     EXPECT_EQ(action(1)->text(), "Marcar pronto");
     EXPECT_TRUE(same(2) && same(3) && same(4));
+    EXPECT_EQ(tabOrder(), chips + " kitchen-1 kitchen-2 kitchen-3 kitchen-4");
 
     r.recordKitchenIssue(3, "Atraso", "forno cheio");
     settle();
@@ -337,6 +354,10 @@ TEST_F(KitchenPageTest, AChangeRemakesOnlyTheCardsOfItsTickets) {
     EXPECT_TRUE(same(2) && same(4));
     EXPECT_EQ(card(2)->x(), firstCell);
     EXPECT_EQ(card(4)->y(), card(2)->y()) << "the fourth moved up to the first row";
+
+    click("kitchen-status-queued");  // new chips, the same cards
+    EXPECT_TRUE(same(2) && same(4));
+    EXPECT_EQ(tabOrder(), chips + " kitchen-2 kitchen-3 kitchen-4");
 }
 
 TEST_F(KitchenPageTest, StationTicketIsASecondCopyOnlyAfterAPrintWasSent) {
