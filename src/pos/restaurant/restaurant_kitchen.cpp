@@ -169,8 +169,11 @@ void RestaurantController::queue(RestaurantAccount& account, const QList<TableIt
 
 void RestaurantController::advance(const RestaurantAccountPtr& account, const KitchenOrderPtr& order,
                                    std::optional<qint64> station) {
-    // A paid and archived visit keeps its orders in the kitchen.
-    if (!account || !(isCurrent(account) || state_.closed_.contains(account))) return;
+    // A paid and archived visit keeps its orders in the kitchen; those still there are among the
+    // newest, so the history is searched from its end.
+    const bool current = isCurrent(account);
+    const qsizetype archived = account && !current ? state_.closed_.lastIndexOf(account) : -1;
+    if (!account || (!current && archived < 0)) return;
     const qsizetype index = account->orders.indexOf(order);
     if (index < 0) return;
 
@@ -203,13 +206,13 @@ void RestaurantController::advance(const RestaurantAccountPtr& account, const Ki
     }
     KitchenOrderPtr stepped =
         order->update({.prepStarted = prepStarted, .readyAt = readyAt, .routing = routing});
-    if (isCurrent(account)) {
+    if (current) {
         account->orders[index] = std::move(stepped);
     } else {
         // An archived account is never changed where it stands: a copy takes its place.
-        auto archived = std::make_shared<RestaurantAccount>(*account);
-        archived->orders[index] = std::move(stepped);
-        state_.closed_.replace(state_.closed_.indexOf(account), std::move(archived));
+        auto copy = std::make_shared<RestaurantAccount>(*account);
+        copy->orders[index] = std::move(stepped);
+        state_.closed_.replace(archived, std::move(copy));
     }
     changed();
 }

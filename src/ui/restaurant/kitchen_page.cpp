@@ -150,21 +150,30 @@ bool outOfKitchen(const KitchenOrder& order) {
 
 // The engine's tickets as the board reads them. Archived visits are only ever appended (a restore
 // replaces them all) and a kitchen step is the one change to their orders, until every station is
-// served or canceled. So each archived visit is walked once, only those still in the kitchen are read
-// again, and a refresh costs the visits in service and in the kitchen, not the whole history.
+// served or canceled; the step puts a copy of the visit at its place. So each archived visit is
+// walked once, only those still in the kitchen are read again (from their place), and a refresh
+// costs the visits in service and in the kitchen, not the whole history.
 class KitchenTickets {
   public:
     // Reads what was archived since the last call and moves the orders that left the kitchen.
     void sync(const RestaurantController& controller) {
         const QList<RestaurantAccountPtr> closed = controller.closedAccounts();
-        if (closed.size() < walked_ || (walked_ > 0 && closed.at(walked_ - 1) != lastWalked_)) {
+        // A restore makes every record anew, the first one too.
+        bool restored = closed.size() < walked_ || (walked_ > 0 && closed.at(0) != first_);
+        for (qsizetype i = 0; i < kitchen_.size() && !restored; ++i) {
+            Held& held = kitchen_[i];
+            held.account = closed.at(held.place);
+            const KitchenOrderPtr order = held.order();
+            restored = !order || order->sequence != held.sequence;
+        }
+        if (restored) {
             kitchen_.clear();
             done_.clear();
             walked_ = 0;
         }
         QList<Held> added;
-        for (; walked_ < closed.size(); ++walked_) addOrders(closed.at(walked_), added);
-        lastWalked_ = walked_ > 0 ? closed.at(walked_ - 1) : nullptr;
+        for (; walked_ < closed.size(); ++walked_) addOrders(closed.at(walked_), added, walked_);
+        first_ = closed.isEmpty() ? nullptr : closed.at(0);
         // Both lists stay in ticket order: a split keeps it, and new rows are sorted and merged in.
         auto [still, left] = split(kitchen_);
         auto [stillAdded, leftAdded] = split(sorted(std::move(added)));
@@ -201,12 +210,13 @@ class KitchenTickets {
         RestaurantAccountPtr account;
         qsizetype index;  // the order's place in its account, where a kitchen step puts its new record
         qint64 sequence;
+        qsizetype place = -1;  // an archived account's place in the history
         KitchenOrderPtr order() const { return account->orders.value(index); }
     };
 
-    static void addOrders(const RestaurantAccountPtr& account, QList<Held>& into) {
+    static void addOrders(const RestaurantAccountPtr& account, QList<Held>& into, qsizetype place = -1) {
         for (qsizetype i = 0; i < account->orders.size(); ++i)
-            into.append(Held{account, i, account->orders.at(i)->sequence});
+            into.append(Held{account, i, account->orders.at(i)->sequence, place});
     }
     static QList<Held> sorted(QList<Held> list) {
         std::stable_sort(list.begin(), list.end(),
@@ -241,7 +251,7 @@ class KitchenTickets {
     QList<Held> kitchen_;  // archived, some station still at work; ticket order
     QList<Held> done_;     // archived and out of the kitchen; ticket order
     qsizetype walked_ = 0;
-    RestaurantAccountPtr lastWalked_;
+    RestaurantAccountPtr first_;
 };
 
 // One ticket's card. Its content never changes (a changed ticket gets a new card), so the heights it

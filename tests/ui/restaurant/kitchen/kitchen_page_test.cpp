@@ -189,6 +189,31 @@ TEST_F(KitchenPageTest, ArchivedVisitsStayOnTheBoardUntilServed) {
     EXPECT_LT(card(1)->mapTo(page, QPoint()).x(), card(2)->mapTo(page, QPoint()).x());
 }
 
+// A step on an archived visit puts a copy of it in its place; the board follows the copy wherever it
+// stands in the history, and a step on the newest one does not make it read the history again.
+TEST_F(KitchenPageTest, StepsOnArchivedVisitsFollowTheirCopies) {
+    show();
+    QList<RestaurantAccountPtr> archived;
+    for (qint64 table : {1, 2}) {
+        RestaurantAccountPtr account = billed(table, {{seed(0), 1}});
+        ASSERT_TRUE(pay(account, account->balanceCents()));
+        r.close(account);
+        archived.append(account);
+    }
+    settle();
+    const QStringList steps{"Iniciar preparo", "Marcar pronto", "Marcar entregue"};
+    for (qint64 sequence : {1, 2})  // the older visit, then the newest
+        for (const QString& step : steps) {
+            ASSERT_TRUE(action(sequence)) << sequence << ' ' << step.toStdString();
+            EXPECT_EQ(action(sequence)->text(), step) << sequence;
+            click(QStringLiteral("kitchen-%1").arg(sequence));
+        }
+    for (const RestaurantAccountPtr& account : RestaurantTestAccess::closed(r))
+        EXPECT_EQ(account->orders[0]->status(), KitchenStatus::served);
+    EXPECT_FALSE(card(1));
+    EXPECT_FALSE(card(2));
+}
+
 TEST_F(KitchenPageTest, ReadyOrdersAreHandedOverFromTablesOnly) {
     const RestaurantAccountPtr table = visit(1, {{seed(0), 1}});
     const RestaurantAccountPtr tab = linkedTab(7, 2);
