@@ -1,10 +1,10 @@
 #pragma once
 
 // A restaurant at scale for the screen benchmarks: a floor of tables in two areas, a year of
-// archived visits (table visits, numbered tabs and pickup orders), ended reception parties, and
-// some tables in service with orders in the kitchen. The history goes in through the restaurant
-// snapshot document, from one visit served through the engine's own flow and copied with new
-// numbers and times, so the records are whatever the engine writes.
+// archived visits (table visits, numbered tabs and pickup orders) with the kitchen's issues noted on
+// them, ended reception parties, and some tables in service with orders in the kitchen. The history
+// goes in through the restaurant snapshot document, from one visit served through the engine's own
+// flow and copied with new numbers and times, so the records are whatever the engine writes.
 
 #include "pos/controller.h"
 #include "pos/management.h"
@@ -20,6 +20,7 @@ struct RestaurantFixtureSize {
     int visits = 20000;
     int parties = 2000;
     int openTables = 60;  // in service now, each with one order in the kitchen
+    int issueEvery = 10;  // a kitchen issue or loss noted on every tenth archived visit
 };
 
 namespace restaurant_fixture {
@@ -86,6 +87,7 @@ inline void buildRestaurantHistory(RestaurantController& restaurant, const Resta
     QList<DiningTable> tables = floor.definitions();
     json::array closed;
     closed.reserve(std::size_t(size.visits));
+    json::array issues;
     const qint64 spacing = 365LL * 24 * 3600 / std::max(1, size.visits);
     qint64 orderNumber = 1;
     for (int i = 0; i < size.visits; ++i) {
@@ -127,8 +129,15 @@ inline void buildRestaurantHistory(RestaurantController& restaurant, const Resta
         }
         row["orders"] = std::move(orders);
         closed.push_back(std::move(row));
+        if (size.issueEvery > 0 && i % size.issueEvery == 1)
+            issues.push_back(json::object{{"order", visit},
+                                          {"type", i % 3 ? "Atraso" : "Perda de preparo"},
+                                          {"detail", "Forno cheio"},
+                                          {"at", momentJson(started.addSecs(qint64{8} * 60))},
+                                          {"operator", "Bia"}});
     }
     document["closed"] = std::move(closed);
+    document["kitchenIssues"] = std::move(issues);
 
     json::object& reception = document.at("reception").as_object();
     const json::array partyRows = reception.at("parties").as_array();

@@ -171,8 +171,11 @@ void RestaurantController::queue(RestaurantAccount& account, const QList<TableIt
 
 void RestaurantController::advance(const RestaurantAccountPtr& account, const KitchenOrderPtr& order,
                                    std::optional<qint64> station) {
-    // A paid and archived visit keeps its orders in the kitchen.
-    if (!account || !(isCurrent(account) || state_.closed_.contains(account))) return;
+    // A paid and archived visit keeps its orders in the kitchen; those still there are among the
+    // newest, so the history is searched from its end.
+    const bool current = isCurrent(account);
+    const qsizetype archived = account && !current ? state_.closed_.lastIndexOf(account) : -1;
+    if (!account || (!current && archived < 0)) return;
     const qsizetype index = account->orders.indexOf(order);
     if (index < 0) return;
 
@@ -205,13 +208,13 @@ void RestaurantController::advance(const RestaurantAccountPtr& account, const Ki
     }
     KitchenOrderPtr stepped =
         order->update({.prepStarted = prepStarted, .readyAt = readyAt, .routing = routing});
-    if (isCurrent(account)) {
+    if (current) {
         account->orders[index] = std::move(stepped);
     } else {
         // An archived account is never changed where it stands: a copy takes its place.
-        auto archived = std::make_shared<RestaurantAccount>(*account);
-        archived->orders[index] = std::move(stepped);
-        state_.closed_.replace(state_.closed_.indexOf(account), std::move(archived));
+        auto copy = std::make_shared<RestaurantAccount>(*account);
+        copy->orders[index] = std::move(stepped);
+        state_.closed_.replace(archived, std::move(copy));
     }
     changed();
 }
@@ -316,10 +319,17 @@ void RestaurantController::recordKitchenIssue(qint64 sequence, const QString& ty
 }
 
 QList<json::object> RestaurantController::kitchenIssues(qint64 sequence) const {
+    // A kitchen card asks on every refresh: the issues of a year are indexed once, not walked each time.
+    const QList<json::object>& issues = state_.kitchenIssues_;
+    if (state_.issuesIndexed_ > issues.size()) {
+        state_.issuesByOrder_.clear();
+        state_.issuesIndexed_ = 0;
+    }
+    for (; state_.issuesIndexed_ < issues.size(); ++state_.issuesIndexed_)
+        if (const json::value* order = issues.at(state_.issuesIndexed_).if_contains("order");
+            order && order->is_int64())
+            state_.issuesByOrder_[order->as_int64()].append(state_.issuesIndexed_);
     QList<json::object> out;
-    for (const json::object& issue : state_.kitchenIssues_)
-        if (const json::value* order = issue.if_contains("order");
-            order && order->is_int64() && order->as_int64() == sequence)
-            out.append(issue);
+    for (qsizetype at : state_.issuesByOrder_.value(sequence)) out.append(issues.at(at));
     return out;
 }

@@ -6,6 +6,7 @@
 #include "pos/models.h"
 #include "pos/restaurant/restaurant_records.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -36,6 +37,10 @@ struct RestaurantState {
 
     // ---- kitchen, reception and reporting -----------------------------------------------------------
     QList<json::object> kitchenIssues_;
+    // Each order's places in kitchenIssues_, read up to issuesIndexed_ on the next question: issues
+    // are only appended, and a restore brings a whole new state.
+    mutable QHash<qint64, QList<qsizetype>> issuesByOrder_;
+    mutable qsizetype issuesIndexed_ = 0;
     RecordList<ReceptionPartyPtr> parties_;
     OrderedMap<QString, IncomingRestaurantOrderPtr> incoming_;
     OrderedSet<qint64> blockedTabs_;

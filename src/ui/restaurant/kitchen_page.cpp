@@ -13,13 +13,16 @@
 #include "ui/common/status_pill.h"
 #include "ui/common/summary_row.h"
 #include "ui/common/surface_panel.h"
-#include "ui/common/paged_rows.h"
 #include "ui/restaurant/kitchen_page.h"
 #include "ui/restaurant/restaurant_line.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -147,21 +150,30 @@ bool outOfKitchen(const KitchenOrder& order) {
 
 // The engine's tickets as the board reads them. Archived visits are only ever appended (a restore
 // replaces them all) and a kitchen step is the one change to their orders, until every station is
-// served or canceled. So each archived visit is walked once, only those still in the kitchen are read
-// again, and a refresh costs the visits in service and in the kitchen, not the whole history.
+// served or canceled; the step puts a copy of the visit at its place. So each archived visit is
+// walked once, only those still in the kitchen are read again (from their place), and a refresh
+// costs the visits in service and in the kitchen, not the whole history.
 class KitchenTickets {
   public:
     // Reads what was archived since the last call and moves the orders that left the kitchen.
     void sync(const RestaurantController& controller) {
         const QList<RestaurantAccountPtr> closed = controller.closedAccounts();
-        if (closed.size() < walked_ || (walked_ > 0 && closed.at(walked_ - 1) != lastWalked_)) {
+        // A restore makes every record anew, the first one too.
+        bool restored = closed.size() < walked_ || (walked_ > 0 && closed.at(0) != first_);
+        for (qsizetype i = 0; i < kitchen_.size() && !restored; ++i) {
+            Held& held = kitchen_[i];
+            held.account = closed.at(held.place);
+            const KitchenOrderPtr order = held.order();
+            restored = !order || order->sequence != held.sequence;
+        }
+        if (restored) {
             kitchen_.clear();
             done_.clear();
             walked_ = 0;
         }
         QList<Held> added;
-        for (; walked_ < closed.size(); ++walked_) addOrders(closed.at(walked_), added);
-        lastWalked_ = walked_ > 0 ? closed.at(walked_ - 1) : nullptr;
+        for (; walked_ < closed.size(); ++walked_) addOrders(closed.at(walked_), added, walked_);
+        first_ = closed.isEmpty() ? nullptr : closed.at(0);
         // Both lists stay in ticket order: a split keeps it, and new rows are sorted and merged in.
         auto [still, left] = split(kitchen_);
         auto [stillAdded, leftAdded] = split(sorted(std::move(added)));
@@ -198,12 +210,13 @@ class KitchenTickets {
         RestaurantAccountPtr account;
         qsizetype index;  // the order's place in its account, where a kitchen step puts its new record
         qint64 sequence;
+        qsizetype place = -1;  // an archived account's place in the history
         KitchenOrderPtr order() const { return account->orders.value(index); }
     };
 
-    static void addOrders(const RestaurantAccountPtr& account, QList<Held>& into) {
+    static void addOrders(const RestaurantAccountPtr& account, QList<Held>& into, qsizetype place = -1) {
         for (qsizetype i = 0; i < account->orders.size(); ++i)
-            into.append(Held{account, i, account->orders.at(i)->sequence});
+            into.append(Held{account, i, account->orders.at(i)->sequence, place});
     }
     static QList<Held> sorted(QList<Held> list) {
         std::stable_sort(list.begin(), list.end(),
@@ -238,31 +251,103 @@ class KitchenTickets {
     QList<Held> kitchen_;  // archived, some station still at work; ticket order
     QList<Held> done_;     // archived and out of the kitchen; ticket order
     qsizetype walked_ = 0;
-    RestaurantAccountPtr lastWalked_;
+    RestaurantAccountPtr first_;
 };
 
-// Rebuilds the board once per burst of notifications, and never while a flow started from one
-// of its cards waits for a dialog: the card and its handler must outlive the dialog.
+// One ticket's card. Its content never changes (a changed ticket gets a new card), so the heights it
+// answers for a width are kept: the grid asks every card again whenever one cell changes.
+class TicketCard : public QWidget {
+  public:
+    explicit TicketCard(QWidget* content) : content_(content) {
+        content->setParent(this);
+        content->installEventFilter(this);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override { return content_->sizeHint(); }
+    QSize minimumSizeHint() const override { return content_->minimumSizeHint(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        if (const auto kept = heights_.constFind(width); kept != heights_.cend()) return *kept;
+        const int height = content_->heightForWidth(width);
+        heights_.insert(width, height);
+        return height;
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent*) override { content_->setGeometry(rect()); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The content laid itself out again: once shown and polished, or after a style change.
+        if (watched == content_ && event->type() == QEvent::LayoutRequest && !heights_.isEmpty()) {
+            heights_.clear();
+            updateGeometry();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+  private:
+    QWidget* content_;
+    mutable QHash<int, int> heights_;
+};
+
+// Follows the engine once per burst of notifications, and never while a flow started from one of its
+// cards waits for a dialog: the card and its handler must outlive the dialog. A refresh remakes only
+// the cards whose ticket shows something else; the others stay as they are, keyboard included, so a
+// kitchen step costs the card it changes.
 class KitchenBoard : public QObject {
   public:
     KitchenBoard(KitchenPage* page, RestaurantController& controller);
     ~KitchenBoard() override;
 
     void request();
-    void rebuild();
-    // Runs work with rebuilds held back; false when the page went away meanwhile.
+    void refresh();
+    // Runs work with refreshes held back; false when the page went away meanwhile.
     bool nested(const std::function<void()>& work);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    using Shown = std::pair<Ticket, KitchenStatus>;
+    using Cursor = std::function<std::optional<Shown>()>;
+    // Everything a card shows: a card whose key is unchanged is kept.
+    struct CardKey {
+        RestaurantAccountPtr account;
+        KitchenOrderPtr order;
+        KitchenStatus shown = KitchenStatus::queued;
+        std::optional<qint64> filter;
+        QString label;
+        QString customer;
+        bool counterCopy = false;
+        QStringList stations;
+        qsizetype issues = 0;
+        bool operator==(const CardKey&) const = default;
+    };
+    struct Card {
+        qint64 sequence = 0;
+        CardKey key;
+        QWidget* widget = nullptr;
+    };
+    // Cards are made a few rows at a time, as the list is scrolled.
+    static constexpr int pageRows = 3;
+
+    // Makes the chips again when the stations or the filters changed; true when the keyboard was on
+    // one of those it replaced.
+    bool refreshChips();
     QWidget* chipRow(const QList<QWidget*>& chips);
     QPushButton* chip(const QString& label, bool selected, const QString& name, std::function<void()> choose);
-    // Gives the keyboard, after a rebuild, to where the work goes on.
-    void placeFocus(const FocusSpot& spot);
-    // The tickets shown, in board order, by sequence.
-    QList<qint64> shownSequences() const;
+    // The tickets passing both filters, in ticket order.
+    Cursor shownTickets();
+    CardKey keyOf(const Shown& shown) const;
+    Card makeCard(const Shown& shown);
     QWidget* card(const RestaurantController::KitchenTicket& ticket, KitchenStatus shown);
+    QWidget* cardOf(qint64 sequence) const;
+    // Lays the cards in the grid, moving only those whose cell changed.
+    void place();
+    // The next rows, once less than a screenful is left below the view.
+    void fill();
+    // Tab goes through the chips, then the cards in board order, wherever a card was made.
+    void orderTabs();
+    // Gives the keyboard to where the work goes on, and drops the cards no longer shown.
+    void placeFocus(const FocusSpot& spot, const QList<QWidget*>& gone, bool chipLost);
     void issue(qint64 sequence);
     void waste(qint64 sequence, qint64 station);
     // The order as the engine holds it now; a step replaces the record a card was built from.
@@ -275,15 +360,24 @@ class KitchenBoard : public QObject {
     QScrollArea* scroll_;
     QVBoxLayout* chipsColumn_;
     QWidget* chips_ = nullptr;
-    QWidget* content_ = nullptr;
+    QString chipsKey_;      // the stations and filters the chips were made for
+    QString shownFilters_;  // the filters the cards were made for
+    QVBoxLayout* contentLayout_;
+    QGridLayout* grid_;
+    QPointer<QWidget> empty_;
+    QList<Card> cards_;        // board order
+    QList<QWidget*> placed_;   // the grid's cells in order, cards then fillers
+    QList<QWidget*> fillers_;  // blank cells keeping the last row's columns
+    Cursor more_;              // the tickets after the last card; null once read to the end
     std::optional<KitchenStatus> statusFilter_;
     std::optional<qint64> stationFilter_;
     KitchenTickets tickets_;
     // After a step on a ticket: the tickets that were around it, nearest first, one of which
-    // takes the keyboard once the board is rebuilt.
+    // takes the keyboard once the board follows.
     QList<qint64> nextTickets_;
     QString chipAfter_;  // the chip just chosen, which keeps the keyboard
     int columns_ = 0;
+    int placedColumns_ = 0;
     int depth_ = 0;
     bool dirty_ = false;
     bool queued_ = false;
@@ -304,10 +398,23 @@ KitchenBoard::KitchenBoard(KitchenPage* page, RestaurantController& controller)
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->installEventFilter(this);
+    auto* content = new QWidget;
+    contentLayout_ = new QVBoxLayout(content);
+    contentLayout_->setContentsMargins(0, 0, 0, 0);
+    auto* cells = new QWidget(content);
+    grid_ = new QGridLayout(cells);
+    grid_->setContentsMargins(0, 0, 0, 0);
+    grid_->setSpacing(cardGap);
+    contentLayout_->addWidget(cells);
+    contentLayout_->addStretch(1);
+    scroll_->setWidget(content);
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &KitchenBoard::fill);
+    connect(bar, &QScrollBar::rangeChanged, this, &KitchenBoard::fill);
     page->installEventFilter(this);
     column->addWidget(scroll_, 1);
     listener_ = controller_.addListener([this] { request(); });
-    rebuild();
+    refresh();
 }
 
 KitchenBoard::~KitchenBoard() {
@@ -328,7 +435,7 @@ void KitchenBoard::request() {
             dirty_ = true;
         } else {
             dirty_ = false;
-            rebuild();
+            refresh();
         }
     });
 }
@@ -347,7 +454,10 @@ bool KitchenBoard::nested(const std::function<void()>& work) {
 }
 
 bool KitchenBoard::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == page_ && event->type() == QEvent::Show && dirty_ && depth_ == 0) request();
+    if (watched == page_ && event->type() == QEvent::Show) {
+        if (dirty_ && depth_ == 0) request();
+        QTimer::singleShot(0, this, &KitchenBoard::fill);
+    }
     if (watched == scroll_->viewport() && event->type() == QEvent::Resize &&
         columnsFor(scroll_->viewport()->width()) != columns_)
         request();
@@ -376,52 +486,29 @@ QPushButton* KitchenBoard::chip(const QString& label, bool selected, const QStri
                                 std::function<void()> choose) {
     auto* button = officeChip(label, selected);
     button->setObjectName(name);
-    connect(button, &QPushButton::clicked, this, [this, name, choose = std::move(choose)] {
+    connect(button, &QPushButton::clicked, this, [this, button, name, choose = std::move(choose)] {
         choose();
+        // Chosen again, the filter stays; the chips are only made again when the filters change.
+        button->setChecked(true);
         chipAfter_ = name;
         request();
     });
     return button;
 }
 
-QList<qint64> KitchenBoard::shownSequences() const {
-    QList<qint64> shown;
-    if (!content_) return shown;
-    static const QString prefix = QStringLiteral("kitchen-card-");
-    for (const QWidget* card : content_->findChildren<QWidget*>())
-        if (card->objectName().startsWith(prefix)) shown.append(card->objectName().mid(prefix.size()).toLongLong());
-    return shown;
-}
-
-void KitchenBoard::placeFocus(const FocusSpot& spot) {
-    const QList<qint64> next = std::exchange(nextTickets_, {});
-    const QString chosen = std::exchange(chipAfter_, {});
-    for (qint64 sequence : next) {
-        QWidget* card = content_->findChild<QWidget*>(QStringLiteral("kitchen-card-%1").arg(sequence));
-        if (!card) continue;
-        auto* step = card->findChild<QWidget*>(QStringLiteral("kitchen-%1").arg(sequence));
-        if (QWidget* target = step ? step : firstFocusable(card)) {
-            target->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-    }
-    if (!chosen.isEmpty())
-        if (QWidget* chip = chips_->findChild<QWidget*>(chosen)) {
-            chip->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-    if (next.isEmpty() && chosen.isEmpty() && (!spot.held() || spot.restoreIn(page_))) return;
-    // The ticket left the board, and none is around it: the filter in use.
-    for (QPushButton* chip : chips_->findChildren<QPushButton*>())
-        if (chip->isChecked() && chip->objectName().startsWith(QLatin1String("kitchen-status-"))) {
-            chip->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-}
-
-void KitchenBoard::rebuild() {
-    const FocusSpot spot = FocusSpot::inside(page_);
-    // Chips: station filter (with two or more stations), then status.
+bool KitchenBoard::refreshChips() {
+    // Station filter (with two or more stations), then status.
+    const QList<PrepStation> stations = controller_.configuration().stations();
+    if (stationFilter_ && !controller_.configuration().station(*stationFilter_)) stationFilter_.reset();
+    QString key = QString::number(stationFilter_.value_or(-1)) + QLatin1Char('/') +
+                  QString::number(statusFilter_ ? int(*statusFilter_) : -1);
+    if (stations.size() > 1)
+        for (const PrepStation& station : stations)
+            key += QLatin1Char('/') + QString::number(station.id) + QLatin1Char(':') + station.name;
+    if (chips_ && key == chipsKey_) return false;
+    chipsKey_ = key;
+    const QWidget* focus = page_->window()->focusWidget();
+    const bool lost = chips_ && focus && chips_->isAncestorOf(focus);
     if (chips_) {
         chips_->hide();
         chips_->deleteLater();
@@ -430,8 +517,6 @@ void KitchenBoard::rebuild() {
     auto* chipsLayout = new QVBoxLayout(chips_);
     chipsLayout->setContentsMargins(0, 0, 0, 0);
     chipsLayout->setSpacing(8);
-    const QList<PrepStation> stations = controller_.configuration().stations();
-    if (stationFilter_ && !controller_.configuration().station(*stationFilter_)) stationFilter_.reset();
     if (stations.size() > 1) {
         QList<QWidget*> row{chip(QStringLiteral("Todas as praças"), !stationFilter_,
                                  QStringLiteral("kitchen-station-all"), [this] { stationFilter_.reset(); })};
@@ -453,73 +538,213 @@ void KitchenBoard::rebuild() {
         chipsLayout->addWidget(chipRow(row));
     }
     chipsColumn_->addWidget(chips_);
+    chips_->show();
+    return lost;
+}
 
-    // Tickets passing both filters, in ticket order. Served and cancelled tickets pile up with the
-    // history, so they are read only under their own filter, and cards are made a row of the grid at
-    // a time as the list is scrolled.
-    tickets_.sync(controller_);
+KitchenBoard::Cursor KitchenBoard::shownTickets() {
+    // Served and cancelled tickets pile up with the history, so they are read only under their own
+    // filter.
     const std::optional<qint64> station = stationFilter_;
     const std::optional<KitchenStatus> status = statusFilter_;
     const std::function<std::optional<Ticket>()> source =
         tickets_.cursor(controller_, status && finishedStep(*status));
-    const auto nextShown = [source, station, status]() -> std::optional<std::pair<Ticket, KitchenStatus>> {
+    return [source, station, status]() -> std::optional<Shown> {
         while (const std::optional<Ticket> ticket = source()) {
             const std::optional<KitchenStatus> shown = shownStatus(*ticket->order, station);
             if (!shown || (status ? *shown != *status : finishedStep(*shown))) continue;
-            return std::pair(*ticket, *shown);
+            return Shown(*ticket, *shown);
         }
         return std::nullopt;
     };
-    auto held = std::make_shared<std::optional<std::pair<Ticket, KitchenStatus>>>(nextShown());
+}
 
-    const int width = scroll_->viewport()->width();
-    columns_ = columnsFor(width);
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    if (!*held) {
+KitchenBoard::CardKey KitchenBoard::keyOf(const Shown& shown) const {
+    const auto& [ticket, status] = shown;
+    CardKey key{.account = ticket.account,
+                .order = ticket.order,
+                .shown = status,
+                .filter = stationFilter_,
+                .label = ticket.account->label(),
+                .customer = ticket.account->customer,
+                .counterCopy = ticket.account->counterCopy};
+    if (!stationFilter_ && ticket.order->routing.size() > 1)
+        for (const auto& [id, step] : ticket.order->routing) {
+            const std::optional<PrepStation> station = controller_.configuration().station(id);
+            key.stations.append(station ? station->name : QString());
+        }
+    key.issues = controller_.kitchenIssues(ticket.order->sequence).size();
+    return key;
+}
+
+KitchenBoard::Card KitchenBoard::makeCard(const Shown& shown) {
+    return Card{shown.first.order->sequence, keyOf(shown), card(shown.first, shown.second)};
+}
+
+QWidget* KitchenBoard::cardOf(qint64 sequence) const {
+    for (const Card& card : cards_)
+        if (card.sequence == sequence) return card.widget;
+    return nullptr;
+}
+
+void KitchenBoard::refresh() {
+    const FocusSpot spot = FocusSpot::inside(page_);
+    const QString filters = QString::number(stationFilter_.value_or(-1)) + QLatin1Char('/') +
+                            QString::number(statusFilter_ ? int(*statusFilter_) : -1);
+    const bool chipLost = refreshChips();
+    tickets_.sync(controller_);
+    columns_ = columnsFor(scroll_->viewport()->width());
+
+    // The tickets as far as the board had cards (its first rows after a new filter), each keeping
+    // its card when it shows the same.
+    QList<Card> old = std::exchange(cards_, {});
+    QHash<qint64, qsizetype> before;
+    for (qsizetype i = 0; i < old.size(); ++i) before.insert(old[i].sequence, i);
+    QList<bool> kept(old.size(), false);
+    const qsizetype firstPage = qsizetype(pageRows) * columns_;
+    const qsizetype wanted = filters == shownFilters_ ? std::max(old.size(), firstPage) : firstPage;
+    shownFilters_ = filters;
+    more_ = shownTickets();
+    while (cards_.size() < wanted) {
+        const std::optional<Shown> next = more_();
+        if (!next) {
+            more_ = nullptr;
+            break;
+        }
+        const qsizetype at = before.value(next->first.order->sequence, -1);
+        if (at >= 0 && !kept[at] && old[at].key == keyOf(*next)) {
+            kept[at] = true;
+            cards_.append(old[at]);
+        } else {
+            cards_.append(makeCard(*next));
+        }
+    }
+
+    if (cards_.isEmpty() && !empty_) {
         auto* empty =
             new EmptyState(QStringLiteral("restaurant"), QStringLiteral("Nenhum pedido nesta etapa"));
         empty->setObjectName(QStringLiteral("kitchen-empty"));
         auto* panel = new SurfacePanel(empty);
         panel->setMinimumHeight(220);
-        layout->addWidget(panel);
-    } else {
-        // Equal stretch splits the width as (width - gaps) / columns; a card's own minimum must
-        // not push its column wider.
-        const int columns = columns_;
-        PagedRows::Next gridRow = [this, nextShown, held, columns]() -> QWidget* {
-            if (!*held) return nullptr;
-            auto* row = new QWidget;
-            auto* cells = new QHBoxLayout(row);
-            cells->setContentsMargins(0, 0, 0, 0);
-            cells->setSpacing(cardGap);
-            for (int c = 0; c < columns; ++c) {
-                QWidget* cell = nullptr;
-                if (*held) {
-                    cell = card((*held)->first, (*held)->second);
-                    *held = nextShown();
-                } else {
-                    cell = new QWidget;
-                }
-                cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-                cells->addWidget(cell, 1, Qt::AlignTop);
-            }
-            return row;
-        };
-        layout->addWidget(new PagedRows(std::move(gridRow), nullptr, cardGap, 3));
+        contentLayout_->insertWidget(0, panel);
+        panel->show();
+        empty_ = panel;
+    } else if (!cards_.isEmpty() && empty_) {
+        empty_->hide();
+        empty_->deleteLater();
     }
-    layout->addStretch(1);
-    const int scrolled = scroll_->verticalScrollBar()->value();
-    if (content_) content_->deleteLater();
-    content_ = content;
-    scroll_->takeWidget();
-    scroll_->setWidget(content);
-    chips_->show();
-    content->show();
-    placeFocus(spot);
-    QTimer::singleShot(0, scroll_,
-                       [bar = scroll_->verticalScrollBar(), scrolled] { bar->setValue(scrolled); });
+    place();
+
+    QList<QWidget*> gone;
+    for (qsizetype i = 0; i < old.size(); ++i)
+        if (!kept[i]) gone.append(old[i].widget);
+    placeFocus(spot, gone, chipLost);
+    QTimer::singleShot(0, this, &KitchenBoard::fill);
+}
+
+void KitchenBoard::place() {
+    QList<QWidget*> cells;
+    cells.reserve(cards_.size() + columns_);
+    for (const Card& card : cards_) cells.append(card.widget);
+    // Blank cells keep the last row's cards at their column's width.
+    for (qsizetype blank = 0; cells.size() % columns_ != 0; ++blank) {
+        if (blank == fillers_.size()) {
+            fillers_.append(new QWidget(grid_->parentWidget()));
+            fillers_.last()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        }
+        cells.append(fillers_[blank]);
+    }
+    // Only the cells whose widget changed are taken out and put back, all of them when the columns did.
+    const bool all = columns_ != placedColumns_;
+    if (all) {
+        for (int c = 0; c < std::max(columns_, placedColumns_); ++c)
+            grid_->setColumnStretch(c, c < columns_ ? 1 : 0);
+        placedColumns_ = columns_;
+    }
+    const auto moved = [&](qsizetype i) {
+        return all || i >= placed_.size() || i >= cells.size() || placed_[i] != cells[i];
+    };
+    for (qsizetype i = 0; i < placed_.size(); ++i)
+        if (moved(i)) grid_->removeWidget(placed_[i]);
+    for (QWidget* filler : fillers_)
+        if (!cells.contains(filler)) filler->hide();
+    // Equal stretch splits the width as (width - gaps) / columns; a card's own minimum must not push
+    // its column wider (cards and blanks ignore their width hint).
+    for (qsizetype i = 0; i < cells.size(); ++i)
+        if (moved(i)) {
+            grid_->addWidget(cells[i], int(i / columns_), int(i % columns_), Qt::AlignTop);
+            cells[i]->show();
+        }
+    placed_ = std::move(cells);
+    orderTabs();
+}
+
+void KitchenBoard::orderTabs() {
+    // A widget made later joins the end of the window's focus chain, and a remade card would be
+    // reached last; the chain is set again from the first chip on.
+    QWidget* last = nullptr;
+    const auto follow = [&last](QWidget* control) {
+        if (!(control->focusPolicy() & Qt::TabFocus)) return;
+        if (last) QWidget::setTabOrder(last, control);
+        last = control;
+    };
+    for (QAbstractButton* chip : chips_->findChildren<QAbstractButton*>()) follow(chip);
+    for (const Card& card : cards_)
+        for (QAbstractButton* control : card.widget->findChildren<QAbstractButton*>()) follow(control);
+}
+
+void KitchenBoard::fill() {
+    if (!more_ || !page_->isVisible()) return;
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    if (bar->maximum() - bar->value() > scroll_->viewport()->height()) return;
+    for (int i = 0; i < pageRows * columns_; ++i) {
+        const std::optional<Shown> next = more_();
+        if (!next) {
+            more_ = nullptr;
+            break;
+        }
+        cards_.append(makeCard(*next));
+    }
+    place();
+}
+
+void KitchenBoard::placeFocus(const FocusSpot& spot, const QList<QWidget*>& gone, bool chipLost) {
+    const QList<qint64> next = std::exchange(nextTickets_, {});
+    const QString chosen = std::exchange(chipAfter_, {});
+    QWidget* target = nullptr;
+    for (qint64 sequence : next) {
+        QWidget* card = cardOf(sequence);
+        if (!card) continue;
+        auto* step = card->findChild<QWidget*>(QStringLiteral("kitchen-%1").arg(sequence));
+        if ((target = step ? step : firstFocusable(card))) break;
+    }
+    if (!target && !chosen.isEmpty()) target = chips_->findChild<QWidget*>(chosen);
+    // The keyboard in a card made again goes to the same control of the new card, before the old one
+    // goes and could hand it elsewhere.
+    const QWidget* focus = page_->window()->focusWidget();
+    const auto lost = std::find_if(gone.begin(), gone.end(), [focus](const QWidget* card) {
+        return focus && card->isAncestorOf(focus);
+    });
+    if (!target && lost != gone.end() && next.isEmpty() && chosen.isEmpty()) {
+        static const QString prefix = QStringLiteral("kitchen-card-");
+        if (QWidget* again = cardOf((*lost)->objectName().mid(prefix.size()).toLongLong());
+            again && FocusSpot::inside(*lost).restoreIn(again))
+            target = QApplication::focusWidget();
+    }
+    if (target) target->setFocus(Qt::OtherFocusReason);
+    for (QWidget* card : gone) {
+        card->hide();
+        card->deleteLater();
+    }
+    if (target) return;
+    const bool moved = chipLost || lost != gone.end();
+    if (next.isEmpty() && chosen.isEmpty() && (!moved || spot.restoreIn(page_))) return;
+    // The ticket left the board, and none is around it: the filter in use.
+    for (QPushButton* chip : chips_->findChildren<QPushButton*>())
+        if (chip->isChecked() && chip->objectName().startsWith(QLatin1String("kitchen-status-"))) {
+            chip->setFocus(Qt::OtherFocusReason);
+            return;
+        }
 }
 
 QWidget* KitchenBoard::card(const RestaurantController::KitchenTicket& ticket, KitchenStatus shown) {
@@ -570,11 +795,12 @@ QWidget* KitchenBoard::card(const RestaurantController::KitchenTicket& ticket, K
         const qint64 sequence = order->sequence;
         connect(advance, &QPushButton::clicked, this, [this, account, order, filter, sequence] {
             // The keyboard goes on to the next ticket: those after this one, then those before.
-            const QList<qint64> shown = shownSequences();
-            const qsizetype at = shown.indexOf(sequence);
+            const auto at = std::find_if(cards_.begin(), cards_.end(),
+                                         [sequence](const Card& card) { return card.sequence == sequence; });
             nextTickets_.clear();
-            for (qsizetype i = at + 1; at >= 0 && i < shown.size(); ++i) nextTickets_.append(shown[i]);
-            for (qsizetype i = at - 1; i >= 0; --i) nextTickets_.append(shown[i]);
+            for (auto it = at; at != cards_.end() && ++it != cards_.end();) nextTickets_.append(it->sequence);
+            for (auto it = at; it != cards_.begin() && at != cards_.end();)
+                nextTickets_.append((--it)->sequence);
             nextTickets_.append(sequence);
             controller_.advance(account, order, filter);
             // A step refused changes nothing: no later rebuild may take the keyboard for it.
@@ -616,9 +842,9 @@ QWidget* KitchenBoard::card(const RestaurantController::KitchenTicket& ticket, K
     tools->addStretch(1);
     column->addLayout(tools);
 
-    auto* panel = new SurfacePanel(body);
-    panel->setObjectName(QStringLiteral("kitchen-card-%1").arg(order->sequence));
-    return panel;
+    auto* card = new TicketCard(new SurfacePanel(body));
+    card->setObjectName(QStringLiteral("kitchen-card-%1").arg(order->sequence));
+    return card;
 }
 
 KitchenOrderPtr KitchenBoard::currentOrder(qint64 sequence) const {

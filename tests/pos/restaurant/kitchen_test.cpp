@@ -290,6 +290,31 @@ TEST_F(KitchenTest, KitchenIssuesIgnoreBlanksAndNameTheOperator) {
     EXPECT_EQ(lastAudit("detail"), "#5 · queimou");
 }
 
+// An order's issues come back in the order they were noted, whether noted before or after the last
+// question, and a restore answers from the restored list alone.
+TEST_F(KitchenTest, AnOrdersIssuesFollowAppendsAndRestores) {
+    const auto details = [this](qint64 order) {
+        QStringList out;
+        for (const json::object& issue : r.kitchenIssues(order)) out.append(looseString(issue, "detail"));
+        return out;
+    };
+    r.recordKitchenIssue(4, "Atraso", "um");
+    r.recordKitchenIssue(5, "Atraso", "outro");
+    EXPECT_EQ(details(4), QStringList{"um"});
+    r.recordKitchenIssue(4, "Atraso", "dois");
+    EXPECT_EQ(details(4), (QStringList{"um", "dois"}));
+    EXPECT_EQ(details(5), QStringList{"outro"});
+    EXPECT_TRUE(details(6).isEmpty());
+
+    const json::object saved = r.snapshot();
+    r.recordKitchenIssue(4, "Atraso", "depois");
+    EXPECT_EQ(details(4).size(), 3);
+    r.restore(saved);
+    EXPECT_EQ(details(4), (QStringList{"um", "dois"}));
+    RestaurantTestAccess::kitchenIssues(r).clear();
+    EXPECT_TRUE(details(4).isEmpty());
+}
+
 TEST_F(KitchenTest, LinesWhosePriceTimesQuantityWouldOverflowAreRefused) {
     constexpr qint64 max = std::numeric_limits<qint64>::max();
     const MenuItemPtr caro = addItem("caro", max / 2, {.addons = {{.name = "Extra", .price = max / 2}}});

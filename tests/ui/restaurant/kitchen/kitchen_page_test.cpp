@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QMainWindow>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSet>
 #include <QLabel>
@@ -187,6 +189,31 @@ TEST_F(KitchenPageTest, ArchivedVisitsStayOnTheBoardUntilServed) {
     EXPECT_LT(card(1)->mapTo(page, QPoint()).x(), card(2)->mapTo(page, QPoint()).x());
 }
 
+// A step on an archived visit puts a copy of it in its place; the board follows the copy wherever it
+// stands in the history, and a step on the newest one does not make it read the history again.
+TEST_F(KitchenPageTest, StepsOnArchivedVisitsFollowTheirCopies) {
+    show();
+    QList<RestaurantAccountPtr> archived;
+    for (qint64 table : {1, 2}) {
+        RestaurantAccountPtr account = billed(table, {{seed(0), 1}});
+        ASSERT_TRUE(pay(account, account->balanceCents()));
+        r.close(account);
+        archived.append(account);
+    }
+    settle();
+    const QStringList steps{"Iniciar preparo", "Marcar pronto", "Marcar entregue"};
+    for (qint64 sequence : {1, 2})  // the older visit, then the newest
+        for (const QString& step : steps) {
+            ASSERT_TRUE(action(sequence)) << sequence << ' ' << step.toStdString();
+            EXPECT_EQ(action(sequence)->text(), step) << sequence;
+            click(QStringLiteral("kitchen-%1").arg(sequence));
+        }
+    for (const RestaurantAccountPtr& account : RestaurantTestAccess::closed(r))
+        EXPECT_EQ(account->orders[0]->status(), KitchenStatus::served);
+    EXPECT_FALSE(card(1));
+    EXPECT_FALSE(card(2));
+}
+
 TEST_F(KitchenPageTest, ReadyOrdersAreHandedOverFromTablesOnly) {
     const RestaurantAccountPtr table = visit(1, {{seed(0), 1}});
     const RestaurantAccountPtr tab = linkedTab(7, 2);
@@ -306,6 +333,56 @@ TEST_F(KitchenPageTest, CardsFlowInThreeTwoOrOneColumns) {
             EXPECT_EQ(card(2)->x() - card(1)->x() - card(1)->width(), 12) << c.width;
         }
     }
+}
+
+// A change remakes only the cards of the tickets it changes; the others stay the very same widgets,
+// moving up a cell when a ticket leaves the board, and Tab still goes through the chips and then the
+// cards in board order.
+TEST_F(KitchenPageTest, AChangeRemakesOnlyTheCardsOfItsTickets) {
+    for (int t = 1; t <= 4; ++t) visit(t, {{seed(0), 1}});
+    show();
+    QList<QPointer<QWidget>> before;
+    for (qint64 s = 1; s <= 4; ++s) before.append(card(s));
+    const auto same = [&](qint64 sequence) {
+        return before[sequence - 1] && card(sequence) == before[sequence - 1];
+    };
+    // The status chips and step buttons as Tab reaches them from the first chip.
+    const auto tabOrder = [this] {
+        static const QRegularExpression stop(QStringLiteral("^kitchen-(status-\\w+|\\d+)$"));
+        QStringList out;
+        QWidget* first = named("kitchen-status-all");
+        for (QWidget* w = first; w && (w != first || out.isEmpty()); w = w->nextInFocusChain())
+            if (w->isVisible() && stop.match(w->objectName()).hasMatch()) out.append(w->objectName());
+        return out.join(' ');
+    };
+    const QString chips =
+        "kitchen-status-all kitchen-status-queued kitchen-status-preparing kitchen-status-ready "
+        "kitchen-status-served kitchen-status-canceled";
+
+    click("kitchen-1");
+    EXPECT_FALSE(same(1));
+    ASSERT_TRUE(action(1));
+    EXPECT_EQ(action(1)->text(), "Marcar pronto");
+    EXPECT_TRUE(same(2) && same(3) && same(4));
+    EXPECT_EQ(tabOrder(), chips + " kitchen-1 kitchen-2 kitchen-3 kitchen-4");
+
+    r.recordKitchenIssue(3, "Atraso", "forno cheio");
+    settle();
+    EXPECT_FALSE(same(3));
+    EXPECT_TRUE(labelTexts(card(3)).contains("Atraso · forno cheio"));
+    EXPECT_TRUE(same(2) && same(4));
+
+    const int firstCell = card(1)->x();
+    click("kitchen-1");
+    click("kitchen-1");  // served: off the board
+    EXPECT_FALSE(card(1));
+    EXPECT_TRUE(same(2) && same(4));
+    EXPECT_EQ(card(2)->x(), firstCell);
+    EXPECT_EQ(card(4)->y(), card(2)->y()) << "the fourth moved up to the first row";
+
+    click("kitchen-status-queued");  // new chips, the same cards
+    EXPECT_TRUE(same(2) && same(4));
+    EXPECT_EQ(tabOrder(), chips + " kitchen-2 kitchen-3 kitchen-4");
 }
 
 TEST_F(KitchenPageTest, StationTicketIsASecondCopyOnlyAfterAPrintWasSent) {
