@@ -14,6 +14,7 @@
 #include "ui/common/summary_row.h"
 #include "ui/common/surface_panel.h"
 #include "ui/restaurant/kitchen_page.h"
+#include "ui/restaurant/kitchen_tickets.h"
 #include "ui/restaurant/restaurant_line.h"
 
 #include <QAbstractButton>
@@ -135,159 +136,9 @@ void printKitchenTicket(QWidget* context, RestaurantController& controller,
 namespace {
 
 using Ticket = RestaurantController::KitchenTicket;
-
-bool finishedStep(KitchenStatus status) {
-    return status == KitchenStatus::served || status == KitchenStatus::canceled;
-}
-
-// Every station served or canceled: no kitchen step moves the order again.
-bool outOfKitchen(const KitchenOrder& order) {
-    if (order.routing.empty()) return false;
-    for (const auto& [station, step] : order.routing)
-        if (!finishedStep(step)) return false;
-    return true;
-}
-
-// The engine's tickets as the board reads them. Archived visits are only ever appended (a restore
-// replaces them all) and a kitchen step is the one change to their orders, until every station is
-// served or canceled; the step puts a copy of the visit at its place. So each archived visit is
-// walked once, only those still in the kitchen are read again (from their place), and a refresh
-// costs the visits in service and in the kitchen, not the whole history.
-class KitchenTickets {
-  public:
-    // Reads what was archived since the last call and moves the orders that left the kitchen.
-    void sync(const RestaurantController& controller) {
-        const QList<RestaurantAccountPtr> closed = controller.closedAccounts();
-        // A restore makes every record anew, the first one too.
-        bool restored = closed.size() < walked_ || (walked_ > 0 && closed.at(0) != first_);
-        for (qsizetype i = 0; i < kitchen_.size() && !restored; ++i) {
-            Held& held = kitchen_[i];
-            held.account = closed.at(held.place);
-            const KitchenOrderPtr order = held.order();
-            restored = !order || order->sequence != held.sequence;
-        }
-        if (restored) {
-            kitchen_.clear();
-            done_.clear();
-            walked_ = 0;
-        }
-        QList<Held> added;
-        for (; walked_ < closed.size(); ++walked_) addOrders(closed.at(walked_), added, walked_);
-        first_ = closed.isEmpty() ? nullptr : closed.at(0);
-        // Both lists stay in ticket order: a split keeps it, and new rows are sorted and merged in.
-        auto [still, left] = split(kitchen_);
-        auto [stillAdded, leftAdded] = split(sorted(std::move(added)));
-        kitchen_ = merged(still, stillAdded);
-        done_ = merged(done_, merged(left, leftAdded));
-    }
-
-    // The tickets in ticket order, one per call: those of the visits in service and of the archived
-    // ones still in the kitchen, and with finished also the archived ones out of it.
-    std::function<std::optional<Ticket>()> cursor(const RestaurantController& controller,
-                                                  bool finished) const {
-        QList<Held> live;
-        for (const RestaurantAccountPtr& account : controller.tables()) addOrders(account, live);
-        for (const RestaurantAccountPtr& account : controller.openOutbound()) addOrders(account, live);
-        QList<QList<Held>> parts{sorted(std::move(live)), kitchen_};
-        if (finished) parts.append(done_);
-        auto at = std::make_shared<QList<qsizetype>>(parts.size(), 0);
-        return [parts = std::move(parts), at]() -> std::optional<Ticket> {
-            for (;;) {
-                qsizetype best = -1;
-                for (qsizetype p = 0; p < parts.size(); ++p)
-                    if ((*at)[p] < parts[p].size() &&
-                        (best < 0 || parts[p][(*at)[p]].sequence < parts[best][(*at)[best]].sequence))
-                        best = p;
-                if (best < 0) return std::nullopt;
-                const Held& held = parts[best][(*at)[best]++];
-                if (const KitchenOrderPtr order = held.order()) return Ticket{held.account, order};
-            }
-        };
-    }
-
-  private:
-    struct Held {
-        RestaurantAccountPtr account;
-        qsizetype index;  // the order's place in its account, where a kitchen step puts its new record
-        qint64 sequence;
-        qsizetype place = -1;  // an archived account's place in the history
-        KitchenOrderPtr order() const { return account->orders.value(index); }
-    };
-
-    static void addOrders(const RestaurantAccountPtr& account, QList<Held>& into, qsizetype place = -1) {
-        for (qsizetype i = 0; i < account->orders.size(); ++i)
-            into.append(Held{account, i, account->orders.at(i)->sequence, place});
-    }
-    static QList<Held> sorted(QList<Held> list) {
-        std::stable_sort(list.begin(), list.end(),
-                         [](const Held& a, const Held& b) { return a.sequence < b.sequence; });
-        return list;
-    }
-    // The rows still in the kitchen and those out of it; the list itself when none left.
-    static std::pair<QList<Held>, QList<Held>> split(const QList<Held>& list) {
-        const auto out = [](const Held& held) {
-            const KitchenOrderPtr order = held.order();
-            return !order || outOfKitchen(*order);
-        };
-        if (std::none_of(list.begin(), list.end(), out)) return {list, {}};
-        std::pair<QList<Held>, QList<Held>> parts;
-        for (const Held& held : list)
-            if (!held.order())
-                continue;  // an order no longer there is not listed at all
-            else
-                (out(held) ? parts.second : parts.first).append(held);
-        return parts;
-    }
-    static QList<Held> merged(const QList<Held>& a, const QList<Held>& b) {
-        if (b.isEmpty()) return a;
-        if (a.isEmpty()) return b;
-        QList<Held> out;
-        out.reserve(a.size() + b.size());
-        std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out),
-                   [](const Held& x, const Held& y) { return x.sequence < y.sequence; });
-        return out;
-    }
-
-    QList<Held> kitchen_;  // archived, some station still at work; ticket order
-    QList<Held> done_;     // archived and out of the kitchen; ticket order
-    qsizetype walked_ = 0;
-    RestaurantAccountPtr first_;
-};
-
-// One ticket's card. Its content never changes (a changed ticket gets a new card), so the heights it
-// answers for a width are kept: the grid asks every card again whenever one cell changes.
-class TicketCard : public QWidget {
-  public:
-    explicit TicketCard(QWidget* content) : content_(content) {
-        content->setParent(this);
-        content->installEventFilter(this);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-    QSize sizeHint() const override { return content_->sizeHint(); }
-    QSize minimumSizeHint() const override { return content_->minimumSizeHint(); }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override {
-        if (const auto kept = heights_.constFind(width); kept != heights_.cend()) return *kept;
-        const int height = content_->heightForWidth(width);
-        heights_.insert(width, height);
-        return height;
-    }
-
-  protected:
-    void resizeEvent(QResizeEvent*) override { content_->setGeometry(rect()); }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        // The content laid itself out again: once shown and polished, or after a style change.
-        if (watched == content_ && event->type() == QEvent::LayoutRequest && !heights_.isEmpty()) {
-            heights_.clear();
-            updateGeometry();
-        }
-        return QWidget::eventFilter(watched, event);
-    }
-
-  private:
-    QWidget* content_;
-    mutable QHash<int, int> heights_;
-};
+using kitchen_board::finishedStep;
+using kitchen_board::KitchenTickets;
+using kitchen_board::TicketCard;
 
 // Follows the engine once per burst of notifications, and never while a flow started from one of its
 // cards waits for a dialog: the card and its handler must outlive the dialog. A refresh remakes only
