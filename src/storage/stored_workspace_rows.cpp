@@ -5,7 +5,9 @@
 namespace stored_workspace_parts {
 
 Restorer::Restorer() {
-    const int count = std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, 3);
+    // Restoring the rows costs more than parsing them: up to five threads keep the parser busy, and
+    // a core is left to the parser on machines of four cores or fewer.
+    const int count = std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, 5);
     maxBatches_ = 2 * count + 1;
     for (int i = 0; i < count; ++i) threads_.emplace_back([this] { run(); });
 }
