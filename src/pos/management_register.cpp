@@ -30,7 +30,7 @@ void ManagementController::onSaleChange() {
     bool booked = false;
     bool failed = false;
     // One booking; a failure is logged and answers false, so the caller keeps it for the next try.
-    // It is named only when the name is used: the first notice after a start walks the whole history.
+    // It is named only when the name is used: a walk that starts over may book a long history.
     const auto attempt = [&](const auto& what, const auto& book) {
         try {
             if (bookingFault_) bookingFault_(what());
@@ -52,12 +52,8 @@ void ManagementController::onSaleChange() {
         const QList<SaleRecordPtr>& sales = pos_.recordedSales();
         if (walkedPosRestores_ != pos_.restoreCount() || walkedReceipts_ > receipts.size() ||
             walkedSales_ > sales.size()) {
-            // The walk starts over and finds again whatever is not booked.
-            walkedPosRestores_ = pos_.restoreCount();
-            walkedReceipts_ = 0;
-            walkedSales_ = 0;
-            unbookedReceipts_.clear();
-            unbookedSales_.clear();
+            // The walk starts over and finds again whatever is not booked; it is booked just below.
+            walkRestored();
         }
         const auto receiptBooking = [&](const PaymentReceipt& receipt) {
             return attempt([&] { return QStringLiteral("Receipt #%1").arg(receipt.id); },
