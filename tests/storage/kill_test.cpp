@@ -37,6 +37,11 @@ struct Child {
                << process.exitCode() << ", error " << process.errorString().toStdString() << "\n"
                << process.readAllStandardError().toStdString();
     }
+    // The end of what it wrote to standard error, for a failure's message.
+    std::string errors() {
+        const QByteArray text = process.readAllStandardError();
+        return "child's standard error: " + text.right(3000).toStdString();
+    }
     void read() {
         while (process.canReadLine()) {
             const QByteArray line = process.readLine().trimmed();
@@ -187,10 +192,11 @@ TEST_F(StoreTest, SaverKilledAtRandomMomentsLeavesOneWholeStateNeverOlderThanThe
             ::usleep(useconds_t(std::uniform_int_distribution<int>(0, 60000)(random)));
         } else {
             child.waitForCommit(committed + 1 + rounds % 4);
-            ASSERT_GT(child.committed, committed) << child.process.readAllStandardError().toStdString();
+            ASSERT_GT(child.committed, committed) << child.errors();
             ::usleep(useconds_t(std::uniform_int_distribution<int>(0, 20000)(random)));
         }
         child.kill();
+        SCOPED_TRACE(child.errors());
         committed = checkState(dir_.path(), child.committed, committed);
         if (HasFailure()) return;
     }
@@ -211,6 +217,7 @@ TEST_F(StoreTest, KilledWhileMovingAnEarlierFileLeavesTheOldLayoutOrTheNewWhole)
         ASSERT_TRUE(child.opened());
         ::usleep(useconds_t(std::uniform_int_distribution<int>(0, 8000)(random)));
         child.kill();
+        SCOPED_TRACE(child.errors());
         ASSERT_NO_FATAL_FAILURE(checkLayoutWhole(folder.path(), oneRow, std::to_string(version)));
         checkState(folder.path(), child.committed, 40 + round);
         if (HasFailure()) return;

@@ -178,23 +178,26 @@ TEST_F(SaverTest, AProductSavedIsEncodedAgainAloneWithItsBlock) {
     const auto blocks = [this] {
         EncodedText capture = saver.capture();
         capture.serializeTrees();
-        std::set<const std::string*> out;
+        // Held, not just their addresses: a new block could take a freed one's place.
+        std::set<EncodedText::Block> out;
         capture.forEachPiece([&](const EncodedText::Piece& piece) {
-            if (piece.block) out.insert(piece.block->get());
+            if (piece.block) out.insert(*piece.block);
         });
         return out;
     };
     ASSERT_EQ(captured(), expected());
     for (const int i : {10, 4500}) {
-        const std::set<const std::string*> before = blocks();
+        const std::set<EncodedText::Block> before = blocks();
         Product edited = management.productAt(i);
         edited.price += 7;
         edited.name = oddName;
         ASSERT_TRUE(management.saveProduct(edited, true));
-        const std::set<const std::string*> after = blocks();
-        std::vector<const std::string*> changed;
+        const std::set<EncodedText::Block> after = blocks();
+        std::vector<EncodedText::Block> changed;
         std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
                             std::back_inserter(changed));
+        // The audit's growing block takes the save's entry as well.
+        std::erase_if(changed, [](const EncodedText::Block& block) { return block->starts_with("{\"action\""); });
         EXPECT_EQ(changed.size(), 1u) << i;
         EXPECT_EQ(captured(), expected()) << i;
     }
