@@ -201,8 +201,6 @@ class KitchenBoard : public QObject {
     void placeFocus(const FocusSpot& spot, const QList<QWidget*>& gone, bool chipLost);
     void issue(qint64 sequence);
     void waste(qint64 sequence, qint64 station);
-    // The order as the engine holds it now; a step replaces the record a card was built from.
-    KitchenOrderPtr currentOrder(qint64 sequence) const;
     int columnsFor(int width) const { return width >= 1050 ? 3 : width >= 660 ? 2 : 1; }
 
     KitchenPage* page_;
@@ -698,12 +696,6 @@ QWidget* KitchenBoard::card(const RestaurantController::KitchenTicket& ticket, K
     return card;
 }
 
-KitchenOrderPtr KitchenBoard::currentOrder(qint64 sequence) const {
-    for (const RestaurantController::KitchenTicket& ticket : controller_.tickets())
-        if (ticket.order->sequence == sequence) return ticket.order;
-    return nullptr;
-}
-
 void KitchenBoard::issue(qint64 sequence) {
     std::optional<QStringList> answer;
     const QList<OperationField> fields{
@@ -758,7 +750,7 @@ void KitchenBoard::waste(qint64 sequence, qint64 station) {
         return;
     if (!loss) return;
     const qint64 quantity = parseQuantity(loss->at(0), product.unit).value_or(0);
-    const KitchenOrderPtr order = currentOrder(sequence);
+    const KitchenOrderPtr order = tickets_.find(controller_, sequence);
     if (!order || !controller_.reporting().recordWaste(order, station, product.code, quantity, loss->at(1)))
         posMessage(page_, QStringLiteral("Confira a quantidade e o saldo em estoque."));
 }

@@ -66,6 +66,26 @@ std::function<std::optional<Ticket>()> KitchenTickets::cursor(const RestaurantCo
     };
 }
 
+KitchenOrderPtr KitchenTickets::find(const RestaurantController& controller, qint64 sequence) {
+    const auto in = [sequence](const RestaurantAccountPtr& account) -> KitchenOrderPtr {
+        for (const KitchenOrderPtr& order : account->orders)
+            if (order->sequence == sequence) return order;
+        return nullptr;
+    };
+    for (const RestaurantAccountPtr& account : controller.tables())
+        if (KitchenOrderPtr order = in(account)) return order;
+    for (const RestaurantAccountPtr& account : controller.openOutbound())
+        if (KitchenOrderPtr order = in(account)) return order;
+    sync(controller);
+    for (const QList<Held>* list : {&kitchen_, &done_}) {
+        auto at = std::lower_bound(list->begin(), list->end(), sequence,
+                                   [](const Held& held, qint64 wanted) { return held.sequence < wanted; });
+        for (; at != list->end() && at->sequence == sequence; ++at)
+            if (KitchenOrderPtr order = at->order(); order && order->sequence == sequence) return order;
+    }
+    return nullptr;
+}
+
 void KitchenTickets::addOrders(const RestaurantAccountPtr& account, QList<Held>& into, qsizetype place) {
     for (qsizetype i = 0; i < account->orders.size(); ++i)
         into.append(Held{account, i, account->orders.at(i)->sequence, place});

@@ -33,6 +33,8 @@ class KitchenTickets {
     // ones still in the kitchen, and with finished also the archived ones out of it.
     std::function<std::optional<Ticket>()> cursor(const RestaurantController& controller,
                                                   bool finished) const;
+    // The order of that ticket as it stands now, found without walking the history; null if gone.
+    KitchenOrderPtr find(const RestaurantController& controller, qint64 sequence);
 
   private:
     struct Held {

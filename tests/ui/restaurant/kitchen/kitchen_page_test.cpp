@@ -273,7 +273,7 @@ TEST_F(KitchenPageTest, IssuesAndLossesGoThroughTheirForms) {
     EXPECT_TRUE(labelTexts(card(1)).contains("Item indisponível · Sem pão de forma"));
 
     // A quantity that does not parse is sent as 0 and refused.
-    const auto loss = [this](const QString& quantity) {
+    const auto loss = [this](const QString& quantity, qint64 sequence = 1) {
         onNextModal([quantity](QWidget* modal) {
             auto* choice =
                 qobject_cast<QComboBox*>(modal->findChild<PosField*>("operation-field-0")->editor());
@@ -288,7 +288,7 @@ TEST_F(KitchenPageTest, IssuesAndLossesGoThroughTheirForms) {
             });
             clickButton(modal, "Informar perda");
         });
-        click("kitchen-waste-1");
+        click(QStringLiteral("kitchen-waste-%1").arg(sequence));
         settle();
     };
     loss("dois");
@@ -298,6 +298,16 @@ TEST_F(KitchenPageTest, IssuesAndLossesGoThroughTheirForms) {
     loss("2");
     EXPECT_EQ(management.stockFor("pad-misto"), 3);
     EXPECT_NE(PosMessageArea::of(page)->currentText(), "Confira a quantidade e o saldo em estoque.");
+
+    // A paid visit whose order is still in the kitchen takes a loss as well.
+    const RestaurantAccountPtr paid = billed(2, {{seed(0), 1}});
+    ASSERT_TRUE(pay(paid, paid->balanceCents()));
+    r.close(paid);
+    ASSERT_TRUE(RestaurantTestAccess::closed(r).contains(paid));
+    settle();
+    const qint64 before = management.stockFor("pad-misto");
+    loss("1", paid->orders[0]->sequence);
+    EXPECT_EQ(management.stockFor("pad-misto"), before - 1);
 }
 
 TEST_F(KitchenPageTest, LossWithoutStockedProductsAsksForOne) {
