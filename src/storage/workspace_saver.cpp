@@ -110,6 +110,9 @@ QFuture<void> WorkspaceSaver::save(const LocalStorePtr& store) {
     queued_ = std::make_shared<QPromise<void>>();
     queued_->start();
     queuedFuture_ = queued_->future();
+    // Taken before whenFinished: a write in flight that ends meanwhile runs the handover at once,
+    // which clears queuedFuture_, and a cleared future reads as finished before anything is written.
+    const QFuture<void> queued = queuedFuture_;
     whenFinished(writing_, &context_, [this, store](const QFuture<void>&) {
         const std::shared_ptr<QPromise<void>> promise = std::exchange(queued_, nullptr);
         queuedFuture_ = QFuture<void>();
@@ -122,5 +125,5 @@ QFuture<void> WorkspaceSaver::save(const LocalStorePtr& store) {
             promise->finish();
         });
     });
-    return queuedFuture_;
+    return queued;
 }
