@@ -53,7 +53,8 @@ struct Child {
         while (committed <= past && process.waitForReadyRead(patience)) read();
     }
     void kill() {
-        ::kill(pid_t(process.processId()), SIGKILL);
+        // A child that has already ended has no id: kill(0) would end this whole process group.
+        if (const qint64 pid = process.processId(); pid > 0) ::kill(pid_t(pid), SIGKILL);
         process.waitForFinished();
         read();
         const QByteArray rest = process.readAllStandardOutput();

@@ -35,7 +35,8 @@ qint64 lastPrinted(QProcess& process, qint64 last = 0) {
 }
 
 void killNow(QProcess& process) {
-    ::kill(pid_t(process.processId()), SIGKILL);
+    // A child that has already ended has no id: kill(0) would end this whole process group.
+    if (const qint64 pid = process.processId(); pid > 0) ::kill(pid_t(pid), SIGKILL);
     ASSERT_TRUE(process.waitForFinished());
     EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
 }
