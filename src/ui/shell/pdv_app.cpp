@@ -142,7 +142,8 @@ void PdvApp::saveBeforeQuit() {
         QEventLoop loop;
         whenFinished(saved, &loop, [&loop](const QFuture<bool>&) { loop.quit(); });
         QTimer::singleShot(lastSaveMs, &loop, &QEventLoop::quit);
-        loop.exec();
+        // Finished in between, whenFinished quit a loop that was not running yet.
+        if (!saved.isFinished()) loop.exec();
     }
     bool stored = false;
     if (saved.isFinished()) {
