@@ -20,9 +20,8 @@ T await(QFuture<T> future, int timeoutMs = 60000) {
         loop.exec();
         if (!future.isFinished()) throw std::runtime_error("future not finished in time");
     }
-    if constexpr (std::is_void_v<T>) {
-        future.waitForFinished();  // raises the stored exception
-    } else {
-        return future.takeResult();
-    }
+    future.waitForFinished();  // raises the stored exception
+    // Dropped or never started: no answer, which a test must not take for a done write.
+    if (future.isCanceled()) throw std::runtime_error("future cancelled without an answer");
+    if constexpr (!std::is_void_v<T>) return future.takeResult();
 }
